@@ -1,0 +1,52 @@
+# The two commands of the README: `make run` and `make test`. Both set up what they need first.
+JOBS ?= $(shell nproc)
+
+.PHONY: run test setup setup-test frontend build build-test unit asan frontend-test e2e bench format clean
+
+run: setup build
+	./build/backend/shell/tavrin
+
+test: setup-test build-test unit asan frontend-test e2e
+
+setup:
+	scripts/setup
+
+setup-test:
+	scripts/setup --test
+
+frontend:
+	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent build; fi
+
+build: frontend
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS)
+
+build-test: frontend
+	cmake --preset e2e >/dev/null
+	cmake --build --preset e2e -j $(JOBS)
+
+unit: build-test
+	ctest --preset e2e -j $(JOBS)
+
+asan:
+	cmake --preset asan >/dev/null
+	cmake --build --preset asan -j $(JOBS)
+	ctest --preset asan -j $(JOBS)
+
+frontend-test:
+	@if [ -f frontend/package.json ]; then \
+	  npm --prefix frontend run --silent lint && npm --prefix frontend run --silent test; \
+	fi
+
+e2e: build-test
+	@if [ -x scripts/e2e ]; then scripts/e2e; fi
+
+bench: setup-test
+	scripts/bench
+
+format:
+	clang-format -i $$(git ls-files 'backend/*.cpp' 'backend/*.h' 'cloud_bridge/*.cpp' 'cloud_bridge/*.h' 'bench/*.cpp')
+	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent format; fi
+
+clean:
+	rm -rf build build-e2e build-asan build-bench frontend/dist

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "ipc/call.h"
+#include "ipc/envelope.h"
+
+// AI writing assistant commands.
+namespace journaling_app::commands {
+
+ipc::Reply ai_save_api_key(const ipc::Call& call);
+ipc::Reply ai_clear_api_key(const ipc::Call& call);
+ipc::Reply ai_key_status(const ipc::Call& call);
+ipc::Reply ai_execute_prompt(const ipc::Call& call);
+
+}  // namespace journaling_app::commands

@@ -1,0 +1,105 @@
+#include "db/schema.h"
+
+#include "db/connection.h"
+#include "util/time.h"
+
+namespace journaling_app::db {
+
+namespace {
+
+constexpr const char* kSyncMetaTable = R"(CREATE TABLE IF NOT EXISTS sync_meta (
+    deviceId TEXT PRIMARY KEY,
+    lastSyncedAt TEXT NOT NULL
+))";
+
+}  // namespace
+
+const char* const kSchemaSql = R"(
+CREATE TABLE IF NOT EXISTS users (
+    id TEXT PRIMARY KEY,
+    email TEXT UNIQUE,
+    name TEXT,
+    createdAt TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS daily_entries (
+    id TEXT PRIMARY KEY,
+    userId TEXT NOT NULL,
+    date TEXT NOT NULL,
+    gratitudes TEXT,
+    memory TEXT,
+    accomplishments TEXT,
+    journal TEXT,
+    createdAt TEXT NOT NULL,
+    updatedAt TEXT NOT NULL,
+    deletedAt TEXT,
+    UNIQUE(userId, date),
+    FOREIGN KEY(userId) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS todos (
+    id TEXT PRIMARY KEY,
+    userId TEXT NOT NULL,
+    date TEXT NOT NULL,
+    title TEXT NOT NULL,
+    completed INTEGER NOT NULL DEFAULT 0,
+    createdAt TEXT NOT NULL,
+    updatedAt TEXT NOT NULL,
+    deletedAt TEXT,
+    FOREIGN KEY(userId) REFERENCES users(id)
+);
+CREATE TABLE IF NOT EXISTS sync_meta (
+    deviceId TEXT PRIMARY KEY,
+    lastSyncedAt TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS settings (
+    key TEXT PRIMARY KEY,
+    value TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS idx_daily_entries_user_date ON daily_entries(userId, date);
+CREATE INDEX IF NOT EXISTS idx_todos_user_date ON todos(userId, date);
+CREATE INDEX IF NOT EXISTS idx_daily_entries_updated ON daily_entries(updatedAt);
+CREATE INDEX IF NOT EXISTS idx_todos_updated ON todos(updatedAt);
+)";
+
+namespace {
+
+// Older journals lack the deletion mark; adding it last keeps every existing row live (NULL).
+Result<void> ensure_deleted_at(Connection& conn, const std::string& table) {
+  if (conn.prepare("SELECT deletedAt FROM " + table + " LIMIT 1")) return ok();
+  return conn.exec("ALTER TABLE " + table + " ADD COLUMN deletedAt TEXT");
+}
+
+}  // namespace
+
+Result<void> init_database(const std::string& path) {
+  auto conn = open_database_connection(path);
+  if (!conn) return std::unexpected(conn.error());
+
+  {
+    auto mode = conn->prepare("PRAGMA journal_mode = WAL");
+    if (!mode) return std::unexpected(mode.error());
+    if (auto r = mode->step(); !r) return std::unexpected(r.error());
+  }
+  if (auto r = conn->exec(kSchemaSql); !r) return r;
+  if (auto r = ensure_deleted_at(*conn, "daily_entries"); !r) return r;
+  if (auto r = ensure_deleted_at(*conn, "todos"); !r) return r;
+  if (auto r = conn->exec(kSyncMetaTable); !r) return r;
+
+  // The local user is looked up by id, not by counting rows: a journal carried over with only
+  // another user's row would otherwise refuse every write.
+  auto count = conn->prepare("SELECT COUNT(1) FROM users WHERE id = ?");
+  if (!count) return std::unexpected(count.error());
+  if (auto r = count->bind(1, LOCAL_USER_ID); !r) return r;
+  auto row = count->step();
+  if (!row) return std::unexpected(row.error());
+  if (*row && count->column_int(0) > 0) return ok();
+
+  auto insert = conn->prepare("INSERT INTO users (id, email, name, createdAt) VALUES (?, ?, ?, ?)");
+  if (!insert) return std::unexpected(insert.error());
+  if (auto r = insert->bind(1, LOCAL_USER_ID); !r) return r;
+  if (auto r = insert->bind_null(2); !r) return r;
+  if (auto r = insert->bind_null(3); !r) return r;
+  if (auto r = insert->bind(4, util::now_timestamp()); !r) return r;
+  return insert->run();
+}
+
+}  // namespace journaling_app::db

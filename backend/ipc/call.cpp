@@ -1,0 +1,125 @@
+#include "ipc/call.h"
+
+#include "cloudkit/records.h"
+
+namespace journaling_app::ipc {
+
+namespace {
+
+const util::Json kNull = nullptr;
+
+std::string type_name(const util::Json& value) {
+  if (value.is_string()) return "string " + util::dump(value);
+  if (value.is_boolean())
+    return std::string("boolean `") + (value.get<bool>() ? "true" : "false") + "`";
+  if (value.is_number()) return "number " + util::dump(value);
+  return value.type_name();
+}
+
+bool is_byte(const util::Json& v) {
+  if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= 255;
+  if (v.is_number_integer()) return v.get<std::int64_t>() >= 0 && v.get<std::int64_t>() <= 255;
+  return false;
+}
+
+Result<void> expected(const util::Json& value, std::string_view what) {
+  return fail("invalid type: " + type_name(value) + ", expected " + std::string(what));
+}
+
+template <typename T>
+Result<void> check_with(Result<T> (*reader)(const util::Json&), const util::Json& value) {
+  if (auto r = reader(value); !r) return std::unexpected(r.error());
+  return ok();
+}
+
+}  // namespace
+
+Result<void> check_arg(ArgType type, const util::Json& value) {
+  switch (type) {
+    case ArgType::Text:
+      if (!value.is_string()) return expected(value, "a string");
+      return ok();
+    case ArgType::Boolean:
+      if (!value.is_boolean()) return expected(value, "a boolean");
+      return ok();
+    case ArgType::TextList:
+      if (!value.is_array()) return expected(value, "a sequence of strings");
+      for (const auto& item : value)
+        if (!item.is_string()) return expected(item, "a string");
+      return ok();
+    case ArgType::Bytes:
+      if (!value.is_array()) return expected(value, "a sequence of bytes");
+      for (const auto& item : value)
+        if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");
+      return ok();
+    case ArgType::Any:
+      return ok();
+    case ArgType::CloudTarget:
+      return check_with(&cloudkit::target_from_json, value);
+    case ArgType::CloudArtifact:
+      return check_with(&cloudkit::artifact_from_json, value);
+    case ArgType::CloudMetadata:
+      return check_with(&cloudkit::metadata_from_json, value);
+    case ArgType::CloudOptions:
+      return check_with(&cloudkit::process_options_from_json, value);
+  }
+  return fail("unknown argument type");
+}
+
+const util::Json* Call::find(std::string_view key) const {
+  if (!args_.is_object()) return nullptr;
+  auto it = args_.find(key);
+  if (it == args_.end() || it->is_null()) return nullptr;
+  return &*it;
+}
+
+std::string Call::text(std::string_view key) const {
+  return optional_text(key).value_or("");
+}
+
+std::optional<std::string> Call::optional_text(std::string_view key) const {
+  const auto* v = find(key);
+  if (v == nullptr || !v->is_string()) return std::nullopt;
+  return v->get<std::string>();
+}
+
+bool Call::boolean(std::string_view key) const {
+  return optional_boolean(key).value_or(false);
+}
+
+std::optional<bool> Call::optional_boolean(std::string_view key) const {
+  const auto* v = find(key);
+  if (v == nullptr || !v->is_boolean()) return std::nullopt;
+  return v->get<bool>();
+}
+
+std::vector<std::string> Call::texts(std::string_view key) const {
+  return optional_texts(key).value_or(std::vector<std::string>{});
+}
+
+std::optional<std::vector<std::string>> Call::optional_texts(std::string_view key) const {
+  const auto* v = find(key);
+  if (v == nullptr || !v->is_array()) return std::nullopt;
+  std::vector<std::string> out;
+  out.reserve(v->size());
+  for (const auto& item : *v)
+    if (item.is_string()) out.push_back(item.get<std::string>());
+  return out;
+}
+
+std::vector<std::uint8_t> Call::bytes(std::string_view key) const {
+  std::vector<std::uint8_t> out;
+  const auto* v = find(key);
+  if (v == nullptr || !v->is_array()) return out;
+  out.reserve(v->size());
+  for (const auto& item : *v)
+    if (is_byte(item)) out.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
+  return out;
+}
+
+const util::Json& Call::value(std::string_view key) const {
+  const auto* v = find(key);
+  return v != nullptr ? *v : kNull;
+}
+
+}  // namespace journaling_app::ipc

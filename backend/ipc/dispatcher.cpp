@@ -1,0 +1,137 @@
+#include "ipc/dispatcher.h"
+
+#include <atomic>
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <utility>
+
+namespace journaling_app::ipc {
+
+namespace {
+
+// Whatever a body or transport does, the caller hears exactly once.
+class OnceResolver : public Resolver {
+ public:
+  explicit OnceResolver(std::shared_ptr<Resolver> inner) : inner_(std::move(inner)) {}
+  void resolve(std::string text) override {
+    if (inner_ && !answered_.exchange(true)) inner_->resolve(std::move(text));
+  }
+  void reject(std::string text) override {
+    if (inner_ && !answered_.exchange(true)) inner_->reject(std::move(text));
+  }
+
+ private:
+  std::shared_ptr<Resolver> inner_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string quoted(std::string_view s) {
+  return "`" + std::string(s) + "`";
+}
+
+// The shell's rejection when the arguments don't fit the command's row; empty when they do.
+std::string check_arguments(const CommandSpec& spec, const util::Json& args) {
+  static const util::Json kEmpty = util::Json::object();
+  const util::Json& object = args.is_object() ? args : kEmpty;
+  for (const ArgSpec& arg : spec.args) {
+    auto it = object.find(arg.key);
+    const bool missing = it == object.end() || (it->is_null() && arg.type != ArgType::Any);
+    if (missing) {
+      if (arg.optional) continue;
+      return "command " + std::string(spec.name) + " missing required key " + std::string(arg.key);
+    }
+    if (it->is_null()) continue;
+    if (auto r = check_arg(arg.type, *it); !r)
+      return "invalid args " + quoted(arg.key) + " for command " + quoted(spec.name) + ": " +
+             r.error().message;
+  }
+  return {};
+}
+
+std::string check_state(const CommandSpec& spec, const ManagedState& state) {
+  const char* missing = nullptr;
+  if (spec.given == Given::DbPath && !state.db_path) missing = "DbPath";
+  if (spec.given == Given::AppState && !state.app_state) missing = "AppState";
+  if (missing == nullptr) return {};
+  return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
+}
+
+void answer(Resolver& resolver, Reply reply) {
+  if (reply.resolved)
+    resolver.resolve(std::move(reply.text));
+  else
+    resolver.reject(std::move(reply.text));
+}
+
+}  // namespace
+
+Reply not_available(const Call& call) {
+  return reject("Command " + std::string(call.command()) + " is not available yet");
+}
+
+Dispatcher::Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool, host::Platform& app)
+    : table_(table), pool_(pool), app_(app) {}
+
+void Dispatcher::manage(ManagedState state) {
+  state_ = std::make_shared<const ManagedState>(std::move(state));
+}
+
+std::string Dispatcher::unknown_command_message(std::string_view name) {
+  return "command " + std::string(name) + " not found";
+}
+
+const CommandSpec* Dispatcher::find(std::string_view name) const {
+  for (const auto& spec : table_)
+    if (spec.name == name) return &spec;
+  return nullptr;
+}
+
+bool Dispatcher::dispatch_command(Invocation invocation) {
+  const CommandSpec* spec = find(invocation.command);
+  if (spec == nullptr) return false;
+  invocation.resolver = std::make_shared<OnceResolver>(std::move(invocation.resolver));
+  pool_.post([this, spec, inv = std::move(invocation)] {
+    // The one catch-all of a task: a body that throws still answers, and nothing crosses the
+    // command boundary as a crash.
+    try {
+      run(*spec, inv);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "command %s failed: %s\n", inv.command.c_str(), e.what());
+      std::string message = std::string("Command failed: ") + e.what();
+      answer(*inv.resolver, spec->answer == AnswerKind::Envelope
+                                ? envelope_error(codes::INTERNAL_ERROR, message)
+                                : reject(message));
+    } catch (...) {
+      std::fprintf(stderr, "command %s failed\n", inv.command.c_str());
+      answer(*inv.resolver, spec->answer == AnswerKind::Envelope
+                                ? envelope_error(codes::INTERNAL_ERROR, "Command failed")
+                                : reject("Command failed"));
+    }
+  });
+  return true;
+}
+
+void Dispatcher::handle(Invocation invocation) {
+  auto resolver = invocation.resolver;
+  const std::string name = invocation.command;
+  if (!dispatch_command(std::move(invocation)) && resolver)
+    resolver->reject(unknown_command_message(name));
+}
+
+void Dispatcher::run(const CommandSpec& spec, const Invocation& inv) const {
+  if (auto rejection = check_arguments(spec, inv.args); !rejection.empty()) {
+    inv.resolver->reject(std::move(rejection));
+    return;
+  }
+  const auto state = state_;  // a snapshot; state is registered once and never changes after
+  if (auto rejection = check_state(spec, *state); !rejection.empty()) {
+    inv.resolver->reject(std::move(rejection));
+    return;
+  }
+  static const util::Json kEmpty = util::Json::object();
+  const Call call(spec.name, inv.args.is_object() ? inv.args : kEmpty, *state, app_);
+  answer(*inv.resolver, spec.body(call));
+}
+
+}  // namespace journaling_app::ipc

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "ipc/dispatcher.h"
+#include "ipc/event_bus.h"
+#include "support/recording_resolver.h"
+
+namespace journaling_app::ipc {
+namespace {
+
+using testing::RecordingResolver;
+using util::Json;
+
+struct Harness {
+  explicit Harness(std::span<const CommandSpec> table) : dispatcher(table, pool, platform) {
+    dispatcher.manage(ManagedState{"/tmp/x.sqlite", AppState{"/tmp/x.sqlite", "/tmp"}});
+  }
+  std::shared_ptr<RecordingResolver> call(const std::string& name, Json args = Json::object()) {
+    auto resolver = std::make_shared<RecordingResolver>();
+    dispatcher.handle(Invocation{name, std::move(args), resolver});
+    EXPECT_TRUE(resolver->wait());
+    return resolver;
+  }
+  host::Platform platform;
+  WorkerPool pool;
+  Dispatcher dispatcher;
+};
+
+TEST(CommandTable, HasEveryCommandOnce) {
+  std::set<std::string_view> names;
+  for (const auto& spec : command_table()) names.insert(spec.name);
+  EXPECT_EQ(command_table().size(), 59u);
+  EXPECT_EQ(names.size(), 59u);
+  for (auto n :
+       {"entries_upsert", "database_import_from_path", "trigger_quick_journal_access", "auth_lock",
+        "cloudkit_mark_processed", "sync_reset", "open_folder_dialog", "ai_execute_prompt"})
+    EXPECT_TRUE(names.contains(n)) << n;
+}
+
+TEST(Dispatch, NamesMatchByteForByte) {
+  Harness h(command_table());
+  for (const char* name : {"Entries_upsert", "entries_upsert ", " todos_delete", "todos", ""}) {
+    auto r = h.call(name, {{"date", "2024-01-01"}});
+    EXPECT_FALSE(r->resolved()) << name;
+    EXPECT_EQ(r->text(), Dispatcher::unknown_command_message(name));
+  }
+  auto resolver = std::make_shared<RecordingResolver>();
+  EXPECT_FALSE(
+      h.dispatcher.dispatch_command(Invocation{"ENTRIES_UPSERT", Json::object(), resolver}));
+  EXPECT_EQ(resolver->answers(), 0);
+}
+
+TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
+  std::atomic<int> runs{0};
+  const std::vector<CommandSpec> table = {
+      {"probe",
+       {{"enabled", ArgType::Boolean},
+        {"title", ArgType::Text, true},
+        {"list", ArgType::TextList, true},
+        {"bytes", ArgType::Bytes, true},
+        {"changes", ArgType::Any, true}},
+       Given::Nothing,
+       AnswerKind::Envelope,
+       [&](const Call& c) {
+         ++runs;
+         Json data = {{"enabled", c.boolean("enabled")},
+                      {"titlePresent", c.optional_text("title").has_value()},
+                      {"bytes", c.bytes("bytes")}};
+         return envelope_ok(data);
+       }},
+  };
+  Harness h(table);
+  struct Case {
+    Json args;
+    const char* rejection;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {{{"enabled", "true"}},
+       "invalid args `enabled` for command `probe`: invalid type: string "
+       "\"true\", expected a boolean"},
+      {Json::object(), "command probe missing required key enabled"},
+      {{{"enabled", nullptr}}, "command probe missing required key enabled"},
+      {{{"enabled", true}, {"list", {"a", 1}}},
+       "invalid args `list` for command `probe`: invalid type: number 1, expected a string"},
+      {{{"enabled", true}, {"bytes", {1, 256}}},
+       "invalid args `bytes` for command `probe`: invalid value: number 256, expected u8"},
+      {{{"enabled", true}, {"bytes", {-1}}},
+       "invalid args `bytes` for command `probe`: invalid value: number -1, expected u8"},
+      {{{"enabled", false}, {"title", nullptr}, {"unknown", 5}}, nullptr},
+      {{{"enabled", true}, {"bytes", {0, 255}}, {"changes", nullptr}}, nullptr},
+  };
+  int accepted = 0;
+  for (const auto& c : cases) {
+    auto r = h.call("probe", c.args);
+    if (c.rejection != nullptr) {
+      EXPECT_FALSE(r->resolved()) << c.args;
+      EXPECT_EQ(r->text(), c.rejection);
+    } else {
+      ++accepted;
+      EXPECT_TRUE(r->resolved()) << c.args;
+      EXPECT_EQ(r->json()["data"]["titlePresent"], false);
+    }
+  }
+  EXPECT_EQ(runs, accepted);
+}
+
+TEST(Dispatch, RealTableRejectsWrongTypes) {
+  Harness h(command_table());
+  auto r = h.call("set_autostart_enabled", {{"enabled", "true"}});
+  EXPECT_FALSE(r->resolved());
+  EXPECT_NE(r->text().find("enabled"), std::string::npos);
+  EXPECT_NE(r->text().find("set_autostart_enabled"), std::string::npos);
+
+  r = h.call("cloudkit_list_artifacts", {{"target", {{"kind", "cloudkit"}}}});
+  EXPECT_FALSE(r->resolved());
+  EXPECT_NE(r->text().find("identifier"), std::string::npos) << r->text();
+}
+
+TEST(Dispatch, MissingStateIsRejected) {
+  const std::vector<CommandSpec> table = {
+      {"needs_db",
+       {},
+       Given::DbPath,
+       AnswerKind::Envelope,
+       [](const Call&) { return envelope_ok(); }},
+  };
+  host::Platform platform;
+  WorkerPool pool;
+  Dispatcher d(table, pool, platform);  // nothing managed yet
+  auto r = std::make_shared<RecordingResolver>();
+  d.handle(Invocation{"needs_db", Json::object(), r});
+  ASSERT_TRUE(r->wait());
+  EXPECT_FALSE(r->resolved());
+  EXPECT_NE(r->text().find("DbPath"), std::string::npos);
+}
+
+TEST(Envelope, KeysAreSorted) {
+  EXPECT_EQ(envelope_error(codes::INTERNAL_ERROR, "boom").text,
+            R"({"code":"INTERNAL_ERROR","error":"boom","success":false})");
+  EXPECT_EQ(envelope_ok().text, R"({"data":null,"success":true})");
+  EXPECT_EQ(envelope_ok(Json{{"z", 1}, {"a", 2}}).text, R"({"data":{"a":2,"z":1},"success":true})");
+}
+
+TEST(Dispatch, CallsRunConcurrentlyAndMayFinishOutOfOrder) {
+  std::atomic<bool> release_slow{false};
+  const std::vector<CommandSpec> table = {
+      {"slow",
+       {},
+       Given::Nothing,
+       AnswerKind::Raw,
+       [&](const Call&) {
+         while (!release_slow) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+         return resolve("slow");
+       }},
+      {"fast", {}, Given::Nothing, AnswerKind::Raw, [](const Call&) { return resolve("fast"); }},
+  };
+  Harness h(table);
+  auto slow = std::make_shared<RecordingResolver>();
+  h.dispatcher.handle(Invocation{"slow", Json::object(), slow});
+  auto fast = h.call("fast");  // answers while the first call still runs
+  EXPECT_EQ(fast->text(), "\"fast\"");
+  EXPECT_EQ(slow->answers(), 0);
+  release_slow = true;
+  ASSERT_TRUE(slow->wait());
+  EXPECT_EQ(slow->text(), "\"slow\"");
+}
+
+TEST(Dispatch, ThrowingBodyStillAnswersOnce) {
+  const std::vector<CommandSpec> table = {
+      {"boom_envelope",
+       {},
+       Given::Nothing,
+       AnswerKind::Envelope,
+       [](const Call&) -> Reply { throw std::runtime_error("kaput"); }},
+      {"boom_raw", {}, Given::Nothing, AnswerKind::Raw, [](const Call&) -> Reply { throw 42; }},
+  };
+  Harness h(table);
+  auto env = h.call("boom_envelope");
+  EXPECT_TRUE(env->resolved());
+  EXPECT_EQ(env->json()["code"], "INTERNAL_ERROR");
+  EXPECT_EQ(env->json()["success"], false);
+  auto raw = h.call("boom_raw");
+  EXPECT_FALSE(raw->resolved());
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(env->answers(), 1);
+  EXPECT_EQ(raw->answers(), 1);
+}
+
+TEST(WorkerPool, HasAtLeastEightWorkers) {
+  EXPECT_GE(WorkerPool::default_size(), 8u);
+}
+
+TEST(EventBus, HeldEventsReachTheFirstListenerOnceInOrder) {
+  EventBus bus;
+  std::vector<std::pair<std::string, Json>> delivered;
+  bus.set_sink([&](const std::string& n, const Json& p) { delivered.emplace_back(n, p); });
+
+  EXPECT_TRUE(bus.emit("tavrin-file-opened", "a.tavrin", true));
+  EXPECT_TRUE(bus.emit("tavrin-file-opened", "b.tavrin", true));
+  bus.emit("quick-journal-access", nullptr);  // not held: nobody listens, dropped
+  EXPECT_TRUE(delivered.empty());
+
+  bus.listen("tavrin-file-opened");
+  bus.emit("tavrin-file-opened", "c.tavrin", true);
+  bus.listen("tavrin-file-opened");  // a second listener gets no replay
+  ASSERT_EQ(delivered.size(), 3u);
+  EXPECT_EQ(delivered[0].second, "a.tavrin");
+  EXPECT_EQ(delivered[1].second, "b.tavrin");
+  EXPECT_EQ(delivered[2].second, "c.tavrin");
+
+  bus.listen("quick-journal-access");
+  EXPECT_EQ(delivered.size(), 3u);
+}
+
+}  // namespace
+}  // namespace journaling_app::ipc

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+
+#include "util/json.h"
+#include "util/time.h"
+#include "util/uuid.h"
+
+namespace journaling_app::util {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Timestamp, FractionHasFewestExactDigits) {
+  const Instant base = sys_days{year{2024} / 3 / 9} + hours{7} + minutes{5} + seconds{4};
+  struct Case {
+    nanoseconds sub;
+    const char* want;
+  };
+  const Case cases[] = {
+      {nanoseconds{0}, "2024-03-09T07:05:04+00:00"},
+      {milliseconds{250}, "2024-03-09T07:05:04.250+00:00"},
+      {milliseconds{5}, "2024-03-09T07:05:04.005+00:00"},
+      {microseconds{123456}, "2024-03-09T07:05:04.123456+00:00"},
+      {microseconds{1}, "2024-03-09T07:05:04.000001+00:00"},
+      {nanoseconds{123456789}, "2024-03-09T07:05:04.123456789+00:00"},
+      {nanoseconds{1}, "2024-03-09T07:05:04.000000001+00:00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_timestamp(base + c.sub), c.want);
+}
+
+TEST(Timestamp, NowIsUtcWithNumericOffset) {
+  const std::string now = now_timestamp();
+  EXPECT_TRUE(std::regex_match(
+      now, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.(\d{3}|\d{6}|\d{9}))?\+00:00)")))
+      << now;
+}
+
+TEST(Uuid, Version4LowerCaseAndUnique) {
+  const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 200; ++i) {
+    const std::string id = new_uuid();
+    ASSERT_EQ(id.size(), 36u);
+    EXPECT_TRUE(std::regex_match(id, form)) << id;
+    seen.insert(id);
+  }
+  EXPECT_EQ(seen.size(), 200u);
+}
+
+TEST(Json, DumpSortsKeysAndNeverThrowsOnBadUtf8) {
+  Json value = {{"success", true}, {"data", nullptr}, {"code", "X"}};
+  EXPECT_EQ(dump(value), R"({"code":"X","data":null,"success":true})");
+  Json bad = std::string(
+      "a\xff"
+      "b");
+  EXPECT_EQ(dump(bad),
+            "\"a\xEF\xBF\xBD"
+            "b\"");
+}
+
+TEST(Json, ParseReportsTheReadersError) {
+  EXPECT_TRUE(parse(R"({"a":[1,2]})").has_value());
+  auto r = parse("{\"a\":");
+  ASSERT_FALSE(r.has_value());
+  EXPECT_NE(r.error().message.find("parse error"), std::string::npos) << r.error().message;
+}
+
+}  // namespace
+}  // namespace journaling_app::util

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <string_view>
+
+#include "util/result.h"
+
+namespace journaling_app::util {
+
+using Json = nlohmann::json;  // keys sorted, as every answer and file of ours is written
+
+// Compact text; invalid UTF-8 is replaced instead of throwing.
+std::string dump(const nlohmann::json& value);
+std::string dump(const nlohmann::ordered_json& value);
+// Two-space indented text for files meant to be read by people.
+std::string dump_pretty(const nlohmann::json& value);
+
+// Parses without throwing; the error carries the reader's message.
+Result<nlohmann::json> parse(std::string_view text);
+
+}  // namespace journaling_app::util
