@@ -8,10 +8,14 @@
 
 namespace journaling_app::util {
 
-void random_bytes(void* out, std::size_t size) {
+void ensure_sodium() {
   // sodium_init is idempotent and thread-safe; it only fails when no random source exists at all.
   static const bool ready = sodium_init() >= 0;
   if (!ready) std::abort();
+}
+
+void random_bytes(void* out, std::size_t size) {
+  ensure_sodium();
   randombytes_buf(out, size);
 }
 

@@ -10,4 +10,7 @@ std::string new_uuid();
 // Fills `size` bytes from the operating system's random source.
 void random_bytes(void* out, std::size_t size);
 
+// Initialises libsodium once; call before any of its primitives.
+void ensure_sodium();
+
 }  // namespace journaling_app::util

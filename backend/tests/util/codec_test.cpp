@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+#include "util/base64.h"
+#include "util/file.h"
+#include "util/gzip.h"
+#include "util/utf8.h"
+
+namespace journaling_app::util {
+namespace {
+
+std::vector<std::uint8_t> bytes_of(std::string_view s) {
+  return {s.begin(), s.end()};
+}
+
+TEST(Base64, EncodesAndDecodesTheRfcVectors) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"fooba", "Zm9vYmE="},
+      {"foobar", "Zm9vYmFy"},
+  };
+  for (const auto& [plain, text] : cases) {
+    EXPECT_EQ(base64_encode(bytes_of(plain)), text);
+    auto back = base64_decode(text);
+    ASSERT_TRUE(back) << text << ": " << back.error().message;
+    EXPECT_EQ(*back, bytes_of(plain));
+  }
+  // All 256 byte values survive, including "+" and "/".
+  std::vector<std::uint8_t> all(256);
+  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  auto back = base64_decode(base64_encode(all));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, all);
+}
+
+TEST(Base64, RejectsEveryNonCanonicalForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Zm9v\n", "Invalid symbol 10, offset 4."},     // line break
+      {"Zm9v YmFy", "Invalid symbol 32, offset 4."},  // white space
+      {"ab-_", "Invalid symbol 45, offset 2."},       // URL-safe alphabet
+      {"Zg=a", "Invalid symbol 61, offset 2."},       // fill before data
+      {"Zm9vY", "Invalid input length."},             // 6-bit remainder
+      {"Zm9vY===", "Invalid input length."},
+      {"Zg", "Invalid padding."},  // fill missing
+      {"Zm8", "Invalid padding."},
+      {"Zg=", "Invalid padding."},
+      {"Zm9v=", "Invalid padding."},  // fill where none is needed
+      {"Zm8==", "Invalid padding."},
+      {"Zh==", "Invalid last symbol 104, offset 1."},  // non-zero trailing bits
+      {"Zm9=", "Invalid last symbol 57, offset 2."},
+  };
+  for (const auto& [text, message] : cases) {
+    auto r = base64_decode(text);
+    ASSERT_FALSE(r) << text;
+    EXPECT_EQ(r.error().message, message) << text;
+  }
+}
+
+TEST(Gzip, MemberHasTheFixedHeaderAndIsDeterministic) {
+  const std::string text =
+      "CREATE TABLE users (id TEXT);\n\nINSERT INTO users (id) VALUES ('a');\n";
+  auto a = gzip_compress(text);
+  auto b = gzip_compress(text);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(*a, *b);
+  const std::vector<std::uint8_t> header = {0x1F, 0x8B, 0x08, 0x00, 0x00,
+                                            0x00, 0x00, 0x00, 0x00, 0xFF};
+  ASSERT_GE(a->size(), 18u);
+  EXPECT_TRUE(std::equal(header.begin(), header.end(), a->begin()));
+  // Trailer: length modulo 2^32, little-endian.
+  const std::size_t n = a->size();
+  const std::uint32_t isize = (*a)[n - 4] | ((*a)[n - 3] << 8) | ((*a)[n - 2] << 16) |
+                              (static_cast<std::uint32_t>((*a)[n - 1]) << 24);
+  EXPECT_EQ(isize, text.size());
+
+  for (const std::string& s :
+       {std::string(), text, std::string(3'000'000, 'x') + "\xF0\x9F\x98\x80"}) {
+    auto packed = gzip_compress(s);
+    ASSERT_TRUE(packed);
+    auto back = gzip_decompress(*packed);
+    ASSERT_TRUE(back) << back.error().message;
+    EXPECT_EQ(*back, s);
+  }
+}
+
+TEST(Gzip, DamageIsReportedWithItsText) {
+  auto good = gzip_compress(std::string(5000, 'a') + "journal");
+  ASSERT_TRUE(good);
+  auto damaged = [&](auto change) {
+    auto copy = *good;
+    change(copy);
+    return copy;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> data;
+    const char* message;
+  };
+  const std::size_t n = good->size();
+  const Case cases[] = {
+      {"not gzip", bytes_of("CREATE TABLE users"), "invalid gzip header"},
+      {"empty", {}, "invalid gzip header"},
+      {"not deflate", damaged([](auto& d) { d[2] = 7; }), "invalid gzip header"},
+      {"reserved flag", damaged([](auto& d) { d[3] = 0x20; }), "invalid gzip header"},
+      {"crc", damaged([&](auto& d) { d[n - 8] ^= 1; }),
+       "corrupt gzip stream does not have a matching checksum"},
+      {"length", damaged([&](auto& d) { d[n - 1] ^= 1; }),
+       "corrupt gzip stream does not have a matching checksum"},
+      {"truncated", damaged([&](auto& d) { d.resize(n - 6); }), "unexpected end of file"},
+      {"header only", damaged([](auto& d) { d.resize(10); }), "unexpected end of file"},
+  };
+  for (const auto& c : cases) {
+    auto r = gzip_decompress(c.data);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message, c.message) << c.name;
+  }
+  // A damaged deflate block gives zlib's own text, whatever it is, and no crash.
+  auto r = gzip_decompress(damaged([](auto& d) { d[10] = 0xFF; }));
+  EXPECT_FALSE(r);
+
+  // Bytes after the member are ignored.
+  auto padded = *good;
+  padded.insert(padded.end(), {'t', 'a', 'i', 'l'});
+  auto back = gzip_decompress(padded);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, std::string(5000, 'a') + "journal");
+}
+
+TEST(Utf8, LossyReplacesEachMaximalBadSequence) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain", "plain"},
+      {"emoji \xF0\x9F\x98\x80 ok", "emoji \xF0\x9F\x98\x80 ok"},
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"cut \xE2\x82", "cut \xEF\xBF\xBD"},                                      // one for the pair
+      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},                  // surrogate
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                                  // overlong
+      {"\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // > U+10FFFF
+      {std::string("nul\0in", 6), std::string("nul\0in", 6)},
+  };
+  for (const auto& [in, want] : cases) {
+    EXPECT_EQ(utf8_lossy(in), want);
+    EXPECT_EQ(is_valid_utf8(in), in == want);
+  }
+}
+
+TEST(FileWrite, ReplacesWholeFileOwnerOnlyAndLeavesNoTemp) {
+  testing::TempDir dir;
+  const auto path = dir.file("backup.tavrin");
+  ASSERT_TRUE(write_file_atomic(path, bytes_of("first version, longer")));
+  ASSERT_TRUE(write_file_atomic(path, bytes_of("second")));
+  auto back = read_file(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, bytes_of("second"));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  auto missing = write_file_atomic(dir.file("no/such/dir.tavrin"), bytes_of("x"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message, "No such file or directory");
+  auto unread = read_file(dir.file("absent.tavrin"));
+  ASSERT_FALSE(unread);
+  EXPECT_EQ(unread.error().message, "No such file or directory");
+  auto folder = read_file(dir.path().string());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().message, "Is a directory");
+}
+
+TEST(FileWrite, FailedWriteKeepsThePreviousFile) {
+  testing::TempDir dir;
+  const auto path = dir.file("backup.tavrin");
+  ASSERT_TRUE(write_file_atomic(path, bytes_of("earlier backup")));
+
+  // A file-size limit makes the write itself fail part way, as a full disk would.
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* old_handler = ::signal(SIGXFSZ, SIG_IGN);
+  rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = write_file_atomic(path, std::vector<std::uint8_t>(100'000, 'x'));
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  ::signal(SIGXFSZ, old_handler);
+
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "File too large");
+  auto back = read_file(path);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, bytes_of("earlier backup"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+}  // namespace
+}  // namespace journaling_app::util
