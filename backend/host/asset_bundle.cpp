@@ -1,0 +1,323 @@
+#include "host/asset_bundle.h"
+
+#include <brotli/encode.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "host/assets.h"
+
+namespace journaling_app::host::bundle {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+Result<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return fail("cannot read " + path.string());
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+  if (in.bad()) return fail("cannot read " + path.string());
+  return bytes;
+}
+
+// A C++ string literal; every byte outside printable ASCII as a three-digit octal escape, which
+// can't run into the next character.
+std::string literal(std::string_view s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c >= 0x20 && c < 0x7f && c != '?') {
+      out += static_cast<char>(c);
+    } else {
+      char buf[5];
+      std::snprintf(buf, sizeof buf, "\\%03o", c);
+      out += buf;
+    }
+  }
+  return out + "\"";
+}
+
+std::string byte_array(std::string_view name, std::span<const std::uint8_t> bytes) {
+  std::string out = "alignas(16) const std::uint8_t " + std::string(name) + "[] = {";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    if (i % 32 == 0) out += "\n";
+    out += std::to_string(bytes[i]);
+    out += ',';
+  }
+  if (bytes.empty()) out += "0";  // an array may not be empty; the span below gives the length
+  return out + "\n};\n";
+}
+
+Result<const util::Json*> member(const util::Json& object, std::string_view path) {
+  const util::Json* at = &object;
+  std::string_view rest = path;
+  while (!rest.empty()) {
+    const auto dot = rest.find('.');
+    const std::string key(rest.substr(0, dot));
+    rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+    if (!at->is_object() || !at->contains(key))
+      return fail("configuration lacks " + std::string(path));
+    at = &(*at)[key];
+  }
+  return at;
+}
+
+Result<std::string> text_member(const util::Json& doc, std::string_view path) {
+  auto value = member(doc, path);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_string()) return fail("configuration: " + std::string(path) + " is not text");
+  return (*value)->get<std::string>();
+}
+
+Result<long> number_member(const util::Json& doc, std::string_view path) {
+  auto value = member(doc, path);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_number_integer())
+    return fail("configuration: " + std::string(path) + " is not an integer");
+  return (*value)->get<long>();
+}
+
+Result<bool> flag_member(const util::Json& doc, std::string_view path) {
+  auto value = member(doc, path);
+  if (!value) return std::unexpected(value.error());
+  if (!(*value)->is_boolean())
+    return fail("configuration: " + std::string(path) + " is not a boolean");
+  return (*value)->get<bool>();
+}
+
+}  // namespace
+
+Result<std::vector<DistFile>> read_dist(const fs::path& dist) {
+  std::error_code ec;
+  if (!fs::is_directory(dist, ec))
+    return fail(dist.string() +
+                " is missing: build the front end first (npm --prefix frontend "
+                "run build)");
+  std::vector<DistFile> files;
+  for (auto it = fs::recursive_directory_iterator(dist, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    if (it->is_directory()) continue;
+    auto bytes = read_whole(it->path());
+    if (!bytes) return std::unexpected(bytes.error());
+    files.push_back(
+        {"/" + it->path().lexically_relative(dist).generic_string(), std::move(*bytes)});
+  }
+  if (ec) return fail("cannot list " + dist.string() + ": " + ec.message());
+  std::sort(files.begin(), files.end(),
+            [](const DistFile& a, const DistFile& b) { return a.key < b.key; });
+  return files;
+}
+
+Result<CheckedDist> check_dist(std::vector<DistFile> files) {
+  CheckedDist out;
+  int pages = 0, scripts = 0, styles = 0;
+  std::string unexpected;
+  for (auto& file : files) {
+    const bool in_assets =
+        file.key.starts_with("/assets/") && file.key.find('/', 8) == std::string::npos;
+    if (file.key == "/index.html") {
+      out.page = std::move(file);
+      ++pages;
+    } else if (in_assets && ends_with(file.key, ".js")) {
+      out.script = std::move(file);
+      ++scripts;
+    } else if (in_assets && ends_with(file.key, ".css")) {
+      out.style = std::move(file);
+      ++styles;
+    } else {
+      unexpected += " " + file.key;
+    }
+  }
+  if (!unexpected.empty())
+    return fail("the front-end build holds files that would never be served:" + unexpected);
+  if (pages != 1 || scripts != 1 || styles != 1)
+    return fail(
+        "the front-end build must hold index.html, one script under assets/ and one style "
+        "sheet under assets/");
+  const std::string_view html = as_text(out.page.bytes);
+  if (html.find("src=\"" + out.script.key + "\"") == std::string_view::npos)
+    return fail("index.html does not load " + out.script.key);
+  if (html.find("href=\"" + out.style.key + "\"") == std::string_view::npos)
+    return fail("index.html does not load " + out.style.key);
+  if (as_text(out.style.bytes).find("data:image/") != std::string_view::npos)
+    return fail(out.style.key + " inlines a data: image, which the page's policy refuses");
+  return out;
+}
+
+std::vector<std::string> script_element_texts(std::string_view html) {
+  std::vector<std::string> texts;
+  std::size_t at = 0;
+  while ((at = html.find("<script", at)) != std::string_view::npos) {
+    const auto open_end = html.find('>', at);
+    if (open_end == std::string_view::npos) break;
+    const auto close = html.find("</script>", open_end + 1);
+    if (close == std::string_view::npos) break;
+    texts.emplace_back(html.substr(open_end + 1, close - open_end - 1));
+    at = close + 9;
+  }
+  return texts;
+}
+
+std::string script_hash(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
+  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
+  const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
+  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n)) +
+         "'";
+}
+
+Result<PerfectHash> perfect_hash(const std::vector<std::string>& keys) {
+  const std::size_t n = keys.size();
+  if (n == 0) return PerfectHash{};
+  if (std::set<std::string>(keys.begin(), keys.end()).size() != n) return fail("duplicate keys");
+  // The fewest slots for which some seed gives every key a slot of its own.
+  for (std::size_t size = n; size <= 64 * n * n; ++size) {
+    for (std::uint32_t seed = 0; seed < 1000; ++seed) {
+      std::vector<std::int32_t> slots(size, -1);
+      bool clash = false;
+      for (std::size_t i = 0; i < n && !clash; ++i) {
+        auto& slot = slots[asset_key_hash(seed, keys[i]) % size];
+        clash = slot >= 0;
+        slot = static_cast<std::int32_t>(i);
+      }
+      if (!clash) return PerfectHash{seed, std::move(slots)};
+    }
+  }
+  return fail("no perfect hash seed found");
+}
+
+Result<std::vector<std::uint8_t>> brotli_compress(std::span<const std::uint8_t> bytes) {
+  std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(bytes.size()) + 1024);
+  std::size_t size = out.size();
+  if (!BrotliEncoderCompress(BROTLI_MAX_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
+                             bytes.size(), bytes.data(), &size, out.data()))
+    return fail("brotli compression failed");
+  out.resize(size);
+  return out;
+}
+
+Result<Configuration> read_configuration(const fs::path& config_file) {
+  auto bytes = read_whole(config_file);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto document = util::parse(as_text(*bytes));
+  if (!document) return fail(config_file.string() + ": " + document.error().message);
+  Configuration config{std::move(*document), {}, {}};
+  const fs::path base = config_file.parent_path();
+
+  auto dist = text_member(config.document, "build.frontendDist");
+  if (!dist) return std::unexpected(dist.error());
+  config.frontend_dist = (base / *dist).lexically_normal();
+
+  auto icons = member(config.document, "bundle.icon");
+  if (!icons) return std::unexpected(icons.error());
+  if (!(*icons)->is_array() || (*icons)->empty() || !(**icons)[0].is_string())
+    return fail("configuration: bundle.icon must list the icon files");
+  auto window_icon = read_whole(base / (**icons)[0].get<std::string>());
+  if (!window_icon) return std::unexpected(window_icon.error());
+  config.icons.window_icon_png = std::move(*window_icon);
+
+  auto tray_path = text_member(config.document, "trayIcon.iconPath");
+  if (!tray_path) return std::unexpected(tray_path.error());
+  auto tray_icon = read_whole(base / *tray_path);
+  if (!tray_icon) return std::unexpected(tray_icon.error());
+  config.icons.tray_icon_png = std::move(*tray_icon);
+  return config;
+}
+
+Result<std::string> generate_source(const Configuration& config, const CheckedDist& dist) {
+  const util::Json& doc = config.document;
+  std::string fields;
+  for (const char* path : {"productName", "version", "identifier", "security.csp"}) {
+    auto value = text_member(doc, path);
+    if (!value) return std::unexpected(value.error());
+    fields += "      " + literal(*value) + ",\n";
+  }
+  std::string window = "      {";
+  for (const char* path : {"window.label", "window.url", "window.title"}) {
+    auto value = text_member(doc, path);
+    if (!value) return std::unexpected(value.error());
+    window += literal(*value) + ", ";
+  }
+  for (const char* path :
+       {"window.width", "window.height", "window.minWidth", "window.minHeight"}) {
+    auto value = number_member(doc, path);
+    if (!value) return std::unexpected(value.error());
+    window += std::to_string(*value) + ", ";
+  }
+  for (const char* path : {"window.resizable", "window.maximized"}) {
+    auto value = flag_member(doc, path);
+    if (!value) return std::unexpected(value.error());
+    window += std::string(*value ? "true" : "false") + ", ";
+  }
+  window += "},\n";
+  auto as_template = flag_member(doc, "trayIcon.iconAsTemplate");
+  if (!as_template) return std::unexpected(as_template.error());
+
+  const std::vector<const DistFile*> entries = {&dist.page, &dist.script, &dist.style};
+  std::vector<std::string> keys;
+  for (const DistFile* file : entries) keys.push_back(file->key);
+  auto index = perfect_hash(keys);
+  if (!index) return std::unexpected(index.error());
+
+  std::string src =
+      "// Generated at build time from config/app.json and the built front end. Do not edit.\n"
+      "#include <cstdint>\n#include <string_view>\n\n#include \"shell/generated_context.h\"\n\n"
+      "namespace journaling_app::generated {\n\nnamespace {\n\n";
+  std::string table_entries;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    auto compressed = brotli_compress(entries[i]->bytes);
+    if (!compressed) return std::unexpected(compressed.error());
+    const std::string name = "kAsset" + std::to_string(i);
+    src += byte_array(name, *compressed);
+    std::string hashes = "{}";
+    if (ends_with(entries[i]->key, ".html")) {
+      src += "const std::string_view " + name + "Hashes[] = {";
+      for (const auto& text : script_element_texts(as_text(entries[i]->bytes)))
+        src += literal(
+                   script_hash({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()})) +
+               ", ";
+      src += "\"\"};\n";
+      hashes = "{" + name + "Hashes, std::size(" + name + "Hashes) - 1}";
+    }
+    table_entries += "    {" + literal(entries[i]->key) + ", {" + name + ", " +
+                     std::to_string(compressed->size()) + "}, " + hashes + "},\n";
+  }
+  src += "\nconst host::Asset kEntries[] = {\n" + table_entries + "};\n\n";
+  src += "const std::int32_t kSlots[] = {";
+  for (std::int32_t slot : index->slots) src += std::to_string(slot) + ", ";
+  src += "};\n\n";
+  src += byte_array("kWindowIcon", config.icons.window_icon_png);
+  src += byte_array("kTrayIcon", config.icons.tray_icon_png);
+  src += "\n}  // namespace\n\n";
+  src +=
+      "const host::AssetTable& asset_table() {\n  static const host::AssetTable table{kEntries, "
+      "kSlots, " +
+      std::to_string(index->seed) + "u, " + literal(script_hash(dist.script.bytes)) +
+      "};\n  return table;\n}\n\n";
+  src += "const host::AppConfig& app_config() {\n  static const host::AppConfig config{\n" +
+         fields + window + "      {kWindowIcon, " +
+         std::to_string(config.icons.window_icon_png.size()) + "},\n      {kTrayIcon, " +
+         std::to_string(config.icons.tray_icon_png.size()) + "},\n      " +
+         (*as_template ? "true" : "false") + "};\n  return config;\n}\n\n";
+  src += "}  // namespace journaling_app::generated\n";
+  return src;
+}
+
+}  // namespace journaling_app::host::bundle

@@ -1,0 +1,38 @@
+#include "host/tray.h"
+
+#include "host/window.h"
+
+namespace journaling_app::host {
+
+std::span<const TrayMenuItem> tray_menu_items() {
+  static constexpr TrayMenuItem kItems[] = {{kShowHideItem, "Show/Hide"}, {kQuitItem, "Quit"}};
+  return kItems;
+}
+
+void toggle_main_window(WindowControl* window) {
+  if (window == nullptr || !window->exists()) return;
+  if (auto visible = window->is_visible(); visible && *visible) {
+    (void)window->hide();
+    return;
+  }
+  if (window->show()) (void)window->set_focus();
+}
+
+TrayAction on_tray_menu_event(std::string_view item_id, WindowControl* window) {
+  if (item_id == kQuitItem) return TrayAction::Quit;
+  if (item_id == kShowHideItem) toggle_main_window(window);
+  return TrayAction::Nothing;
+}
+
+void on_tray_icon_click(WindowControl* window) {
+  toggle_main_window(window);
+}
+
+void on_main_window_close(WindowControl& window, bool tray_host_present) {
+  if (tray_host_present)
+    (void)window.hide();
+  else
+    (void)window.minimize();
+}
+
+}  // namespace journaling_app::host

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/tray.h"
+#include "host/window.h"
+
+namespace journaling_app::host {
+namespace {
+
+// Records the window operations it is asked for.
+class FakeWindow : public WindowControl {
+ public:
+  bool present = true;
+  Result<bool> visible = false;
+  bool fail_show = false;
+  std::vector<std::string> calls;
+
+  bool exists() override { return present; }
+  Result<bool> is_visible() override { return visible; }
+  Result<void> show() override {
+    calls.push_back("show");
+    if (fail_show) return fail("cannot show");
+    return ok();
+  }
+  Result<void> hide() override {
+    calls.push_back("hide");
+    return ok();
+  }
+  Result<void> set_focus() override {
+    calls.push_back("focus");
+    return ok();
+  }
+  Result<void> minimize() override {
+    calls.push_back("minimize");
+    return ok();
+  }
+};
+
+using Calls = std::vector<std::string>;
+
+TEST(Tray, MenuAndClicksToggleTheWindow) {
+  EXPECT_EQ(tray_menu_items().size(), 2u);
+  EXPECT_EQ(tray_menu_items()[0].id, "show_hide");
+  EXPECT_EQ(tray_menu_items()[0].label, "Show/Hide");
+  EXPECT_EQ(tray_menu_items()[1].id, "quit");
+  EXPECT_EQ(tray_menu_items()[1].label, "Quit");
+
+  struct Case {
+    const char* why;
+    Result<bool> visible;
+    bool fail_show;
+    Calls expected;
+  } cases[] = {
+      {"visible", true, false, {"hide"}},
+      {"hidden", false, false, {"show", "focus"}},
+      {"unknown state", std::unexpected(Error{"no answer"}), false, {"show", "focus"}},
+      {"show fails", false, true, {"show"}},
+  };
+  for (auto& c : cases) {
+    FakeWindow menu, click;
+    menu.visible = click.visible = c.visible;
+    menu.fail_show = click.fail_show = c.fail_show;
+    EXPECT_EQ(on_tray_menu_event("show_hide", &menu), TrayAction::Nothing);
+    on_tray_icon_click(&click);
+    EXPECT_EQ(menu.calls, c.expected) << c.why;
+    EXPECT_EQ(click.calls, c.expected) << c.why;
+  }
+
+  FakeWindow window;
+  EXPECT_EQ(on_tray_menu_event("quit", &window), TrayAction::Quit);
+  EXPECT_EQ(on_tray_menu_event("other", &window), TrayAction::Nothing);
+  EXPECT_TRUE(window.calls.empty());
+  window.present = false;
+  on_tray_icon_click(&window);
+  EXPECT_EQ(on_tray_menu_event("show_hide", nullptr), TrayAction::Nothing);
+  EXPECT_TRUE(window.calls.empty());
+}
+
+TEST(Tray, ClosingHidesOnlyWhenTheIconCanBringItBack) {
+  FakeWindow with_tray, without_tray;
+  on_main_window_close(with_tray, true);
+  on_main_window_close(without_tray, false);
+  EXPECT_EQ(with_tray.calls, Calls{"hide"});
+  EXPECT_EQ(without_tray.calls, Calls{"minimize"});
+}
+
+}  // namespace
+}  // namespace journaling_app::host
