@@ -4,11 +4,12 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <set>
+#include <type_traits>
 
 #include "host/assets.h"
+#include "util/base64.h"
+#include "util/file.h"
 
 namespace journaling_app::host::bundle {
 
@@ -16,20 +17,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 std::string_view as_text(const std::vector<std::uint8_t>& bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 Result<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail("cannot read " + path.string());
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return fail("cannot read " + path.string());
+  auto bytes = util::read_file(path.string());
+  if (!bytes) return fail("cannot read " + path.string() + ": " + bytes.error().message);
   return bytes;
 }
 
@@ -77,27 +71,17 @@ Result<const util::Json*> member(const util::Json& object, std::string_view path
   return at;
 }
 
-Result<std::string> text_member(const util::Json& doc, std::string_view path) {
+// A setting of the given JSON type: T is std::string, long or bool.
+template <typename T>
+Result<T> typed_member(const util::Json& doc, std::string_view path) {
   auto value = member(doc, path);
   if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_string()) return fail("configuration: " + std::string(path) + " is not text");
-  return (*value)->get<std::string>();
-}
-
-Result<long> number_member(const util::Json& doc, std::string_view path) {
-  auto value = member(doc, path);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_number_integer())
-    return fail("configuration: " + std::string(path) + " is not an integer");
-  return (*value)->get<long>();
-}
-
-Result<bool> flag_member(const util::Json& doc, std::string_view path) {
-  auto value = member(doc, path);
-  if (!value) return std::unexpected(value.error());
-  if (!(*value)->is_boolean())
-    return fail("configuration: " + std::string(path) + " is not a boolean");
-  return (*value)->get<bool>();
+  const util::Json& v = **value;
+  const bool fits = std::is_same_v<T, std::string> ? v.is_string()
+                    : std::is_same_v<T, bool>      ? v.is_boolean()
+                                                   : v.is_number_integer();
+  if (!fits) return fail("configuration: " + std::string(path) + " has the wrong type");
+  return v.get<T>();
 }
 
 }  // namespace
@@ -133,10 +117,10 @@ Result<CheckedDist> check_dist(std::vector<DistFile> files) {
     if (file.key == "/index.html") {
       out.page = std::move(file);
       ++pages;
-    } else if (in_assets && ends_with(file.key, ".js")) {
+    } else if (in_assets && file.key.ends_with(".js")) {
       out.script = std::move(file);
       ++scripts;
-    } else if (in_assets && ends_with(file.key, ".css")) {
+    } else if (in_assets && file.key.ends_with(".css")) {
       out.style = std::move(file);
       ++styles;
     } else {
@@ -177,10 +161,7 @@ std::string script_hash(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  unsigned char encoded[4 * ((EVP_MAX_MD_SIZE + 2) / 3) + 1];
-  const int n = EVP_EncodeBlock(encoded, digest, static_cast<int>(length));
-  return "'sha256-" + std::string(reinterpret_cast<char*>(encoded), static_cast<std::size_t>(n)) +
-         "'";
+  return "'sha256-" + util::base64_encode({digest, length}) + "'";
 }
 
 Result<PerfectHash> perfect_hash(const std::vector<std::string>& keys) {
@@ -221,7 +202,7 @@ Result<Configuration> read_configuration(const fs::path& config_file) {
   Configuration config{std::move(*document), {}, {}};
   const fs::path base = config_file.parent_path();
 
-  auto dist = text_member(config.document, "build.frontendDist");
+  auto dist = typed_member<std::string>(config.document, "build.frontendDist");
   if (!dist) return std::unexpected(dist.error());
   config.frontend_dist = (base / *dist).lexically_normal();
 
@@ -233,7 +214,7 @@ Result<Configuration> read_configuration(const fs::path& config_file) {
   if (!window_icon) return std::unexpected(window_icon.error());
   config.icons.window_icon_png = std::move(*window_icon);
 
-  auto tray_path = text_member(config.document, "trayIcon.iconPath");
+  auto tray_path = typed_member<std::string>(config.document, "trayIcon.iconPath");
   if (!tray_path) return std::unexpected(tray_path.error());
   auto tray_icon = read_whole(base / *tray_path);
   if (!tray_icon) return std::unexpected(tray_icon.error());
@@ -245,29 +226,29 @@ Result<std::string> generate_source(const Configuration& config, const CheckedDi
   const util::Json& doc = config.document;
   std::string fields;
   for (const char* path : {"productName", "version", "identifier", "security.csp"}) {
-    auto value = text_member(doc, path);
+    auto value = typed_member<std::string>(doc, path);
     if (!value) return std::unexpected(value.error());
     fields += "      " + literal(*value) + ",\n";
   }
   std::string window = "      {";
   for (const char* path : {"window.label", "window.url", "window.title"}) {
-    auto value = text_member(doc, path);
+    auto value = typed_member<std::string>(doc, path);
     if (!value) return std::unexpected(value.error());
     window += literal(*value) + ", ";
   }
   for (const char* path :
        {"window.width", "window.height", "window.minWidth", "window.minHeight"}) {
-    auto value = number_member(doc, path);
+    auto value = typed_member<long>(doc, path);
     if (!value) return std::unexpected(value.error());
     window += std::to_string(*value) + ", ";
   }
   for (const char* path : {"window.resizable", "window.maximized"}) {
-    auto value = flag_member(doc, path);
+    auto value = typed_member<bool>(doc, path);
     if (!value) return std::unexpected(value.error());
     window += std::string(*value ? "true" : "false") + ", ";
   }
   window += "},\n";
-  auto as_template = flag_member(doc, "trayIcon.iconAsTemplate");
+  auto as_template = typed_member<bool>(doc, "trayIcon.iconAsTemplate");
   if (!as_template) return std::unexpected(as_template.error());
 
   const std::vector<const DistFile*> entries = {&dist.page, &dist.script, &dist.style};
@@ -287,7 +268,7 @@ Result<std::string> generate_source(const Configuration& config, const CheckedDi
     const std::string name = "kAsset" + std::to_string(i);
     src += byte_array(name, *compressed);
     std::string hashes = "{}";
-    if (ends_with(entries[i]->key, ".html")) {
+    if (entries[i]->key.ends_with(".html")) {
       src += "const std::string_view " + name + "Hashes[] = {";
       for (const auto& text : script_element_texts(as_text(entries[i]->bytes)))
         src += literal(

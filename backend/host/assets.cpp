@@ -8,10 +8,6 @@ namespace journaling_app::host {
 
 namespace {
 
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -97,7 +93,7 @@ const Asset* resolve_asset(const AssetTable& table, std::string_view request_pat
   std::string_view path = request_path;
   if (const auto cut = path.find_first_of("?#"); cut != std::string_view::npos)
     path = path.substr(0, cut);
-  if (ends_with(path, "/")) path.remove_suffix(1);
+  if (path.ends_with("/")) path.remove_suffix(1);
   std::string decoded = percent_decode(path);
   if (decoded.empty())
     decoded = "index.html";
@@ -111,12 +107,12 @@ const Asset* resolve_asset(const AssetTable& table, std::string_view request_pat
 }
 
 std::string_view content_type(std::string_view key) {
-  if (ends_with(key, ".html")) return "text/html";
-  if (ends_with(key, ".js")) return "text/javascript";
-  if (ends_with(key, ".css")) return "text/css";
-  if (ends_with(key, ".png")) return "image/png";
-  if (ends_with(key, ".svg")) return "image/svg+xml";
-  if (ends_with(key, ".json")) return "application/json";
+  if (key.ends_with(".html")) return "text/html";
+  if (key.ends_with(".js")) return "text/javascript";
+  if (key.ends_with(".css")) return "text/css";
+  if (key.ends_with(".png")) return "image/png";
+  if (key.ends_with(".svg")) return "image/svg+xml";
+  if (key.ends_with(".json")) return "application/json";
   return "application/octet-stream";
 }
 
@@ -158,7 +154,7 @@ Result<AssetResponse> serve_asset(const AssetTable& table, std::string_view conf
   AssetResponse response;
   response.key = asset->key;
   response.content_type = content_type(asset->key);
-  if (ends_with(asset->key, ".html"))
+  if (asset->key.ends_with(".html"))
     response.security_policy = page_security_policy(configured_policy, table, *asset);
   response.body = std::move(*body);
   return response;

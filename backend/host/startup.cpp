@@ -1,14 +1,14 @@
 #include "host/startup.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <system_error>
 
 #include "db/schema.h"
 #include "ipc/event_bus.h"
+#include "util/file.h"
 #include "util/json.h"
 
 namespace journaling_app::host {
@@ -18,53 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string system_error(int err) {
-  return std::string(std::strerror(err)) + " (os error " + std::to_string(err) + ")";
-}
-
-bool has_suffix(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
-// A byte copy to a fresh owner-only file, flushed to disk before it may be renamed into place.
-Result<void> copy_file_synced(const fs::path& from, const fs::path& to) {
-  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(system_error(errno), errno);
-  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (out < 0) {
-    const int err = errno;
-    ::close(in);
-    return fail(system_error(err), err);
-  }
-  int err = 0;
-  char buffer[64 * 1024];
-  for (;;) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      break;
-    }
-    for (ssize_t done = 0; done < n && err == 0;) {
-      const ssize_t w = ::write(out, buffer + done, static_cast<std::size_t>(n - done));
-      if (w < 0 && errno != EINTR) err = errno;
-      if (w > 0) done += w;
-    }
-    if (err != 0) break;
-  }
-  if (err == 0 && ::fsync(out) != 0) err = errno;
-  if (::close(out) != 0 && err == 0) err = errno;
-  ::close(in);
-  if (err != 0) {
-    ::unlink(to.c_str());
-    return fail(system_error(err), err);
-  }
-  return ok();
-}
-
-fs::path temp_beside(const fs::path& target) {
-  return target.parent_path() /
-         ("." + target.filename().string() + ".tmp-" + std::to_string(::getpid()));
+  return std::generic_category().message(err);
 }
 
 fs::path wal_of(const fs::path& db) {
@@ -100,36 +54,19 @@ Result<void> create_private_dir(const fs::path& dir) {
 }
 
 Result<void> copy_legacy_database(const fs::path& legacy, const fs::path& target) {
-  const fs::path db_temp = temp_beside(target);
-  const fs::path wal_temp = temp_beside(wal_of(target));
+  auto journal = util::read_file(legacy.string());
+  if (!journal) return std::unexpected(journal.error());
   std::error_code ec;
-  fs::remove(db_temp, ec);
-  fs::remove(wal_temp, ec);
-
-  if (auto r = copy_file_synced(legacy, db_temp); !r) return r;
   const bool has_wal = fs::exists(wal_of(legacy), ec);
-  auto discard = [&] {
-    std::error_code ignored;
-    fs::remove(db_temp, ignored);
-    fs::remove(wal_temp, ignored);
-  };
   if (has_wal) {
-    if (auto r = copy_file_synced(wal_of(legacy), wal_temp); !r) {
-      discard();
-      return r;
-    }
-    // The log goes first: a journal renamed into place without it would lose the logged writes.
-    if (::rename(wal_temp.c_str(), wal_of(target).c_str()) != 0) {
-      const int err = errno;
-      discard();
-      return fail(system_error(err), err);
-    }
+    auto log = util::read_file(wal_of(legacy).string());
+    if (!log) return std::unexpected(log.error());
+    // The log goes first: a journal placed without it would lose the logged writes.
+    if (auto r = util::write_file_atomic(wal_of(target).string(), *log); !r) return r;
   }
-  if (::rename(db_temp.c_str(), target.c_str()) != 0) {
-    const int err = errno;
-    discard();
+  if (auto r = util::write_file_atomic(target.string(), *journal); !r) {
     if (has_wal) fs::remove(wal_of(target), ec);  // a log without its journal would be replayed
-    return fail(system_error(err), err);
+    return r;
   }
   return ok();
 }
@@ -166,7 +103,7 @@ std::expected<ManagedState, FatalStartup> prepare_journal(const StartupEnv& env,
 std::vector<std::string> backup_file_arguments(std::span<const std::string> argv) {
   std::vector<std::string> files;
   for (std::size_t i = 1; i < argv.size(); ++i)
-    if (has_suffix(argv[i], ".tavrin")) files.push_back(argv[i]);
+    if (argv[i].ends_with(".tavrin")) files.push_back(argv[i]);
   return files;
 }
 
