@@ -1,44 +1,90 @@
 #include "db/db_commands.h"
 
-#include "ipc/dispatcher.h"
+#include <utility>
+
+#include "db/entries.h"
+#include "db/feedback.h"
+#include "db/summary.h"
+#include "db/todos.h"
 
 namespace journaling_app::commands {
 
+namespace {
+
+ipc::Reply database_failure(const Error& error) {
+  return ipc::envelope_error(ipc::codes::INTERNAL_ERROR, error.message);
+}
+
+// The success envelope with the serialised record (or list) as `data`, or the database's failure.
+template <typename T>
+ipc::Reply answer(const Result<T>& result) {
+  if (!result) return database_failure(result.error());
+  return ipc::envelope_ok(util::Json(*result));
+}
+
+}  // namespace
+
 ipc::Reply entries_upsert(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(
+      db::upsert_daily_entry(call.db_path(), call.text("date"), call.optional_texts("gratitudes"),
+                             call.optional_text("memory"), call.optional_texts("accomplishments"),
+                             call.optional_text("journal")));
 }
+
 ipc::Reply entries_get_by_date(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_entry_by_date(call.db_path(), call.text("date")));
 }
+
 ipc::Reply calendar_get_month_summary(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_month_summary(call.db_path(), call.text("month")));
 }
+
 ipc::Reply entries_get_all_for_search(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_all_entries_for_search(call.db_path()));
 }
+
 ipc::Reply entries_get_by_date_range(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(
+      db::get_entries_by_date_range(call.db_path(), call.text("startDate"), call.text("endDate")));
 }
+
 ipc::Reply todos_create(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::create_todo(call.db_path(), call.text("date"), call.text("title")));
 }
+
 ipc::Reply todos_update(const ipc::Call& call) {
-  return ipc::not_available(call);
+  db::UpdateTodoParams params;
+  params.id = call.text("id");
+  params.title = call.optional_text("title");
+  params.completed = call.optional_boolean("completed");
+  params.date = call.optional_text("date");
+  return answer(db::update_todo(call.db_path(), params));
 }
+
 ipc::Reply todos_delete(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto result = db::delete_todo(call.db_path(), call.text("id"));
+  if (!result) return database_failure(result.error());
+  return ipc::envelope_ok(nullptr);
 }
+
 ipc::Reply todos_get_by_date(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_todos_by_date(call.db_path(), call.text("date")));
 }
+
 ipc::Reply todos_get_all_uncompleted(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_all_uncompleted_todos(call.db_path()));
 }
+
 ipc::Reply get_feedback_state(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return answer(db::get_feedback_state(call.db_path()));
 }
+
 ipc::Reply set_feedback_state(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto result = db::set_feedback_state(call.db_path(), call.optional_text("firstUseDate"),
+                                       call.optional_boolean("hasPrompted"),
+                                       call.optional_boolean("hasResponded"));
+  if (!result) return database_failure(result.error());
+  return ipc::envelope_ok(util::Json::object());
 }
 
 }  // namespace journaling_app::commands

@@ -1,0 +1,175 @@
+#include "db/entries.h"
+
+#include <utility>
+
+#include "db/rows.h"
+#include "util/time.h"
+#include "util/uuid.h"
+
+namespace journaling_app::db {
+
+namespace {
+
+util::Json optional_json(const std::optional<std::string>& value) {
+  return value ? util::Json(*value) : util::Json(nullptr);
+}
+
+// Holds the write lock from the first statement on, so two saves of the same new day are ordered
+// instead of both inserting; rolled back unless committed.
+class WriteTransaction {
+ public:
+  static Result<WriteTransaction> begin(Connection& conn) {
+    if (auto r = conn.exec("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
+    return WriteTransaction(conn);
+  }
+  WriteTransaction(WriteTransaction&& other) noexcept
+      : conn_(std::exchange(other.conn_, nullptr)) {}
+  WriteTransaction& operator=(WriteTransaction&&) = delete;
+  ~WriteTransaction() {
+    if (conn_ != nullptr) (void)conn_->exec("ROLLBACK");
+  }
+  Result<void> commit() {
+    auto r = conn_->exec("COMMIT");
+    if (r) conn_ = nullptr;
+    return r;
+  }
+
+ private:
+  explicit WriteTransaction(Connection& conn) : conn_(&conn) {}
+  Connection* conn_;
+};
+
+Result<DailyEntry> read_entry_by_id(Connection& conn, const std::string& id) {
+  auto stmt = prepare_bound(conn, std::string(kEntrySelect) + "WHERE id = ?", id);
+  if (!stmt) return std::unexpected(stmt.error());
+  return single_row(*stmt, entry_from_row);
+}
+
+// The day's row of the local user (with a deletion mark too unless `live_only`), or nullopt.
+Result<std::optional<DailyEntry>> find_day(Connection& conn, const std::string& date,
+                                           bool live_only) {
+  auto stmt = prepare_bound(conn,
+                            std::string(kEntrySelect) + "WHERE userId = ? AND date = ?" +
+                                (live_only ? " AND deletedAt IS NULL" : ""),
+                            LOCAL_USER_ID, date);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::optional<DailyEntry>();
+  auto entry = entry_from_row(*stmt);
+  if (!entry) return std::unexpected(entry.error());
+  return std::optional<DailyEntry>(std::move(*entry));
+}
+
+std::optional<std::string> optional_list_text(
+    const std::optional<std::vector<std::string>>& items) {
+  if (!items) return std::nullopt;
+  return list_text(*items);
+}
+
+Result<std::string> update_day(Connection& conn, const DailyEntry& found, const std::string& stamp,
+                               const std::optional<std::vector<std::string>>& gratitudes,
+                               const std::optional<std::string>& memory,
+                               const std::optional<std::vector<std::string>>& accomplishments,
+                               const std::optional<std::string>& journal) {
+  auto stmt = prepare_bound(
+      conn,
+      "UPDATE daily_entries SET gratitudes = ?, memory = ?, accomplishments = ?, journal = ?, "
+      "updatedAt = ? WHERE id = ?",
+      gratitudes ? list_text(*gratitudes) : found.gratitudes, memory,
+      accomplishments ? list_text(*accomplishments) : found.accomplishments, journal, stamp,
+      found.id);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto r = stmt->run(); !r) return std::unexpected(r.error());
+  return found.id;
+}
+
+Result<std::string> insert_day(Connection& conn, const std::string& date, const std::string& stamp,
+                               const std::optional<std::vector<std::string>>& gratitudes,
+                               const std::optional<std::string>& memory,
+                               const std::optional<std::vector<std::string>>& accomplishments,
+                               const std::optional<std::string>& journal) {
+  const std::string id = util::new_uuid();
+  auto stmt = prepare_bound(conn,
+                            "INSERT INTO daily_entries (id, userId, date, gratitudes, memory, "
+                            "accomplishments, journal, createdAt, updatedAt) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                            id, LOCAL_USER_ID, date, optional_list_text(gratitudes), memory,
+                            optional_list_text(accomplishments), journal, stamp, stamp);
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto r = stmt->run(); !r) return std::unexpected(r.error());
+  return id;
+}
+
+}  // namespace
+
+void to_json(util::Json& json, const DailyEntry& entry) {
+  json = util::Json::object();
+  json["accomplishments"] = optional_json(entry.accomplishments);
+  json["createdAt"] = entry.createdAt;
+  json["date"] = entry.date;
+  json["deletedAt"] = optional_json(entry.deletedAt);
+  json["gratitudes"] = optional_json(entry.gratitudes);
+  json["id"] = entry.id;
+  json["journal"] = optional_json(entry.journal);
+  json["memory"] = optional_json(entry.memory);
+  json["updatedAt"] = entry.updatedAt;
+  json["userId"] = entry.userId;
+}
+
+void to_json(util::Json& json, const EntryWithProgress& day) {
+  json = util::Json::object();
+  json["entry"] = day.entry ? util::Json(*day.entry) : util::Json(nullptr);
+  json["progress"] = util::Json(day.progress);
+  json["todos"] = util::Json(day.todos);
+}
+
+Result<DailyEntry> entry_from_row(const Statement& stmt) {
+  DailyEntry entry;
+  if (auto r = read_columns(stmt, entry.id, entry.userId, entry.date, entry.gratitudes,
+                            entry.memory, entry.accomplishments, entry.journal, entry.createdAt,
+                            entry.updatedAt, entry.deletedAt);
+      !r)
+    return std::unexpected(r.error());
+  return entry;
+}
+
+std::string list_text(const std::vector<std::string>& items) {
+  return util::dump(util::Json(items));
+}
+
+Result<DailyEntry> upsert_daily_entry(
+    const std::string& path, const std::string& date,
+    const std::optional<std::vector<std::string>>& gratitudes,
+    const std::optional<std::string>& memory,
+    const std::optional<std::vector<std::string>>& accomplishments,
+    const std::optional<std::string>& journal) {
+  auto conn = open_connection(path);
+  if (!conn) return std::unexpected(conn.error());
+  const std::string stamp = util::now_timestamp();
+
+  // The lookup, the write and the read-back are one transaction: a failure anywhere stores nothing.
+  auto transaction = WriteTransaction::begin(*conn);
+  if (!transaction) return std::unexpected(transaction.error());
+  auto found = find_day(*conn, date, /*live_only=*/false);
+  if (!found) return std::unexpected(found.error());
+  auto id = *found ? update_day(*conn, **found, stamp, gratitudes, memory, accomplishments, journal)
+                   : insert_day(*conn, date, stamp, gratitudes, memory, accomplishments, journal);
+  if (!id) return std::unexpected(id.error());
+  auto stored = read_entry_by_id(*conn, *id);
+  if (!stored) return std::unexpected(stored.error());
+  if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
+  return stored;
+}
+
+Result<EntryWithProgress> get_entry_by_date(const std::string& path, const std::string& date) {
+  auto conn = open_connection(path);
+  if (!conn) return std::unexpected(conn.error());
+  auto entry = find_day(*conn, date, /*live_only=*/true);
+  if (!entry) return std::unexpected(entry.error());
+  auto todos = read_todos_by_date(*conn, date);
+  if (!todos) return std::unexpected(todos.error());
+  return EntryWithProgress{std::move(*entry), {}, std::move(*todos)};
+}
+
+}  // namespace journaling_app::db

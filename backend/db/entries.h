@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "db/connection.h"
+#include "db/todos.h"
+#include "util/json.h"
+#include "util/result.h"
+
+namespace journaling_app::db {
+
+// One day's entry. The two lists are stored and answered as the text of a JSON array of strings;
+// the front end parses them.
+struct DailyEntry {
+  std::string id;
+  std::string userId;
+  std::string date;
+  std::optional<std::string> gratitudes;
+  std::optional<std::string> memory;
+  std::optional<std::string> accomplishments;
+  std::optional<std::string> journal;
+  std::string createdAt;
+  std::string updatedAt;
+  std::optional<std::string> deletedAt;
+};
+
+// A day's live entry (or none) with the day's live todos; `progress` is always empty.
+struct EntryWithProgress {
+  std::optional<DailyEntry> entry;
+  std::vector<util::Json> progress;
+  std::vector<Todo> todos;
+};
+
+// Keys sorted; absent values as null.
+void to_json(util::Json& json, const DailyEntry& entry);
+void to_json(util::Json& json, const EntryWithProgress& day);
+
+// The entry columns in table order, the form every entry read selects and entry_from_row maps.
+inline constexpr std::string_view kEntrySelect =
+    "SELECT id, userId, date, gratitudes, memory, accomplishments, journal, createdAt, updatedAt, "
+    "deletedAt FROM daily_entries ";
+
+Result<DailyEntry> entry_from_row(const Statement& stmt);
+
+// A list as stored: compact JSON text, characters as themselves but for the JSON escapes.
+std::string list_text(const std::vector<std::string>& items);
+
+// Updates the day's row (found whether or not it carries a deletion mark) or inserts it, and
+// answers the row as stored. An absent list keeps the stored one; an absent memory or journal
+// writes NULL.
+Result<DailyEntry> upsert_daily_entry(
+    const std::string& path, const std::string& date,
+    const std::optional<std::vector<std::string>>& gratitudes,
+    const std::optional<std::string>& memory,
+    const std::optional<std::vector<std::string>>& accomplishments,
+    const std::optional<std::string>& journal);
+
+Result<EntryWithProgress> get_entry_by_date(const std::string& path, const std::string& date);
+
+}  // namespace journaling_app::db
