@@ -2,6 +2,15 @@
 import { defineConfig, type Plugin } from "vite";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+import { fileURLToPath } from "node:url";
+
+const TIME_ZONES = [
+  "UTC",
+  "America/Los_Angeles",
+  "Pacific/Kiritimati",
+  "America/Santiago",
+  "Australia/Lord_Howe",
+];
 
 // The shell embeds exactly the page, one script module and one style sheet;
 // anything else in the output would never be served, so fail the build instead.
@@ -46,9 +55,32 @@ export default defineConfig({
       output: { codeSplitting: false },
     },
   },
+  resolve: {
+    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
+  },
   test: {
-    environment: "jsdom",
-    include: ["src/**/*.test.{ts,tsx}"],
-    setupFiles: ["src/test/setup.ts"],
+    projects: [
+      {
+        extends: true as const,
+        test: {
+          name: "unit",
+          environment: "jsdom",
+          include: ["src/**/*.test.{ts,tsx}"],
+          exclude: ["src/**/*.tz.test.ts"],
+          setupFiles: ["src/test/setup.ts"],
+        },
+      },
+      // Calendar arithmetic must hold in every zone: west and far east of UTC,
+      // and where clocks jump at midnight or by half an hour.
+      ...TIME_ZONES.map((tz) => ({
+        extends: true as const,
+        test: {
+          name: `tz ${tz}`,
+          environment: "node",
+          include: ["src/**/*.tz.test.ts"],
+          env: { TZ: tz },
+        },
+      })),
+    ],
   },
 });

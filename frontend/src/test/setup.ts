@@ -1,7 +1,27 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
-import { afterEach } from "vitest";
+import { afterEach, beforeEach } from "vitest";
+
+// jsdom has no matchMedia; the page reads the system appearance through it.
+// Tests that care replace it; the default is a light system.
+beforeEach(() => {
+  window.matchMedia = (query: string) =>
+    ({
+      matches: false,
+      media: query,
+      onchange: null,
+      addEventListener: () => {},
+      removeEventListener: () => {},
+      addListener: () => {},
+      removeListener: () => {},
+      dispatchEvent: () => false,
+    }) as MediaQueryList;
+});
 
 afterEach(() => {
   cleanup();
+  localStorage.clear();
+  delete window.webkit;
+  document.documentElement.className = "";
+  document.documentElement.removeAttribute("style");
 });

@@ -1,0 +1,131 @@
+import {
+  type ReactNode,
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useState,
+} from "react";
+import { checkApiKeyStatus } from "@/features/ai/client";
+import {
+  type AiSettings,
+  type AppSettings,
+  DEFAULT_SETTINGS,
+  type FieldName,
+  type ShortcutSettings,
+  type SyncSettings,
+  mergeSettings,
+  parseStoredSettings,
+} from "./settings";
+
+export const SETTINGS_STORAGE_KEY = "journaling-app-settings";
+
+export interface SettingsContextValue {
+  settings: AppSettings;
+  updateSettings: (partial: Partial<AppSettings>) => void;
+  updateFieldVisibility: (field: FieldName, visible: boolean) => void;
+  updateSyncSettings: (partial: Partial<SyncSettings>) => void;
+  updateShortcutSettings: (partial: Partial<ShortcutSettings>) => void;
+  updateAiSettings: (partial: Partial<AiSettings>) => void;
+}
+
+const SettingsContext = createContext<SettingsContextValue>({
+  settings: DEFAULT_SETTINGS,
+  updateSettings: () => {},
+  updateFieldVisibility: () => {},
+  updateSyncSettings: () => {},
+  updateShortcutSettings: () => {},
+  updateAiSettings: () => {},
+});
+
+function loadSettings(storageKey: string): AppSettings {
+  try {
+    return parseStoredSettings(localStorage.getItem(storageKey));
+  } catch (error) {
+    console.warn("Failed to load settings from localStorage:", error);
+    return DEFAULT_SETTINGS;
+  }
+}
+
+export function SettingsProvider({
+  children,
+  storageKey = SETTINGS_STORAGE_KEY,
+}: {
+  children: ReactNode;
+  storageKey?: string;
+}) {
+  const [settings, setSettings] = useState(() => loadSettings(storageKey));
+
+  useEffect(() => {
+    try {
+      localStorage.setItem(storageKey, JSON.stringify(settings));
+    } catch (error) {
+      console.warn("Failed to save settings to localStorage:", error);
+    }
+  }, [settings, storageKey]);
+
+  // Each update works on the latest settings, so several in one turn all apply.
+  const updateSettings = useCallback((partial: Partial<AppSettings>) => {
+    setSettings((current) => mergeSettings(current, partial));
+  }, []);
+
+  const updateAiSettings = useCallback((partial: Partial<AiSettings>) => {
+    setSettings((current) => ({
+      ...current,
+      ai: {
+        ...current.ai,
+        ...partial,
+        prompts: partial.prompts ?? current.ai.prompts,
+      },
+    }));
+  }, []);
+
+  useEffect(() => {
+    let cancelled = false;
+    checkApiKeyStatus()
+      .then((hasKey) => {
+        if (cancelled) return;
+        setSettings((current) =>
+          current.ai.hasSavedKey === hasKey
+            ? current
+            : { ...current, ai: { ...current.ai, hasSavedKey: hasKey } },
+        );
+      })
+      .catch(() => {
+        // A failed check leaves the stored flag as it is.
+      });
+    return () => {
+      cancelled = true;
+    };
+  }, []);
+
+  const value = useMemo<SettingsContextValue>(
+    () => ({
+      settings,
+      updateSettings,
+      updateFieldVisibility: (field, visible) =>
+        updateSettings({
+          fieldVisibility: {
+            [field]: visible,
+          } as AppSettings["fieldVisibility"],
+        }),
+      updateSyncSettings: (partial) =>
+        updateSettings({ sync: partial as SyncSettings }),
+      updateShortcutSettings: (partial) =>
+        updateSettings({ shortcuts: partial as ShortcutSettings }),
+      updateAiSettings,
+    }),
+    [settings, updateSettings, updateAiSettings],
+  );
+
+  return (
+    <SettingsContext.Provider value={value}>
+      {children}
+    </SettingsContext.Provider>
+  );
+}
+
+export function useSettings(): SettingsContextValue {
+  return useContext(SettingsContext);
+}

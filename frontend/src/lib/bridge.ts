@@ -1,0 +1,104 @@
+// The page talks to the native shell through one WebKit script-message handler
+// named "ipc". A command message answers with the back end's JSON text; listen
+// and unlisten messages tell the shell which events the page wants delivered
+// through window.__tavrinEvent.
+
+type IpcMessage =
+  | { cmd: string; args: Record<string, unknown> }
+  | { listen: string }
+  | { unlisten: string };
+
+interface IpcHandler {
+  postMessage(message: string): Promise<unknown>;
+}
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: { ipc?: IpcHandler } };
+    __tavrinEvent?: (name: string, payload: unknown) => void;
+  }
+}
+
+function post(message: IpcMessage): Promise<unknown> {
+  const ipc = window.webkit?.messageHandlers?.ipc;
+  if (!ipc) {
+    return Promise.reject(new Error("The command bridge is not available"));
+  }
+  return ipc.postMessage(JSON.stringify(message));
+}
+
+/**
+ * Calls a back-end command and resolves with its answer exactly as the command
+ * produced it (an envelope, a bare value or an answer of its own). A failure
+ * without an envelope rejects with the shell's rejection value, untouched.
+ * Keys whose value is undefined are left out of the arguments.
+ */
+export async function invokeRaw<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  const text = await post({ cmd, args });
+  return JSON.parse(text as string) as T;
+}
+
+export type EventHandler<T> = (payload: T) => void;
+export type Unlisten = () => void;
+
+const listeners = new Map<string, Set<EventHandler<unknown>>>();
+
+function dispatchEvent(name: string, payload: unknown): void {
+  const handlers = listeners.get(name);
+  if (!handlers) return;
+  // Copy first: a handler may unlisten while the event is being delivered.
+  for (const handler of [...handlers]) {
+    try {
+      handler(payload);
+    } catch (error) {
+      console.error(`[Events] handler for "${name}" failed:`, error);
+    }
+  }
+}
+
+/**
+ * Subscribes to a back-end event. Resolves once the shell has been told, with
+ * a function that ends this subscription. The shell is asked for an event when
+ * its first handler arrives and released when its last handler leaves.
+ */
+export async function listen<T = unknown>(
+  name: string,
+  handler: EventHandler<T>,
+): Promise<Unlisten> {
+  window.__tavrinEvent = dispatchEvent;
+  let handlers = listeners.get(name);
+  const first = !handlers;
+  if (!handlers) {
+    handlers = new Set();
+    listeners.set(name, handlers);
+  }
+  const entry = handler as EventHandler<unknown>;
+  handlers.add(entry);
+  if (first) {
+    try {
+      await post({ listen: name });
+    } catch (error) {
+      handlers.delete(entry);
+      if (handlers.size === 0) listeners.delete(name);
+      throw error;
+    }
+  }
+
+  let active = true;
+  return () => {
+    if (!active) return;
+    active = false;
+    const current = listeners.get(name);
+    if (!current) return;
+    current.delete(entry);
+    if (current.size === 0) {
+      listeners.delete(name);
+      post({ unlisten: name }).catch((error: unknown) => {
+        console.warn(`[Events] failed to stop listening to "${name}":`, error);
+      });
+    }
+  };
+}

@@ -1,0 +1,110 @@
+// The journal store's records as the back end sends them, and the shapes the
+// screens work with.
+
+export interface DailyEntry {
+  id: string;
+  userId: string;
+  date: string;
+  /** JSON text of a list of strings, or null. */
+  gratitudes: string | null;
+  memory: string | null;
+  /** JSON text of a list of strings, or null. */
+  accomplishments: string | null;
+  journal: string | null;
+  createdAt: string;
+  updatedAt: string;
+  deletedAt: string | null;
+}
+
+export interface Todo {
+  id: string;
+  userId: string;
+  date: string;
+  title: string;
+  /** 0 or 1. */
+  completed: number;
+  createdAt: string;
+  updatedAt: string;
+  deletedAt: string | null;
+}
+
+export interface EntryWithProgress {
+  entry: DailyEntry | null;
+  progress?: unknown[];
+  todos?: Todo[];
+}
+
+export interface MonthSummaryItem {
+  date: string;
+  hasEntry: boolean;
+  hasGratitude: boolean;
+  hasMemory: boolean;
+  hasAccomplishment: boolean;
+  hasGoalProgress: boolean;
+  hasTodos: boolean;
+}
+
+export interface JournalEntry {
+  id: string;
+  date: string;
+  gratitudes: string[];
+  memory: string | null;
+  accomplishments: string[];
+  journal: string | null;
+}
+
+export interface TodoItem {
+  id: string;
+  userId: string;
+  date: string;
+  title: string;
+  completed: boolean;
+  createdAt: string;
+  updatedAt: string;
+}
+
+export interface DayData {
+  entry: JournalEntry | null;
+  progress: unknown[];
+  todos: TodoItem[];
+}
+
+function parseList(text: string | null | undefined): string[] {
+  // An unreadable list makes the whole read fail rather than show a day
+  // without its lists, which a later save would then store.
+  return text ? (JSON.parse(text) as string[]) : [];
+}
+
+export function toJournalEntry(
+  record: DailyEntry | null | undefined,
+): JournalEntry | null {
+  if (!record) return null;
+  return {
+    id: record.id,
+    date: record.date,
+    gratitudes: parseList(record.gratitudes),
+    memory: record.memory ?? null,
+    accomplishments: parseList(record.accomplishments),
+    journal: record.journal ?? null,
+  };
+}
+
+export function toTodoItem(record: Todo): TodoItem {
+  return {
+    id: record.id,
+    userId: record.userId,
+    date: record.date,
+    title: record.title,
+    completed: record.completed === 1,
+    createdAt: record.createdAt,
+    updatedAt: record.updatedAt,
+  };
+}
+
+export function toDayData(record: EntryWithProgress): DayData {
+  return {
+    entry: toJournalEntry(record.entry),
+    progress: record.progress ?? [],
+    todos: (record.todos ?? []).map(toTodoItem),
+  };
+}
