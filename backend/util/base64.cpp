@@ -53,6 +53,10 @@ std::string base64_encode(std::span<const std::uint8_t> bytes) {
 }
 
 Result<std::vector<std::uint8_t>> base64_decode(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (kValue[c] < 0 && c != '=') return fail(symbol_fault("Invalid", c, i));
+  }
   // Symbols end where the "=" fill begins; a "=" followed by anything else is a stray symbol.
   std::size_t symbols = text.size();
   while (symbols > 0 && text[symbols - 1] == '=') --symbols;
