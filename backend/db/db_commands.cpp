@@ -1,9 +1,12 @@
 #include "db/db_commands.h"
 
+#include <filesystem>
+#include <functional>
 #include <utility>
 
 #include "db/entries.h"
 #include "db/feedback.h"
+#include "db/json_text.h"
 #include "db/summary.h"
 #include "db/todos.h"
 
@@ -15,11 +18,34 @@ ipc::Reply database_failure(const Error& error) {
   return ipc::envelope_error(ipc::codes::INTERNAL_ERROR, error.message);
 }
 
-// The success envelope with the serialised record (or list) as `data`, or the database's failure.
+// The success envelope with the record (or list) as `data`, or the database's failure. The text is
+// the one envelope_ok writes, produced without a JSON tree: search answers run to megabytes.
 template <typename T>
 ipc::Reply answer(const Result<T>& result) {
   if (!result) return database_failure(result.error());
-  return ipc::envelope_ok(util::Json(*result));
+  std::string text = "{\"data\":";
+  db::append_json_value(text, *result);
+  text += ",\"success\":true}";
+  return ipc::Reply{true, std::move(text)};
+}
+
+// The same for the search and range reads, written day by day as the rows come. `expected` is room
+// to reserve: growing a string of many megabytes step by step copies it over and over, and fresh
+// pages are much of what such an answer costs.
+ipc::Reply answer_days(const std::function<Result<void>(const db::EntryVisitor&)>& read,
+                       std::uintmax_t expected = 0) {
+  std::string text;
+  text.reserve(expected);
+  text += "{\"data\":[";
+  bool first = true;
+  auto result = read([&](const db::EntryWithProgress& day) {
+    if (!first) text += ',';
+    first = false;
+    db::append_json_value(text, day);
+  });
+  if (!result) return database_failure(result.error());
+  text += "],\"success\":true}";
+  return ipc::Reply{true, std::move(text)};
 }
 
 }  // namespace
@@ -40,12 +66,16 @@ ipc::Reply calendar_get_month_summary(const ipc::Call& call) {
 }
 
 ipc::Reply entries_get_all_for_search(const ipc::Call& call) {
-  return answer(db::get_all_entries_for_search(call.db_path()));
+  return answer_days([&](const db::EntryVisitor& visit) {
+    return db::visit_entries_for_search(call.db_path(), visit);
+  });
 }
 
 ipc::Reply entries_get_by_date_range(const ipc::Call& call) {
-  return answer(
-      db::get_entries_by_date_range(call.db_path(), call.text("startDate"), call.text("endDate")));
+  return answer_days([&](const db::EntryVisitor& visit) {
+    return db::visit_entries_by_date_range(call.db_path(), call.text("startDate"),
+                                           call.text("endDate"), visit);
+  });
 }
 
 ipc::Reply todos_create(const ipc::Call& call) {

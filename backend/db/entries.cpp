@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "db/json_text.h"
 #include "db/rows.h"
 #include "util/time.h"
 #include "util/uuid.h"
@@ -9,10 +10,6 @@
 namespace journaling_app::db {
 
 namespace {
-
-util::Json optional_json(const std::optional<std::string>& value) {
-  return value ? util::Json(*value) : util::Json(nullptr);
-}
 
 // Holds the write lock from the first statement on, so two saves of the same new day are ordered
 // instead of both inserting; rolled back unless committed.
@@ -103,25 +100,25 @@ Result<std::string> insert_day(Connection& conn, const std::string& date, const 
 
 }  // namespace
 
-void to_json(util::Json& json, const DailyEntry& entry) {
-  json = util::Json::object();
-  json["accomplishments"] = optional_json(entry.accomplishments);
-  json["createdAt"] = entry.createdAt;
-  json["date"] = entry.date;
-  json["deletedAt"] = optional_json(entry.deletedAt);
-  json["gratitudes"] = optional_json(entry.gratitudes);
-  json["id"] = entry.id;
-  json["journal"] = optional_json(entry.journal);
-  json["memory"] = optional_json(entry.memory);
-  json["updatedAt"] = entry.updatedAt;
-  json["userId"] = entry.userId;
+void append_json_value(std::string& out, const DailyEntry& entry) {
+  JsonObject(out)
+      .member("accomplishments", entry.accomplishments)
+      .member("createdAt", entry.createdAt)
+      .member("date", entry.date)
+      .member("deletedAt", entry.deletedAt)
+      .member("gratitudes", entry.gratitudes)
+      .member("id", entry.id)
+      .member("journal", entry.journal)
+      .member("memory", entry.memory)
+      .member("updatedAt", entry.updatedAt)
+      .member("userId", entry.userId);
 }
 
-void to_json(util::Json& json, const EntryWithProgress& day) {
-  json = util::Json::object();
-  json["entry"] = day.entry ? util::Json(*day.entry) : util::Json(nullptr);
-  json["progress"] = util::Json(day.progress);
-  json["todos"] = util::Json(day.todos);
+void append_json_value(std::string& out, const EntryWithProgress& day) {
+  JsonObject(out)
+      .member("entry", day.entry)
+      .member("progress", day.progress)
+      .member("todos", day.todos);
 }
 
 Result<DailyEntry> entry_from_row(const Statement& stmt) {

@@ -35,8 +35,8 @@ struct EntryWithProgress {
 };
 
 // Keys sorted; absent values as null.
-void to_json(util::Json& json, const DailyEntry& entry);
-void to_json(util::Json& json, const EntryWithProgress& day);
+void append_json_value(std::string& out, const DailyEntry& entry);
+void append_json_value(std::string& out, const EntryWithProgress& day);
 
 // The entry columns in table order, the form every entry read selects and entry_from_row maps.
 inline constexpr std::string_view kEntrySelect =

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "db/connection.h"
+#include "db/json_text.h"
 #include "db/rows.h"
 
 namespace journaling_app::db {
@@ -15,11 +16,11 @@ constexpr std::array<std::string_view, 3> kKeys = {
 
 }  // namespace
 
-void to_json(util::Json& json, const FeedbackState& state) {
-  json = util::Json::object();
-  json["firstUseDate"] = state.firstUseDate ? util::Json(*state.firstUseDate) : util::Json(nullptr);
-  json["hasPrompted"] = state.hasPrompted;
-  json["hasResponded"] = state.hasResponded;
+void append_json_value(std::string& out, const FeedbackState& state) {
+  JsonObject(out)
+      .member("firstUseDate", state.firstUseDate)
+      .member("hasPrompted", state.hasPrompted)
+      .member("hasResponded", state.hasResponded);
 }
 
 Result<FeedbackState> get_feedback_state(const std::string& path) {

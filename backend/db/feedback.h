@@ -3,7 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "util/json.h"
 #include "util/result.h"
 
 namespace journaling_app::db {
@@ -17,7 +16,7 @@ struct FeedbackState {
 };
 
 // Always all three keys, sorted; `firstUseDate` null when never set.
-void to_json(util::Json& json, const FeedbackState& state);
+void append_json_value(std::string& out, const FeedbackState& state);
 
 // Missing rows read as null / false; a flag is true only when stored as exactly "true".
 Result<FeedbackState> get_feedback_state(const std::string& path);

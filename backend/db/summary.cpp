@@ -1,9 +1,11 @@
 #include "db/summary.h"
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <unordered_map>
 
+#include "db/json_text.h"
 #include "db/rows.h"
 
 namespace journaling_app::db {
@@ -65,14 +67,14 @@ Result<std::map<std::string, std::int32_t>> count_month_todos(Connection& conn,
                                              std::make_move_iterator(rows->end()));
 }
 
-// Live entries (optionally of a date range) newest first, each with its day's live todos. The todos
-// come from one query on the same connection rather than one connection per entry: the answer is
-// the same (only todos of the listed days are read), and a ten-year journal reads in one pass.
+// Live entries (optionally of a date range) newest first, each handed to `visit` with its day's
+// live todos. The todos come from one query on the same connection rather than one connection per
+// entry: the answer is the same (only todos of the listed days are read), and a ten-year journal
+// reads in one pass. One entry is held at a time, its strings reused from row to row.
 // `range_clause` limits the days further, binding `range` from parameter 2.
 template <typename... Values>
-Result<std::vector<EntryWithProgress>> read_entries_with_todos(const std::string& path,
-                                                               std::string_view range_clause,
-                                                               const Values&... range) {
+Result<void> visit_entries_with_todos(const std::string& path, const EntryVisitor& visit,
+                                      std::string_view range_clause, const Values&... range) {
   auto conn = open_database_connection(path);
   if (!conn) return std::unexpected(conn.error());
   const std::string listed_days =
@@ -95,31 +97,44 @@ Result<std::vector<EntryWithProgress>> read_entries_with_todos(const std::string
   std::unordered_map<std::string, std::vector<Todo>> todos_by_day;
   for (auto& todo : *todos) todos_by_day[todo.date].push_back(std::move(todo));
 
-  auto entries = collect_rows(*entry_stmt, entry_from_row);
-  if (!entries) return std::unexpected(entries.error());
-  std::vector<EntryWithProgress> days;
-  days.reserve(entries->size());
-  for (auto& entry : *entries) {
-    EntryWithProgress day{std::move(entry), {}, {}};
+  EntryWithProgress day{DailyEntry{}, {}, {}};
+  for (;;) {
+    auto step = entry_stmt->step();
+    if (!step) return std::unexpected(step.error());
+    if (!*step) return ok();
+    auto& entry = *day.entry;
+    if (auto r = read_columns(*entry_stmt, entry.id, entry.userId, entry.date, entry.gratitudes,
+                              entry.memory, entry.accomplishments, entry.journal, entry.createdAt,
+                              entry.updatedAt, entry.deletedAt);
+        !r)
+      return std::unexpected(r.error());
     // A day has at most one entry (unique per user and date), so its todos are handed out once.
-    if (auto it = todos_by_day.find(day.entry->date); it != todos_by_day.end())
+    day.todos.clear();
+    if (auto it = todos_by_day.find(entry.date); it != todos_by_day.end())
       day.todos = std::move(it->second);
-    days.push_back(std::move(day));
+    visit(day);
   }
+}
+
+Result<std::vector<EntryWithProgress>> collect_days(
+    const std::function<Result<void>(const EntryVisitor&)>& read) {
+  std::vector<EntryWithProgress> days;
+  auto r = read([&](const EntryWithProgress& day) { days.push_back(day); });
+  if (!r) return std::unexpected(r.error());
   return days;
 }
 
 }  // namespace
 
-void to_json(util::Json& json, const MonthSummaryItem& item) {
-  json = util::Json::object();
-  json["date"] = item.date;
-  json["hasAccomplishment"] = item.hasAccomplishment;
-  json["hasEntry"] = item.hasEntry;
-  json["hasGoalProgress"] = item.hasGoalProgress;
-  json["hasGratitude"] = item.hasGratitude;
-  json["hasMemory"] = item.hasMemory;
-  json["hasTodos"] = item.hasTodos;
+void append_json_value(std::string& out, const MonthSummaryItem& item) {
+  JsonObject(out)
+      .member("date", item.date)
+      .member("hasAccomplishment", item.hasAccomplishment)
+      .member("hasEntry", item.hasEntry)
+      .member("hasGoalProgress", item.hasGoalProgress)
+      .member("hasGratitude", item.hasGratitude)
+      .member("hasMemory", item.hasMemory)
+      .member("hasTodos", item.hasTodos);
 }
 
 Result<std::vector<MonthSummaryItem>> get_month_summary(const std::string& path,
@@ -149,14 +164,26 @@ Result<std::vector<MonthSummaryItem>> get_month_summary(const std::string& path,
   return items;
 }
 
+Result<void> visit_entries_for_search(const std::string& path, const EntryVisitor& visit) {
+  return visit_entries_with_todos(path, visit, "");
+}
+
+Result<void> visit_entries_by_date_range(const std::string& path, const std::string& from,
+                                         const std::string& to, const EntryVisitor& visit) {
+  return visit_entries_with_todos(path, visit, "AND date >= ?2 AND date <= ?3 ", from, to);
+}
+
 Result<std::vector<EntryWithProgress>> get_all_entries_for_search(const std::string& path) {
-  return read_entries_with_todos(path, "");
+  return collect_days(
+      [&](const EntryVisitor& visit) { return visit_entries_for_search(path, visit); });
 }
 
 Result<std::vector<EntryWithProgress>> get_entries_by_date_range(const std::string& path,
                                                                  const std::string& from,
                                                                  const std::string& to) {
-  return read_entries_with_todos(path, "AND date >= ?2 AND date <= ?3 ", from, to);
+  return collect_days([&](const EntryVisitor& visit) {
+    return visit_entries_by_date_range(path, from, to, visit);
+  });
 }
 
 }  // namespace journaling_app::db

@@ -1,5 +1,6 @@
 #include "db/todos.h"
 
+#include "db/json_text.h"
 #include "db/rows.h"
 #include "util/time.h"
 #include "util/uuid.h"
@@ -28,16 +29,16 @@ Result<std::vector<Todo>> read_live_todos(Connection& conn, std::string_view whe
 
 }  // namespace
 
-void to_json(util::Json& json, const Todo& todo) {
-  json = util::Json::object();
-  json["completed"] = todo.completed;
-  json["createdAt"] = todo.createdAt;
-  json["date"] = todo.date;
-  json["deletedAt"] = todo.deletedAt ? util::Json(*todo.deletedAt) : util::Json(nullptr);
-  json["id"] = todo.id;
-  json["title"] = todo.title;
-  json["updatedAt"] = todo.updatedAt;
-  json["userId"] = todo.userId;
+void append_json_value(std::string& out, const Todo& todo) {
+  JsonObject(out)
+      .member("completed", todo.completed)
+      .member("createdAt", todo.createdAt)
+      .member("date", todo.date)
+      .member("deletedAt", todo.deletedAt)
+      .member("id", todo.id)
+      .member("title", todo.title)
+      .member("updatedAt", todo.updatedAt)
+      .member("userId", todo.userId);
 }
 
 Result<Todo> todo_from_row(const Statement& stmt) {

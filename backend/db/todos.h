@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "db/connection.h"
-#include "util/json.h"
 #include "util/result.h"
 
 namespace journaling_app::db {
@@ -33,7 +32,7 @@ struct UpdateTodoParams {
 };
 
 // Keys sorted; `deletedAt` null while live.
-void to_json(util::Json& json, const Todo& todo);
+void append_json_value(std::string& out, const Todo& todo);
 
 // The todo columns in table order, the form every todo read selects and todo_from_row maps.
 inline constexpr std::string_view kTodoSelect =

@@ -5,11 +5,7 @@
 
 namespace journaling_app::util {
 
-namespace {
-
-// Length of the well-formed sequence at `i`, or 0 with `bad` set to how many bytes form the
-// maximal ill-formed subpart there (at least 1).
-std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
   const auto b = static_cast<std::uint8_t>(s[i]);
   if (b < 0x80) return 1;
   std::size_t len = 0;
@@ -43,12 +39,10 @@ std::size_t sequence_at(std::string_view s, std::size_t i, std::size_t& bad) {
   return len;
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view bytes) {
   std::size_t bad = 0;
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = sequence_at(bytes, i, bad);
+    const std::size_t n = utf8_sequence_at(bytes, i, bad);
     if (n == 0) return false;
     i += n;
   }
@@ -61,7 +55,7 @@ std::string utf8_lossy(std::string_view bytes) {
   std::size_t bad = 0;
   std::size_t run = 0;  // start of the pending well-formed run
   for (std::size_t i = 0; i < bytes.size();) {
-    const std::size_t n = sequence_at(bytes, i, bad);
+    const std::size_t n = utf8_sequence_at(bytes, i, bad);
     if (n != 0) {
       i += n;
       continue;

@@ -7,6 +7,10 @@ namespace journaling_app::util {
 
 bool is_valid_utf8(std::string_view bytes);
 
+// Length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to how many bytes form the
+// maximal ill-formed subpart there (at least 1).
+std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad);
+
 // The bytes as UTF-8 text, each maximal ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "db/summary.h"
 #include "journal_fixture.h"
 
 namespace journaling_app::db {
@@ -134,6 +135,31 @@ TEST_F(SearchAndRange, LiveEntriesNewestFirstWithTheirLiveTodosOldestFirst) {
   EXPECT_EQ(all[2]["todos"][0]["id"], "one");
   // Each element is the same record the day read answers.
   EXPECT_EQ(all[0], data("entries_get_by_date", {{"date", "2024-01-03"}}));
+
+  // The module's list form holds the same days.
+  auto days = get_all_entries_for_search(path);
+  ASSERT_TRUE(days);
+  ASSERT_EQ(days->size(), 3u);
+  EXPECT_EQ((*days)[0].entry->date, "2024-01-03");
+  EXPECT_EQ((*days)[0].todos.size(), 2u);
+  EXPECT_EQ((*days)[2].todos[0].id, "one");
+  auto range = get_entries_by_date_range(path, "2024-01-02", "2024-01-03");
+  ASSERT_TRUE(range);
+  EXPECT_EQ(range->size(), 2u);
+}
+
+// A row that fails late, after newer days were read, fails the whole answer: no partial list.
+TEST_F(SearchAndRange, AnUnreadableEntryFailsTheWholeAnswer) {
+  entry("new", "2024-01-03");
+  entry("old", "2024-01-01");
+  sql("UPDATE daily_entries SET journal = X'00' WHERE id = 'old'");
+  for (const char* command : {"entries_get_all_for_search", "entries_get_by_date_range"}) {
+    const Json answer = call(command, {{"startDate", "2024-01-01"}, {"endDate", "2024-01-09"}});
+    EXPECT_EQ(answer["success"], false) << command;
+    EXPECT_EQ(answer["code"], "INTERNAL_ERROR") << command;
+    EXPECT_NE(answer["error"].get<std::string>().find("journal"), std::string::npos) << answer;
+  }
+  EXPECT_FALSE(get_all_entries_for_search(path));
 }
 
 TEST_F(SearchAndRange, RangeIncludesBothEndsComparedAsText) {
