@@ -1,4 +1,4 @@
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge, ok } from "@/test/fakeBridge";
 import * as api from "./commands";
 import { CommandError, invokeCommand } from "./commands";
@@ -239,15 +239,49 @@ describe("command functions", () => {
     ]);
   });
 
-  it("fails the whole read when a list text is not JSON", async () => {
+  it("fails a day's read when a list text is not JSON", async () => {
     installFakeBridge({
-      entries_get_all_for_search: ok([
-        { entry: entryRecord },
-        { entry: { ...entryRecord, gratitudes: "[broken" } },
-      ]),
+      entries_get_by_date: ok({
+        entry: { ...entryRecord, gratitudes: "[broken" },
+      }),
     });
-    await expect(api.getAllEntriesForSearch()).rejects.toBeInstanceOf(
+    await expect(api.getEntryByDate("2026-02-03")).rejects.toBeInstanceOf(
       SyntaxError,
     );
+  });
+
+  it.each([
+    ["not JSON", "[broken"],
+    ["JSON that is not a list", '{"a":1}'],
+    ["a JSON text", '"tea"'],
+  ])(
+    "reads the whole journal with a list that is %s as an empty list",
+    async (_case, text) => {
+      const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
+      installFakeBridge({
+        entries_get_all_for_search: ok([
+          { entry: entryRecord },
+          { entry: { ...entryRecord, id: "e2", gratitudes: text } },
+        ]),
+      });
+      const days = await api.getAllEntriesForSearch();
+      expect(days.map((d) => d.entry?.gratitudes)).toEqual([
+        ["tea", "sun"],
+        [],
+      ]);
+      expect(days[1].entry?.memory).toBe("walk");
+      expect(warn).toHaveBeenCalledOnce();
+      warn.mockRestore();
+    },
+  );
+
+  it("keeps only the texts of a list read for search", async () => {
+    installFakeBridge({
+      entries_get_all_for_search: ok([
+        { entry: { ...entryRecord, accomplishments: '["ran",3,null,"read"]' } },
+      ]),
+    });
+    const [day] = await api.getAllEntriesForSearch();
+    expect(day.entry?.accomplishments).toEqual(["ran", "read"]);
   });
 });

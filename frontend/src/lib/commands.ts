@@ -74,7 +74,8 @@ export async function getAllEntriesForSearch(): Promise<DayData[]> {
   const records = await invokeCommand<EntryWithProgress[]>(
     "entries_get_all_for_search",
   );
-  return records.map(toDayData);
+  // Only read views use the whole journal; one bad day must not hide the rest.
+  return records.map((record) => toDayData(record, { readOnly: true }));
 }
 
 export type EntryInput = Pick<

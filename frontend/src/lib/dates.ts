@@ -79,3 +79,27 @@ export function buildMonthGrid(
   }
   return cells;
 }
+
+const SHORT_DAY = new Intl.DateTimeFormat("en-US", {
+  weekday: "short",
+  month: "short",
+  day: "numeric",
+  year: "numeric",
+});
+
+const LONG_DAY = new Intl.DateTimeFormat("en-US", {
+  weekday: "long",
+  month: "long",
+  day: "numeric",
+  year: "numeric",
+});
+
+/** The local day a key names, as "Sat, Mar 1, 2025". */
+export function formatShortDay(key: string): string {
+  return SHORT_DAY.format(fromDateKey(key));
+}
+
+/** The local day a key names, as "Saturday, March 1, 2025". */
+export function formatLongDay(key: string): string {
+  return LONG_DAY.format(fromDateKey(key));
+}

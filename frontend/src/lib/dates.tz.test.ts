@@ -1,6 +1,13 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import type { MonthSummaryItem } from "./records";
-import { buildMonthGrid, fromDateKey, toDateKey, toMonthKey } from "./dates";
+import {
+  buildMonthGrid,
+  formatLongDay,
+  formatShortDay,
+  fromDateKey,
+  toDateKey,
+  toMonthKey,
+} from "./dates";
 
 const summaryFor = (date: string): MonthSummaryItem => ({
   date,
@@ -113,5 +120,14 @@ describe(`local calendar dates in ${process.env.TZ}`, () => {
       ["2026-01-27", "2026-01-27"],
       ["2026-02-14", "2026-02-14"],
     ]);
+  });
+
+  it.each([
+    ["2025-03-01", "Sat, Mar 1, 2025", "Saturday, March 1, 2025"],
+    ["2026-01-01", "Thu, Jan 1, 2026", "Thursday, January 1, 2026"],
+    ["2024-12-31", "Tue, Dec 31, 2024", "Tuesday, December 31, 2024"],
+  ])("writes %s as the day it names", (key, short, long) => {
+    expect(formatShortDay(key)).toBe(short);
+    expect(formatLongDay(key)).toBe(long);
   });
 });

@@ -75,16 +75,41 @@ function parseList(text: string | null | undefined): string[] {
   return text ? (JSON.parse(text) as string[]) : [];
 }
 
+function parseListForReading(
+  text: string | null | undefined,
+  date: string,
+): string[] {
+  if (!text) return [];
+  try {
+    const value: unknown = JSON.parse(text);
+    if (Array.isArray(value)) {
+      return value.filter((item): item is string => typeof item === "string");
+    }
+  } catch {
+    // Falls through to the warning below.
+  }
+  console.warn(`[Records] unreadable list in the entry of ${date}`);
+  return [];
+}
+
+/**
+ * Views that only read (search, Explore) pass `readOnly`: an unreadable list
+ * then shows as empty instead of failing the whole journal. Editors keep the
+ * strict form so that they never save a day whose lists they could not read.
+ */
 export function toJournalEntry(
   record: DailyEntry | null | undefined,
+  { readOnly = false }: { readOnly?: boolean } = {},
 ): JournalEntry | null {
   if (!record) return null;
+  const list = (text: string | null | undefined) =>
+    readOnly ? parseListForReading(text, record.date) : parseList(text);
   return {
     id: record.id,
     date: record.date,
-    gratitudes: parseList(record.gratitudes),
+    gratitudes: list(record.gratitudes),
     memory: record.memory ?? null,
-    accomplishments: parseList(record.accomplishments),
+    accomplishments: list(record.accomplishments),
     journal: record.journal ?? null,
   };
 }
@@ -101,9 +126,12 @@ export function toTodoItem(record: Todo): TodoItem {
   };
 }
 
-export function toDayData(record: EntryWithProgress): DayData {
+export function toDayData(
+  record: EntryWithProgress,
+  options: { readOnly?: boolean } = {},
+): DayData {
   return {
-    entry: toJournalEntry(record.entry),
+    entry: toJournalEntry(record.entry, options),
     progress: record.progress ?? [],
     todos: (record.todos ?? []).map(toTodoItem),
   };
