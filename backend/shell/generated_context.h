@@ -1,0 +1,12 @@
+#pragma once
+
+#include "host/app_config.h"
+#include "host/assets.h"
+
+// Defined by the source that tavrin_asset_gen writes at build time.
+namespace journaling_app::generated {
+
+const host::AssetTable& asset_table();
+const host::AppConfig& app_config();
+
+}  // namespace journaling_app::generated

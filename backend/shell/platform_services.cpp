@@ -1,0 +1,28 @@
+#include "shell/platform_services.h"
+
+#include <glib.h>
+
+namespace journaling_app::shell {
+
+Result<void> XdgUrlOpener::open(const std::string& url) {
+  gchar* argv[] = {const_cast<gchar*>("xdg-open"), const_cast<gchar*>(url.c_str()), nullptr};
+  GError* error = nullptr;
+  // Reaped by GLib; the opener's own outcome is not waited for.
+  if (!g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, nullptr,
+                     &error)) {
+    std::string message = error->message;
+    g_error_free(error);
+    return fail(message);
+  }
+  return ok();
+}
+
+host::Platform PlatformServices::platform() {
+  host::Platform platform;
+  platform.window = &window;
+  platform.urls = &urls;
+  platform.events = &events;
+  return platform;
+}
+
+}  // namespace journaling_app::shell

@@ -1,0 +1,217 @@
+#include "shell/shell.h"
+
+#include <glib-unix.h>
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/tray.h"
+#include "shell/main_loop.h"
+
+namespace journaling_app::shell {
+
+namespace {
+
+constexpr const char* kWindowFocused = "window-focused";
+
+std::optional<std::string> env_value(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+[[noreturn]] void fatal(const std::string& line, int status = host::kFatalExitStatus) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+  std::fflush(stderr);
+  std::fflush(stdout);
+  std::exit(status);
+}
+
+struct FileOpenJob {
+  std::vector<std::string> args;
+  ipc::EventBus* events;
+};
+
+void* emit_file_open_events(void* data) {
+  std::unique_ptr<FileOpenJob> job(static_cast<FileOpenJob*>(data));
+  host::emit_file_open_events(job->args, *job->events);
+  return nullptr;
+}
+
+}  // namespace
+
+Shell::Shell(AppContext context, ShellOptions options)
+    : context_(context),
+      options_(std::move(options)),
+      env_{env_value("XDG_DATA_HOME"), env_value("HOME")},
+      platform_(services_.platform()),
+      pool_(new ipc::WorkerPool()),
+      dispatcher_(ipc::command_table(), *pool_, platform_) {
+  // Without $HOME the account's home directory still locates the data directory.
+  if (!env_.home || env_.home->empty()) env_.home = g_get_home_dir();
+  services_.events.set_sink([this](const std::string& name, const util::Json& payload) {
+    post_to_main([this, name, payload] {
+      if (web_view_) web_view_->deliver_event(name, payload);
+    });
+  });
+}
+
+int Shell::run() {
+  g_set_prgname("tavrin");
+  g_set_application_name(std::string(context_.config->product_name).c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = std::getenv("DISPLAY");
+    fatal(std::string("error while running the application: cannot open display ") +
+          (display ? display : "(DISPLAY is not set)"));
+  }
+
+  // What the application menu gives elsewhere: Ctrl+Q quits.
+  accelerators_ = gtk_accel_group_new();
+  gtk_accel_group_connect(accelerators_, GDK_KEY_q, GDK_CONTROL_MASK, GtkAccelFlags{},
+                          g_cclosure_new_swap(G_CALLBACK(+[](Shell* self) {
+                                                self->quit();
+                                                return TRUE;
+                                              }),
+                                              this, nullptr));
+
+  // The status-bar icon the configuration declares: no menu, no handler.
+  const std::string_view identifier = context_.config->identifier;
+  auto image = write_runtime_icon(identifier, "icon.png", context_.config->tray_icon_png);
+  if (!image) fatal("error while running the application: " + image.error().message);
+  if (auto r = tray_.create_configured(identifier, *image); !r)
+    fatal("error while running the application: " + r.error().message);
+
+  for (int signal : {SIGINT, SIGTERM, SIGHUP})
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean {
+          static_cast<Shell*>(self)->quit();
+          return G_SOURCE_CONTINUE;
+        },
+        this);
+
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) -> gboolean {
+        static_cast<Shell*>(self)->on_loop_ready();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+
+  // Closing the page lets WebKit write its storage before the process ends.
+  if (window_) gtk_widget_destroy(window_);
+  web_view_.reset();
+  return 0;
+}
+
+void Shell::quit() {
+  gtk_main_quit();
+}
+
+void Shell::on_loop_ready() {
+  create_main_window();
+  if (auto r = setup_app(); !r) fatal(r.error().line, r.error().status);
+}
+
+void Shell::create_main_window() {
+  const host::WindowConfig& config = context_.config->main_window;
+  window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, std::string(config.title).c_str());
+  gtk_window_set_default_size(window, config.width, config.height);
+  GdkGeometry hints{};
+  hints.min_width = config.min_width;
+  hints.min_height = config.min_height;
+  gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  if (context_.window_icon) gtk_window_set_icon(window, context_.window_icon);
+  gtk_window_add_accel_group(window, accelerators_);
+  services_.window.attach(window);
+  g_signal_connect(window_, "focus-in-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+                     static_cast<Shell*>(self)->services_.events.emit(kWindowFocused, nullptr);
+                     return FALSE;
+                   }),
+                   this);
+
+  WebViewOptions web;
+  web.config = context_.config;
+  web.assets = context_.assets;
+  if (auto dir = host::app_data_dir(env_, context_.config->identifier)) {
+    // Created owner-only before WebKit makes its folders inside it; a failure is reported by the
+    // setup hook, which creates it again.
+    (void)host::create_private_dir(*dir);
+    web.storage_dir = *dir / "webview";
+  }
+  web.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.config->identifier;
+  web.automation = options_.automation;
+  web.trace_startup = options_.trace_startup;
+  web_view_ =
+      std::make_unique<AppWebView>(std::move(web), dispatcher_, services_.events, services_.urls);
+  gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
+
+  // X11 window managers refuse to maximise a window whose size is fixed (minimum = maximum, or no
+  // resize function), so a window configured maximised keeps the window manager's resizing; while
+  // maximised it offers no edge to drag.
+  if (config.maximized)
+    gtk_window_maximize(window);
+  else
+    gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
+  gtk_widget_show_all(window_);
+  web_view_->load_page(config.url);
+}
+
+std::expected<void, host::FatalStartup> Shell::setup_app() {
+  // 1. Report backup files named on the command line; held until the page listens.
+  pthread_t thread;
+  auto* job = new FileOpenJob{options_.args, &services_.events};
+  if (int rc = pthread_create(&thread, nullptr, &emit_file_open_events, job); rc != 0) {
+    delete job;
+    return std::unexpected(
+        host::FatalStartup{"failed to spawn thread: " + std::string(std::strerror(rc))});
+  }
+  pthread_detach(thread);
+
+  // 2.-7. Data directory, legacy copy, the journal, managed state.
+  const host::StartupOutput output{
+      [](std::string_view line) {
+        std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
+        std::fflush(stdout);
+      },
+      [](std::string_view line) {
+        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+      }};
+  auto state = host::prepare_journal(env_, context_.config->identifier, output);
+  if (!state) return std::unexpected(state.error());
+  dispatcher_.manage(std::move(*state));
+
+  // 8.-9. The status-bar icon with the program's menu.
+  auto image = write_runtime_icon(context_.config->identifier, "window-icon.png",
+                                  context_.config->window_icon_png);
+  if (!image)
+    return std::unexpected(
+        host::FatalStartup{"error while setting up the application: " + image.error().message});
+  auto menu_icon =
+      tray_.create_menu_icon(context_.config->identifier, *image, [this](std::string_view id) {
+        if (host::on_tray_menu_event(id, &services_.window) == host::TrayAction::Quit) quit();
+      });
+  if (!menu_icon)
+    return std::unexpected(
+        host::FatalStartup{"error while setting up the application: " + menu_icon.error().message});
+
+  // 10. Closing the main window hides it.
+  if (window_) {
+    g_signal_connect(
+        window_, "delete-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+          auto* self = static_cast<Shell*>(data);
+          host::on_main_window_close(self->services_.window, self->tray_.host_present());
+          return TRUE;
+        }),
+        this);
+  }
+  return {};
+}
+
+}  // namespace journaling_app::shell

@@ -1,0 +1,274 @@
+#include "shell/web_view.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "host/navigation.h"
+#include "shell/main_loop.h"
+
+namespace journaling_app::shell {
+
+// One pending answer to the page. Created, answered and freed on the main thread only: WebKit's
+// objects are not touched from workers.
+struct ReplyHandle {
+  ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply(webkit_script_message_reply_ref(reply)),
+        context(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ReplyHandle() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  void resolve(const std::string& text) {
+    GBytes* bytes = g_bytes_new(text.data(), text.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply, value);
+    g_object_unref(value);
+  }
+  void reject(const std::string& message) {
+    webkit_script_message_reply_return_error_message(reply, message.c_str());
+  }
+
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+namespace {
+
+// The dispatcher's side of a reply: may answer from any thread; the answer is carried to the main
+// loop. A resolver dropped without an answer still settles the page's promise.
+class BridgeResolver : public ipc::Resolver {
+ public:
+  explicit BridgeResolver(ReplyHandle* handle) : handle_(handle) {}
+  ~BridgeResolver() override {
+    if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
+  }
+  void resolve(std::string json_text) override {
+    if (!answered_.exchange(true)) settle(true, std::move(json_text));
+  }
+  void reject(std::string message) override {
+    if (!answered_.exchange(true)) settle(false, std::move(message));
+  }
+
+ private:
+  void settle(bool resolved, std::string text) {
+    post_to_main([handle = handle_, resolved, text = std::move(text)] {
+      if (resolved)
+        handle->resolve(text);
+      else
+        handle->reject(text);
+      delete handle;
+    });
+  }
+
+  ReplyHandle* handle_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string string_of(const util::Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+void trace(const char* what, const std::string& detail = {}) {
+  std::printf("startup: %s%s%s\n", what, detail.empty() ? "" : " ", detail.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
+                       host::UrlOpener& urls)
+    : options_(std::move(options)), dispatcher_(dispatcher), events_(events), urls_(urls) {
+  WebKitWebsiteDataManager* data =
+      options_.storage_dir ? webkit_website_data_manager_new(
+                                 "base-data-directory", options_.storage_dir->c_str(),
+                                 "base-cache-directory", options_.cache_dir.c_str(), nullptr)
+                           : webkit_website_data_manager_new_ephemeral();
+  context_ = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+
+  const std::string scheme(host::kAppScheme);
+  webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &AppWebView::on_scheme_request,
+                                         this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+
+#ifdef TAVRIN_E2E
+  if (options_.automation) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(&AppWebView::on_automation_started),
+                     this);
+  }
+#else
+  options_.automation = false;
+#endif
+
+  content_ = webkit_user_content_manager_new();
+  g_signal_connect(content_, "script-message-with-reply-received::ipc",
+                   G_CALLBACK(&AppWebView::on_message), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr);
+
+  view_ = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
+                   "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
+  g_object_ref_sink(view_);
+  g_signal_connect(view_, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
+  if (options_.trace_startup)
+    g_signal_connect(view_, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
+}
+
+AppWebView::~AppWebView() {
+  g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  g_signal_handlers_disconnect_by_data(context_, this);
+  g_object_unref(view_);
+  g_object_unref(content_);
+  g_object_unref(context_);
+}
+
+void AppWebView::load_page(std::string_view page) {
+  const std::string uri = std::string(host::kAppOrigin) + "/" + std::string(page);
+  webkit_web_view_load_uri(view_, uri.c_str());
+}
+
+void AppWebView::deliver_event(const std::string& name, const util::Json& payload) {
+  // The page defines the callback before it listens; a page that is reloading simply misses it.
+  const std::string script =
+      "if (typeof window.__tavrinEvent === 'function') window.__tavrinEvent(" +
+      util::dump(util::Json(name)) + ", " + util::dump(payload) + ");";
+  webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto* self = static_cast<AppWebView*>(data);
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
+  auto response = host::serve_asset(*self->options_.assets, self->options_.config->csp,
+                                    host::request_path_of(uri));
+  if (!response) {
+    GError* error =
+        g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().message.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  auto* body = new std::vector<std::uint8_t>(std::move(response->body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      body->data(), body->size(),
+      [](gpointer owned) { delete static_cast<std::vector<std::uint8_t>*>(owned); }, body);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* answer =
+      webkit_uri_scheme_response_new(stream, static_cast<gint64>(g_bytes_get_size(bytes)));
+  webkit_uri_scheme_response_set_status(answer, 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(answer, response->content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", response->content_type.c_str());
+  if (!response->security_policy.empty())
+    soup_message_headers_append(headers, "Content-Security-Policy",
+                                response->security_policy.c_str());
+  webkit_uri_scheme_response_set_http_headers(answer, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, answer);
+  g_object_unref(answer);
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+}
+
+gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
+                                WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<AppWebView*>(data);
+  auto* handle = new ReplyHandle(reply, jsc_value_get_context(value));
+  if (!jsc_value_is_string(value)) {
+    handle->reject("the bridge takes a JSON text");
+    delete handle;
+    return TRUE;
+  }
+  gchar* text = jsc_value_to_string(value);
+  self->handle_message(text, handle);
+  g_free(text);
+  return TRUE;
+}
+
+void AppWebView::handle_message(const std::string& text, ReplyHandle* handle) {
+  auto message = util::parse(text);
+  if (!message || !message->is_object()) {
+    handle->reject("the bridge takes a JSON object");
+    delete handle;
+    return;
+  }
+  if (const std::string event = string_of(*message, "listen"); !event.empty()) {
+    handle->resolve("null");
+    delete handle;
+    events_.listen(event);
+    return;
+  }
+  if (const std::string event = string_of(*message, "unlisten"); !event.empty()) {
+    events_.unlisten(event);
+    handle->resolve("null");
+    delete handle;
+    return;
+  }
+  const std::string command = string_of(*message, "cmd");
+  if (options_.trace_startup && !first_command_seen_.exchange(true))
+    trace("first-command", command);
+  auto args = message->find("args");
+  ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
+                             std::make_shared<BridgeResolver>(handle)};
+  dispatcher_.handle(std::move(invocation));
+}
+
+gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                      WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<AppWebView*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;  // WebKit's own handling
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(navigation);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const bool new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  const char* target = webkit_navigation_policy_decision_get_frame_name(navigation);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const bool clicked =
+      webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  switch (host::decide_navigation(uri ? uri : "", new_window, clicked && target ? target : "")) {
+    case host::Navigation::Allow:
+      webkit_policy_decision_use(decision);
+      break;
+    case host::Navigation::OpenExternally:
+      if (auto r = self->urls_.open(uri); !r)
+        std::fprintf(stderr, "failed to open %s: %s\n", uri, r.error().message.c_str());
+      webkit_policy_decision_ignore(decision);
+      break;
+    case host::Navigation::Block:
+      webkit_policy_decision_ignore(decision);
+      break;
+  }
+  return TRUE;
+}
+
+void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) trace("page-loaded");
+}
+
+void AppWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,
+                                       gpointer data) {
+  auto* self = static_cast<AppWebView*>(data);
+  unsigned major = 0, minor = 0, micro = 0;
+  std::sscanf(std::string(self->options_.config->version).c_str(), "%u.%u.%u", &major, &minor,
+              &micro);
+  // The name WebDriver sessions ask for as their browserName.
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "tavrin");
+  webkit_application_info_set_version(info, major, minor, micro);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view",
+                   G_CALLBACK(+[](WebKitAutomationSession*, gpointer view) -> WebKitWebView* {
+                     return WEBKIT_WEB_VIEW(view);
+                   }),
+                   self->view_);
+}
+
+}  // namespace journaling_app::shell

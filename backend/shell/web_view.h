@@ -1,0 +1,67 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "host/app_config.h"
+#include "host/assets.h"
+#include "host/url_opener.h"
+#include "ipc/dispatcher.h"
+#include "ipc/event_bus.h"
+#include "util/json.h"
+
+namespace journaling_app::shell {
+
+struct WebViewOptions {
+  const host::AppConfig* config = nullptr;
+  const host::AssetTable* assets = nullptr;
+  // Root of the page's persistent storage (local storage); an ephemeral session when absent.
+  std::optional<std::filesystem::path> storage_dir;
+  std::filesystem::path cache_dir;
+  bool automation = false;  // let WebKitWebDriver drive this view (end-to-end builds only)
+  bool trace_startup = false;
+};
+
+// The main window's web view: serves the app's scheme from the embedded assets, carries commands
+// from the page to the dispatcher and events back, and keeps the page on the app.
+class AppWebView {
+ public:
+  AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
+             host::UrlOpener& urls);
+  ~AppWebView();
+  AppWebView(const AppWebView&) = delete;
+  AppWebView& operator=(const AppWebView&) = delete;
+
+  GtkWidget* widget() const { return GTK_WIDGET(view_); }
+  void load_page(std::string_view page);
+
+  // Runs the page's event callback; main thread only.
+  void deliver_event(const std::string& name, const util::Json& payload);
+
+ private:
+  static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
+                                    gpointer self);
+
+  void handle_message(const std::string& text, struct ReplyHandle* reply);
+
+  WebViewOptions options_;
+  ipc::Dispatcher& dispatcher_;
+  ipc::EventBus& events_;
+  host::UrlOpener& urls_;
+  WebKitWebContext* context_ = nullptr;
+  WebKitUserContentManager* content_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+  std::atomic<bool> first_command_seen_{false};
+};
+
+}  // namespace journaling_app::shell
