@@ -1,0 +1,340 @@
+// Starts the real program (the end-to-end test build) and drives it through WebKitWebDriver.
+//
+//   const app = await startApp({ args: ["backup.tavrin"] });
+//   const entry = await app.invoke("entries_get_by_date", { date: "2024-01-02" });
+//   await app.screenshot("after-save");
+//   const again = await app.restart(); // same data home
+//   await again.stop();
+//
+// Each instance has its own home folder (HOME and the XDG folders inside it) unless one is given,
+// and its own WebKitWebDriver on a free port, started with the instance's environment: the
+// driver starts the program, which inherits it.
+
+import { execFile, spawn } from "node:child_process";
+import { once } from "node:events";
+import { createWriteStream, existsSync, readFileSync, rmSync } from "node:fs";
+import { mkdir, mkdtemp, readdir, readlink, writeFile } from "node:fs/promises";
+import net from "node:net";
+import { tmpdir } from "node:os";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { Builder } from "selenium-webdriver";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const repoRoot = path.resolve(here, "../../..");
+
+/** The program under test: the end-to-end build unless TAVRIN_E2E_BINARY names another. */
+export const binary =
+  process.env.TAVRIN_E2E_BINARY ??
+  path.join(repoRoot, "build-e2e/backend/shell/tavrin");
+
+/** Where screenshots and logs of failed runs go. */
+export const resultsDir = path.join(repoRoot, "frontend/test-results/e2e");
+
+/** Generous: CI machines may have two cores and run a WebKit build per instance. */
+export const TIMEOUT_MS = 60_000;
+
+export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+/** Polls `check` until it returns a truthy value, which is returned. */
+export async function waitFor(check, what, timeoutMs = TIMEOUT_MS) {
+  const deadline = Date.now() + timeoutMs;
+  let lastError;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    await sleep(100);
+  }
+  throw new Error(
+    `timed out waiting for ${what}${lastError ? `: ${lastError.message}` : ""}`,
+  );
+}
+
+async function freePort() {
+  const server = net.createServer();
+  server.listen(0, "127.0.0.1");
+  await once(server, "listening");
+  const { port } = server.address();
+  server.close();
+  await once(server, "close");
+  return port;
+}
+
+function accepts(port) {
+  return new Promise((resolve) => {
+    const socket = net.connect(port, "127.0.0.1");
+    socket.once("connect", () => {
+      socket.destroy();
+      resolve(true);
+    });
+    socket.once("error", () => resolve(false));
+  });
+}
+
+const homes = [];
+process.on("exit", () => {
+  if (process.env.TAVRIN_E2E_KEEP) return;
+  for (const home of homes) rmSync(home, { recursive: true, force: true });
+});
+
+/**
+ * A fresh home folder for one instance (or several, to restart on the same data). Removed when
+ * the test process ends, unless TAVRIN_E2E_KEEP is set.
+ */
+export async function makeHome() {
+  const home = await mkdtemp(path.join(tmpdir(), "tavrin-e2e-"));
+  homes.push(home);
+  return home;
+}
+
+/** Runs xdotool on the test display and returns what it printed. */
+export function xdotool(...args) {
+  return new Promise((resolve, reject) => {
+    execFile("xdotool", args, { timeout: TIMEOUT_MS }, (error, stdout) =>
+      error ? reject(error) : resolve(stdout.trim()),
+    );
+  });
+}
+
+/** The environment of an instance living in `home`, with `extra` on top. */
+export function appEnvironment(home, extra = {}) {
+  return {
+    ...process.env,
+    HOME: path.join(home, "home"),
+    XDG_DATA_HOME: path.join(home, "data"),
+    XDG_CONFIG_HOME: path.join(home, "config"),
+    XDG_CACHE_HOME: path.join(home, "cache"),
+    XDG_RUNTIME_DIR: path.join(home, "runtime"),
+    ...extra,
+  };
+}
+
+/** The program's data directory inside an instance's home. */
+export function dataDir(home) {
+  return path.join(home, "data", "com.kelvaro.tavrin");
+}
+
+async function prepareHome(home) {
+  for (const dir of ["home", "data", "config", "cache"]) {
+    await mkdir(path.join(home, dir), { recursive: true });
+  }
+  await mkdir(path.join(home, "runtime"), { recursive: true, mode: 0o700 });
+}
+
+// The program started by the driver: the driver's child running our binary.
+async function findAppPid(driverPid) {
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+      if (ppid !== driverPid) continue;
+      const exe = await readlink(`/proc/${entry}/exe`);
+      if (path.resolve(exe) === path.resolve(binary)) return Number(entry);
+    } catch {
+      // the process ended while we looked
+    }
+  }
+  return undefined;
+}
+
+export function isRunning(pid) {
+  try {
+    process.kill(pid, 0);
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    return (
+      stat.slice(stat.lastIndexOf(")") + 2, stat.lastIndexOf(")") + 3) !== "Z"
+    );
+  } catch {
+    return false;
+  }
+}
+
+/** One running program with its driver. */
+export class App {
+  constructor({ home, env, args, driver, driverProcess, pid, log }) {
+    Object.assign(this, { home, env, args, driver, driverProcess, pid, log });
+  }
+
+  /** The data directory of this instance. */
+  get dataDir() {
+    return dataDir(this.home);
+  }
+
+  /** The X window id of the main window (found while it is shown). */
+  async windowId() {
+    this.window ??= (
+      await xdotool(
+        "search",
+        "--sync",
+        "--onlyvisible",
+        "--pid",
+        String(this.pid),
+        "--name",
+        "^Tavrin$",
+      )
+    ).split("\n")[0];
+    return this.window;
+  }
+
+  /** Whether the main window is mapped (neither hidden nor minimised). */
+  async windowShown() {
+    const found = await xdotool(
+      "search",
+      "--onlyvisible",
+      "--pid",
+      String(this.pid),
+      "--name",
+      "^Tavrin$",
+    ).catch(() => "");
+    return found !== "";
+  }
+
+  /**
+   * Sends one message through the page's bridge exactly as the front end does and returns
+   * { resolved, text }: the answer's JSON text, or the rejection's plain text.
+   */
+  async post(message) {
+    return this.driver.executeAsyncScript(
+      `const [message, done] = arguments;
+       window.webkit.messageHandlers.ipc.postMessage(JSON.stringify(message)).then(
+         (text) => done({ resolved: true, text }),
+         (error) => done({ resolved: false, text: error instanceof Error ? error.message : String(error) }));`,
+      message,
+    );
+  }
+
+  /** Runs a command; resolves with its parsed answer, throws with the rejection text. */
+  async invoke(cmd, args = {}) {
+    const answer = await this.post({ cmd, args });
+    if (!answer.resolved) throw new Error(answer.text);
+    return JSON.parse(answer.text);
+  }
+
+  /**
+   * Starts recording an event in the page (window.__e2eEvents) and tells the shell to deliver
+   * it. Events already delivered to a listener of the front end's own are not seen again.
+   */
+  async recordEvents(name) {
+    await this.driver.executeScript(
+      `if (!window.__e2eEvents) {
+         window.__e2eEvents = [];
+         const previous = window.__tavrinEvent;
+         window.__tavrinEvent = (name, payload) => {
+           window.__e2eEvents.push({ name, payload });
+           if (previous) previous(name, payload);
+         };
+       }`,
+    );
+    return this.post({ listen: name });
+  }
+
+  /** The events recorded so far, in the order the page received them. */
+  async recordedEvents() {
+    return this.driver.executeScript("return window.__e2eEvents || [];");
+  }
+
+  /** Saves a PNG of the page under frontend/test-results/e2e and returns its path. */
+  async screenshot(name) {
+    await mkdir(resultsDir, { recursive: true });
+    const file = path.join(resultsDir, `${name}.png`);
+    await writeFile(
+      file,
+      Buffer.from(await this.driver.takeScreenshot(), "base64"),
+    );
+    return file;
+  }
+
+  /**
+   * Ends the program the way the desktop would (SIGTERM: a clean quit that lets WebKit write
+   * local storage), then the driver.
+   */
+  async stop() {
+    if (this.pid && isRunning(this.pid)) {
+      process.kill(this.pid, "SIGTERM");
+      await waitFor(() => !isRunning(this.pid), "the program to exit");
+    }
+    try {
+      await this.driver.quit();
+    } catch {
+      // the session ended with the program
+    }
+    if (this.driverProcess.exitCode === null) {
+      this.driverProcess.kill("SIGTERM");
+      await once(this.driverProcess, "exit");
+    }
+  }
+
+  /** Stops this instance and starts a new one on the same home, environment and arguments. */
+  async restart(options = {}) {
+    await this.stop();
+    return startApp({
+      home: this.home,
+      env: this.env,
+      args: this.args,
+      ...options,
+    });
+  }
+}
+
+/**
+ * Starts the program through a WebKitWebDriver of its own and waits until its page has loaded.
+ * `home`: an existing home folder (default: a new one); `env`: extra environment variables;
+ * `args`: program arguments after "--automation".
+ */
+export async function startApp({ home, env = {}, args = [] } = {}) {
+  if (!existsSync(binary)) {
+    throw new Error(`${binary} is missing: build the e2e preset first`);
+  }
+  home ??= await makeHome();
+  await prepareHome(home);
+  const environment = appEnvironment(home, env);
+  const port = await freePort();
+  const log = path.join(home, `driver-${port}.log`);
+  const logStream = createWriteStream(log);
+  const driverProcess = spawn("WebKitWebDriver", [`--port=${port}`], {
+    env: environment,
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  driverProcess.stdout.pipe(logStream);
+  driverProcess.stderr.pipe(logStream);
+  await waitFor(
+    async () => driverProcess.exitCode === null && (await accepts(port)),
+    "WebKitWebDriver to listen",
+  );
+
+  const capabilities = {
+    browserName: "tavrin",
+    "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+  };
+  const driver = await new Builder()
+    .usingServer(`http://127.0.0.1:${port}`)
+    .withCapabilities(capabilities)
+    .build();
+  await driver.manage().setTimeouts({
+    script: TIMEOUT_MS,
+    pageLoad: TIMEOUT_MS,
+    implicit: 0,
+  });
+  await waitFor(
+    () =>
+      driver.executeScript(
+        "return document.readyState === 'complete' && location.href.startsWith('tavrin://');",
+      ),
+    "the page to load",
+  );
+  const pid = await findAppPid(driverProcess.pid);
+  return new App({
+    home,
+    env,
+    args,
+    driver,
+    driverProcess,
+    pid,
+    log,
+  });
+}

@@ -1,0 +1,339 @@
+// The desktop shell end to end: start-up, the embedded page under its policy, the command bridge,
+// events, links and local storage across a restart.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { chmod, mkdir, readFile, stat, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, describe, test } from "node:test";
+import { By } from "selenium-webdriver";
+import {
+  appEnvironment,
+  binary,
+  dataDir,
+  isRunning,
+  makeHome,
+  sleep,
+  startApp,
+  TIMEOUT_MS,
+  waitFor,
+  xdotool,
+} from "../support/app.js";
+
+const running = new Set();
+async function launch(options) {
+  const app = await startApp(options);
+  running.add(app);
+  return app;
+}
+async function stop(app) {
+  running.delete(app);
+  await app.stop();
+}
+after(async () => {
+  for (const app of running) await app.stop().catch(() => {});
+});
+
+// Runs the program directly (no driver) and returns its exit status and output. Once the journal
+// exists, `whileRunning` is called with the child (default: a SIGTERM, as the desktop would send).
+async function runProgram(home, { whileRunning, args = [] } = {}) {
+  const child = spawn(binary, args, {
+    env: appEnvironment(home),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (chunk) => (stdout += chunk));
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const exited = once(child, "exit");
+  const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
+  if (whileRunning) {
+    const journal = path.join(dataDir(home), "journaling.sqlite");
+    await waitFor(
+      () =>
+        stat(journal).then(
+          () => true,
+          () => false,
+        ),
+      "the journal",
+    );
+    await whileRunning(child);
+  }
+  const [code, signal] = await exited;
+  clearTimeout(timer);
+  return { code, signal, stdout, stderr };
+}
+
+const terminate = async (child) => {
+  await sleep(500);
+  child.kill("SIGTERM");
+};
+
+describe("start-up", () => {
+  test("a fresh data home gets a private folder with the journal and a window", async () => {
+    const app = await launch();
+    const folder = await stat(app.dataDir);
+    assert.equal(folder.mode & 0o777, 0o700);
+    const journal = await stat(path.join(app.dataDir, "journaling.sqlite"));
+    assert.equal(journal.mode & 0o777, 0o600);
+    assert.equal(await app.driver.getTitle(), "Journaling App");
+    const mounted = await app.driver.executeScript(
+      "return document.getElementById('root').childElementCount;",
+    );
+    assert.ok(mounted > 0, "the front end mounted");
+    await app.screenshot("fresh-start");
+    await stop(app);
+  });
+
+  test("a quit exits with status 0 and a first start writes nothing", async () => {
+    const home = await makeHome();
+    const result = await runProgram(home, { whileRunning: terminate });
+    assert.equal(result.code, 0);
+    assert.equal(result.stdout, "");
+    assert.doesNotMatch(result.stderr, /migrate|Failed|error/);
+  });
+
+  test("a journal that cannot be initialised ends start-up with status 101", async () => {
+    const home = await makeHome();
+    await mkdir(path.join(dataDir(home), "journaling.sqlite"), {
+      recursive: true,
+    });
+    const result = await runProgram(home);
+    assert.equal(result.code, 101);
+    assert.match(result.stderr, /^Failed to initialize database: .+$/m);
+    assert.match(
+      result.stderr,
+      /^error while setting up the application: .+$/m,
+    );
+  });
+});
+
+describe("page", () => {
+  test("is served under its policy: uncovered inline scripts and data images are refused", async () => {
+    const app = await launch();
+    const result = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const violations = [];
+      document.addEventListener("securitypolicyviolation", (e) => violations.push(e.violatedDirective));
+      window.__inlineRan = false;
+      const script = document.createElement("script");
+      script.textContent = "window.__inlineRan = true";
+      document.body.appendChild(script);
+      const image = new Image();
+      const finish = (outcome) => fetch("/index.html").then((r) =>
+        done({ inlineRan: window.__inlineRan, image: outcome, violations,
+               policy: r.headers.get("content-security-policy") }));
+      image.onload = () => finish("loaded");
+      image.onerror = () => finish("refused");
+      image.src = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII=";
+    `);
+    assert.equal(result.inlineRan, false);
+    assert.equal(result.image, "refused");
+    assert.ok(result.violations.some((d) => d.startsWith("script-src")));
+    const directives = Object.fromEntries(
+      result.policy.split(";").map((d) => {
+        const [name, ...sources] = d.trim().split(/\s+/);
+        return [name, sources];
+      }),
+    );
+    assert.deepEqual(directives["default-src"], ["'self'"]);
+    assert.deepEqual(directives["font-src"], ["'self'", "data:"]);
+    assert.equal(directives["script-src"][0], "'self'");
+    assert.equal(directives["script-src"].length, 3);
+    await stop(app);
+  });
+
+  test("unknown paths fall back to the page and queries are ignored", async () => {
+    const app = await launch();
+    const scriptUrl = await app.driver.executeScript(
+      "return document.querySelector('script[type=module]').getAttribute('src');",
+    );
+    const answers = await app.driver.executeAsyncScript(
+      `const [script, done] = arguments;
+       Promise.all(["/settings", "/settings/", script + "?v=2"].map((p) =>
+         fetch(p).then(async (r) => [r.status, r.headers.get("content-type"), (await r.text()).slice(0, 15)])))
+       .then(done, (e) => done(String(e)));`,
+      scriptUrl,
+    );
+    assert.deepEqual(answers[0].slice(0, 2), [200, "text/html"]);
+    assert.equal(answers[0][2], "<!doctype html>");
+    assert.deepEqual(answers[1].slice(0, 2), [200, "text/html"]);
+    assert.deepEqual(answers[2].slice(0, 2), [200, "text/javascript"]);
+    await stop(app);
+  });
+});
+
+describe("bridge", () => {
+  test("a command round trip keeps the answer's text; failures reject with plain text", async () => {
+    const app = await launch();
+    const saved = await app.post({
+      cmd: "entries_upsert",
+      args: {
+        date: "2024-05-06",
+        gratitudes: ["tea"],
+        memory: "a walk",
+        accomplishments: [],
+        journal: "hello",
+      },
+    });
+    assert.equal(saved.resolved, true);
+    assert.match(saved.text, /^\{"data":\{"accomplishments":/);
+    const read = await app.invoke("entries_get_by_date", {
+      date: "2024-05-06",
+    });
+    assert.equal(read.success, true);
+    assert.equal(read.data.entry.journal, "hello");
+
+    assert.deepEqual(await app.post({ cmd: "no_such_command", args: {} }), {
+      resolved: false,
+      text: "command no_such_command not found",
+    });
+    const wrong = await app.post({ cmd: "entries_get_by_date", args: {} });
+    assert.deepEqual(wrong, {
+      resolved: false,
+      text: "command entries_get_by_date missing required key date",
+    });
+    await stop(app);
+  });
+
+  test("backup files named on the command line reach the page once each, in order", async () => {
+    const app = await launch({
+      args: [
+        "first.tavrin",
+        "skip.TAVRIN",
+        "skip.tavrin.enc",
+        "/tmp/second.tavrin",
+      ],
+    });
+    assert.deepEqual(await app.recordEvents("tavrin-file-opened"), {
+      resolved: true,
+      text: "null",
+    });
+    await waitFor(
+      async () => (await app.recordedEvents()).length >= 2,
+      "the file-open events",
+    );
+    // A second subscription gets nothing again: each event went out once.
+    await app.post({ listen: "tavrin-file-opened" });
+    await sleep(500);
+    assert.deepEqual(await app.recordedEvents(), [
+      { name: "tavrin-file-opened", payload: "first.tavrin" },
+      { name: "tavrin-file-opened", payload: "/tmp/second.tavrin" },
+    ]);
+    await stop(app);
+  });
+});
+
+describe("window", () => {
+  test("gaining the focus is sent to the page; closing without a tray host minimises", async () => {
+    const app = await launch();
+    const id = await app.windowId();
+    await app.recordEvents("window-focused");
+    await xdotool("windowminimize", "--sync", id);
+    await xdotool("windowactivate", "--sync", id);
+    await waitFor(
+      async () =>
+        (await app.recordedEvents()).some(
+          (e) => e.name === "window-focused" && e.payload === null,
+        ),
+      "the window-focused event",
+    );
+
+    // No status-bar host runs here, so closing must leave a way back: the window is minimised,
+    // the program goes on and the page is kept as it was.
+    await app.driver.executeScript("window.__marker = 42;");
+    await xdotool("key", "--clearmodifiers", "alt+F4");
+    await waitFor(
+      async () => !(await app.windowShown()),
+      "the window to close",
+    );
+    assert.ok(isRunning(app.pid));
+    await xdotool("windowactivate", "--sync", id);
+    await waitFor(() => app.windowShown(), "the window to come back");
+    assert.equal(await app.driver.executeScript("return window.__marker;"), 42);
+    await stop(app);
+  });
+
+  test("Ctrl+Q quits with status 0", async () => {
+    const home = await makeHome();
+    const result = await runProgram(home, {
+      whileRunning: async (child) => {
+        const id = (
+          await xdotool(
+            "search",
+            "--sync",
+            "--onlyvisible",
+            "--pid",
+            String(child.pid),
+            "--name",
+            "^Tavrin$",
+          )
+        ).split("\n")[0];
+        await xdotool("windowactivate", "--sync", id);
+        await xdotool("key", "--clearmodifiers", "ctrl+q");
+      },
+    });
+    assert.deepEqual([result.code, result.signal], [0, null]);
+  });
+});
+
+describe("links", () => {
+  test("blank-target links go to the URL opener and the window stays on the app", async () => {
+    const home = await makeHome();
+    const bin = path.join(home, "bin");
+    const opened = path.join(home, "opened.txt");
+    await mkdir(bin, { recursive: true });
+    await writeFile(
+      path.join(bin, "xdg-open"),
+      `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`,
+    );
+    await chmod(path.join(bin, "xdg-open"), 0o755);
+    const app = await launch({
+      home,
+      env: { PATH: `${bin}:${process.env.PATH}` },
+    });
+    await app.driver.executeScript(`
+      for (const [id, href, target] of [
+        ["outside", "https://example.com/blank", "_blank"],
+        ["same", "https://example.com/same", ""],
+        ["file", "file:///etc/hostname", "_blank"],
+      ]) {
+        const a = document.createElement("a");
+        a.id = id; a.href = href; a.textContent = id;
+        if (target) a.target = target;
+        a.style = "display:block;font-size:40px";
+        document.body.prepend(a);
+      }`);
+    for (const id of ["same", "file", "outside"]) {
+      await app.driver.findElement(By.id(id)).click();
+    }
+    await waitFor(
+      () => readFile(opened, "utf8").catch(() => ""),
+      "the URL opener",
+    );
+    await sleep(500);
+    assert.equal(await readFile(opened, "utf8"), "https://example.com/blank\n");
+    assert.match(await app.driver.getCurrentUrl(), /^tavrin:\/\/localhost\//);
+    await stop(app);
+  });
+});
+
+describe("local storage", () => {
+  test("survives a restart on the same data home", async () => {
+    const app = await launch();
+    await app.driver.executeScript(
+      "localStorage.setItem('e2e-key', JSON.stringify({ kept: true }));",
+    );
+    running.delete(app);
+    const again = await app.restart();
+    running.add(again);
+    assert.equal(
+      await again.driver.executeScript(
+        "return localStorage.getItem('e2e-key');",
+      ),
+      '{"kept":true}',
+    );
+    await stop(again);
+  });
+});
