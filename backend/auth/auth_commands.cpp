@@ -1,20 +1,37 @@
 #include "auth/auth_commands.h"
 
-#include "ipc/dispatcher.h"
+#include "auth/app_lock.h"
+#include "auth/key_slot.h"
+#include "util/secret.h"
 
 namespace journaling_app::commands {
 
+using util::Json;
+
 ipc::Reply auth_check_configured(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return ipc::envelope_ok({{"configured", auth::is_configured(call.app().keychain)}});
 }
+
 ipc::Reply auth_setup(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const util::SecretText passphrase(call.text("passphrase"));
+  auto salt = auth::setup_biometric_auth(call.app().keychain, passphrase.view());
+  if (!salt) return ipc::envelope_error(ipc::codes::AUTH_SETUP_ERROR, salt.error().message());
+  if (auto r = auth::write_auth_config(call.app_state().app_data_dir, *salt); !r)
+    return ipc::envelope_error(ipc::codes::CONFIG_ERROR,
+                               "Failed to save config: " + r.error().message);
+  return ipc::envelope_ok({{"configured", true}});
 }
+
 ipc::Reply auth_unlock(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto key = auth::authenticate_with_biometrics(call.app().keychain, call.app().owner_auth);
+  if (!key) return ipc::envelope_error(ipc::codes::AUTH_FAILED, key.error().message());
+  db::set_encryption_key(std::move(*key));
+  return ipc::envelope_ok({{"unlocked", true}});
 }
-ipc::Reply auth_lock(const ipc::Call& call) {
-  return ipc::not_available(call);
+
+ipc::Reply auth_lock(const ipc::Call&) {
+  db::clear_encryption_key();
+  return ipc::envelope_ok({{"locked", true}});
 }
 
 }  // namespace journaling_app::commands

@@ -49,6 +49,23 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = utf8_sequence_at(bytes, i, bad);
+    if (n != 0) {
+      i += n;
+      continue;
+    }
+    const std::string at = std::to_string(i);
+    if (i + bad >= bytes.size() && bad > 0 && static_cast<std::uint8_t>(bytes[i]) >= 0xC2 &&
+        static_cast<std::uint8_t>(bytes[i]) <= 0xF4)
+      return "incomplete utf-8 byte sequence from index " + at;
+    return "invalid utf-8 sequence of " + std::to_string(bad) + " bytes from index " + at;
+  }
+  return std::nullopt;
+}
+
 std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,10 @@ bool is_valid_utf8(std::string_view bytes);
 // Length of the well-formed UTF-8 sequence at `i`, or 0 with `bad` set to how many bytes form the
 // maximal ill-formed subpart there (at least 1).
 std::size_t utf8_sequence_at(std::string_view s, std::size_t i, std::size_t& bad);
+
+// nullopt for valid UTF-8; otherwise the decoder's text for the first fault, such as "invalid utf-8
+// sequence of 1 bytes from index 3" or "incomplete utf-8 byte sequence from index 5".
+std::optional<std::string> utf8_error(std::string_view bytes);
 
 // The bytes as UTF-8 text, each maximal ill-formed sequence replaced by U+FFFD.
 std::string utf8_lossy(std::string_view bytes);

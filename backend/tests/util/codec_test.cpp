@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,19 @@ TEST(Utf8, LossyReplacesEachMaximalBadSequence) {
     EXPECT_EQ(utf8_lossy(in), want);
     EXPECT_EQ(is_valid_utf8(in), in == want);
   }
+}
+
+TEST(Utf8, ErrorNamesTheFirstFaultAndWhereItStarts) {
+  const std::pair<std::string, std::optional<std::string>> cases[] = {
+      {"", std::nullopt},
+      {"ok \xF0\x9F\x98\x80", std::nullopt},
+      {"\xFF", "invalid utf-8 sequence of 1 bytes from index 0"},
+      {"ab\xE2\x28\xA1", "invalid utf-8 sequence of 1 bytes from index 2"},
+      {"abc\xF0\x9F\x98x", "invalid utf-8 sequence of 3 bytes from index 3"},
+      {"cut \xE2\x82", "incomplete utf-8 byte sequence from index 4"},
+      {"end\x80", "invalid utf-8 sequence of 1 bytes from index 3"},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(utf8_error(in), want) << in;
 }
 
 TEST(FileWrite, ReplacesWholeFileOwnerOnlyAndLeavesNoTemp) {
