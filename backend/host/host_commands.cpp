@@ -1,32 +1,107 @@
 #include "host/host_commands.h"
 
-#include "ipc/dispatcher.h"
+#include "host/autostart.h"
+#include "host/shortcut.h"
+#include "host/url_opener.h"
+#include "host/window_actions.h"
 
 namespace journaling_app::commands {
 
+using util::Json;
+
+namespace {
+
+ipc::Reply window_reply(const host::WindowResult& result) {
+  if (!result) return ipc::envelope_error(result.error().code, result.error().message);
+  return ipc::envelope_ok();
+}
+
+constexpr const char* kNoAutostart = "no launch-at-login service is available";
+constexpr const char* kNoShortcuts = "no global shortcut service is available";
+
+}  // namespace
+
 ipc::Reply focus_window(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return window_reply(host::show_and_focus(call.app().window));
 }
+
 ipc::Reply toggle_window_visibility(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return window_reply(host::toggle_visibility(call.app().window));
 }
+
 ipc::Reply set_autostart_enabled(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const bool enabled = call.boolean("enabled");
+  host::Autostart* service = call.app().autostart;
+  const auto code =
+      enabled ? ipc::codes::AUTOSTART_ENABLE_ERROR : ipc::codes::AUTOSTART_DISABLE_ERROR;
+  const std::string prefix =
+      enabled ? "Failed to enable autostart: " : "Failed to disable autostart: ";
+  if (service == nullptr) return ipc::envelope_error(code, prefix + kNoAutostart);
+  if (auto r = enabled ? service->enable() : service->disable(); !r)
+    return ipc::envelope_error(code, prefix + r.error().message);
+  return ipc::envelope_ok({{"enabled", enabled}});
 }
+
 ipc::Reply get_autostart_enabled(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string prefix = "Failed to check autostart status: ";
+  host::Autostart* service = call.app().autostart;
+  if (service == nullptr)
+    return ipc::envelope_error(ipc::codes::AUTOSTART_CHECK_ERROR, prefix + kNoAutostart);
+  auto enabled = service->is_enabled();
+  if (!enabled)
+    return ipc::envelope_error(ipc::codes::AUTOSTART_CHECK_ERROR, prefix + enabled.error().message);
+  return ipc::envelope_ok({{"enabled", *enabled}});
 }
+
 ipc::Reply open_url(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto failure = [](const std::string& message) {
+    return ipc::resolve(
+        Json{{"code", ipc::codes::OPEN_URL_ERROR}, {"error", message}, {"success", false}});
+  };
+  const std::string url = call.text("url");
+  // Only web, mail and phone addresses leave the program; anything else could start a local file
+  // or an arbitrary handler.
+  if (!host::is_openable_url(url))
+    return failure("Only absolute http, https, mailto: and tel: addresses can be opened");
+  host::UrlOpener* opener = call.app().urls;
+  if (opener == nullptr) return failure("No URL opener is available");
+  if (auto r = opener->open(url); !r) return failure(r.error().message);
+  return ipc::resolve(Json{{"success", true}});
 }
+
 ipc::Reply register_global_shortcut(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string text = call.text("shortcut");
+  auto parsed = parse_shortcut_string(text);
+  if (!parsed)
+    return ipc::envelope_error(ipc::codes::INVALID_SHORTCUT,
+                               "Invalid shortcut format: " + parsed.error().message);
+  const std::string prefix = "Failed to register shortcut: ";
+  host::ShortcutService* service = call.app().shortcuts;
+  if (service == nullptr)
+    return ipc::envelope_error(ipc::codes::REGISTRATION_FAILED, prefix + kNoShortcuts);
+  (void)service->unregister_all();  // a failure here does not stop the registration
+  host::Platform& app = call.app();
+  auto registered = service->register_shortcut(
+      *parsed, [&app](const ParsedShortcut&, host::KeyState) { on_quick_access_shortcut(app); });
+  if (!registered)
+    return ipc::envelope_error(ipc::codes::REGISTRATION_FAILED,
+                               prefix + registered.error().message);
+  return ipc::envelope_ok(
+      {{"message", "Global shortcut registered successfully"}, {"shortcut", text}});
 }
+
 ipc::Reply unregister_global_shortcut(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string prefix = "Failed to unregister shortcuts: ";
+  host::ShortcutService* service = call.app().shortcuts;
+  if (service == nullptr)
+    return ipc::envelope_error(ipc::codes::UNREGISTRATION_FAILED, prefix + kNoShortcuts);
+  if (auto r = service->unregister_all(); !r)
+    return ipc::envelope_error(ipc::codes::UNREGISTRATION_FAILED, prefix + r.error().message);
+  return ipc::envelope_ok({{"message", "All global shortcuts unregistered"}});
 }
+
 ipc::Reply trigger_quick_journal_access(const ipc::Call& call) {
-  return ipc::not_available(call);
+  return ipc::resolve(journaling_app::trigger_quick_journal_access(call.app()));
 }
 
 }  // namespace journaling_app::commands

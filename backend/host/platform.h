@@ -2,7 +2,8 @@
 
 namespace journaling_app::ipc {
 class EventBus;
-}
+class WorkerPool;
+}  // namespace journaling_app::ipc
 
 namespace journaling_app::host {
 
@@ -26,6 +27,8 @@ struct Platform {
   OwnerAuth* owner_auth = nullptr;
   UrlOpener* urls = nullptr;
   ipc::EventBus* events = nullptr;
+  // The command bodies' worker pool, for tasks started outside a command (shortcut presses).
+  ipc::WorkerPool* workers = nullptr;
 };
 
 }  // namespace journaling_app::host

@@ -1,6 +1,7 @@
 #include "host/tray.h"
 
 #include "host/window.h"
+#include "host/window_actions.h"
 
 namespace journaling_app::host {
 
@@ -10,12 +11,7 @@ std::span<const TrayMenuItem> tray_menu_items() {
 }
 
 void toggle_main_window(WindowControl* window) {
-  if (window == nullptr || !window->exists()) return;
-  if (auto visible = window->is_visible(); visible && *visible) {
-    (void)window->hide();
-    return;
-  }
-  if (window->show()) (void)window->set_focus();
+  (void)toggle_visibility(window);
 }
 
 TrayAction on_tray_menu_event(std::string_view item_id, WindowControl* window) {

@@ -5,39 +5,12 @@
 
 #include "host/tray.h"
 #include "host/window.h"
+#include "support/fake_platform.h"
 
 namespace journaling_app::host {
 namespace {
 
-// Records the window operations it is asked for.
-class FakeWindow : public WindowControl {
- public:
-  bool present = true;
-  Result<bool> visible = false;
-  bool fail_show = false;
-  std::vector<std::string> calls;
-
-  bool exists() override { return present; }
-  Result<bool> is_visible() override { return visible; }
-  Result<void> show() override {
-    calls.push_back("show");
-    if (fail_show) return fail("cannot show");
-    return ok();
-  }
-  Result<void> hide() override {
-    calls.push_back("hide");
-    return ok();
-  }
-  Result<void> set_focus() override {
-    calls.push_back("focus");
-    return ok();
-  }
-  Result<void> minimize() override {
-    calls.push_back("minimize");
-    return ok();
-  }
-};
-
+using testing::FakeWindow;
 using Calls = std::vector<std::string>;
 
 TEST(Tray, MenuAndClicksToggleTheWindow) {

@@ -40,6 +40,7 @@ CommandRunner::CommandRunner(ManagedState state, host::Platform platform)
     : platform_(platform),
       pool_(std::make_unique<ipc::WorkerPool>()),
       dispatcher_(std::make_unique<ipc::Dispatcher>(ipc::command_table(), *pool_, platform_)) {
+  if (platform_.workers == nullptr) platform_.workers = pool_.get();
   dispatcher_->manage(std::move(state));
 }
 

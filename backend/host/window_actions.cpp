@@ -1,0 +1,64 @@
+#include "host/window_actions.h"
+
+#include <thread>
+
+#include "host/platform.h"
+#include "host/window.h"
+#include "ipc/envelope.h"
+#include "ipc/event_bus.h"
+#include "ipc/worker_pool.h"
+
+namespace journaling_app::host {
+
+namespace {
+
+std::unexpected<WindowFailure> failure(std::string_view code, std::string message) {
+  return std::unexpected(WindowFailure{code, std::move(message)});
+}
+
+}  // namespace
+
+WindowResult show_and_focus(WindowControl* window) {
+  if (window == nullptr || !window->exists())
+    return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
+  if (auto r = window->show(); !r) return failure(ipc::codes::WINDOW_SHOW_ERROR, r.error().message);
+  if (auto r = window->set_focus(); !r)
+    return failure(ipc::codes::WINDOW_FOCUS_ERROR, r.error().message);
+  return {};
+}
+
+WindowResult toggle_visibility(WindowControl* window) {
+  if (window == nullptr || !window->exists())
+    return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
+  if (auto visible = window->is_visible(); visible && *visible) {
+    if (auto r = window->hide(); !r)
+      return failure(ipc::codes::WINDOW_HIDE_ERROR, r.error().message);
+    return {};
+  }
+  return show_and_focus(window);
+}
+
+}  // namespace journaling_app::host
+
+namespace journaling_app {
+
+util::Json trigger_quick_journal_access(host::Platform& app) {
+  auto envelope = [](std::string_view code, const std::string& message) {
+    return util::Json{{"code", code}, {"error", message}, {"success", false}};
+  };
+  if (auto shown = host::show_and_focus(app.window); !shown)
+    return envelope(shown.error().code, shown.error().message);
+  if (app.events == nullptr || !app.events->emit(std::string(kQuickJournalAccessEvent), nullptr))
+    return envelope(ipc::codes::EVENT_EMIT_ERROR, "No web view is attached to receive events");
+  return util::Json{{"data", nullptr}, {"success", true}};
+}
+
+void on_quick_access_shortcut(host::Platform& app) {
+  auto quick_access_task = [&app] { (void)trigger_quick_journal_access(app); };
+  if (app.workers != nullptr)
+    app.workers->post(quick_access_task);
+  else
+    std::thread(quick_access_task).detach();
+}
+
+}  // namespace journaling_app
