@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -72,78 +73,48 @@ constexpr const char* kNotFound =
     R"({"code":"WINDOW_NOT_FOUND","error":"Main window not found","success":false})";
 
 TEST_F(DesktopCommands, WindowCommandsReportEachFailingStep) {
+  // state: "shown", "hidden", "unknown" (the question fails) or "missing"; fails: the step that
+  // fails; code: the answer's, empty for success.
   struct Case {
     const char* command;
-    bool present = true;
-    Result<bool> visible = false;
-    bool fail_show = false;
-    std::optional<std::string> fail_hide, fail_focus;
-    std::string answer;
+    const char* state;
+    const char* fails;
+    const char* code;
     Calls calls;
   } cases[] = {
-      {"focus_window", true, false, false, {}, {}, kOk, {"show", "focus"}},
-      {"focus_window", true, true, false, {}, {}, kOk, {"show", "focus"}},
-      {"focus_window", false, false, false, {}, {}, kNotFound, {}},
-      {"focus_window",
-       true,
-       false,
-       true,
-       {},
-       {},
-       R"({"code":"WINDOW_SHOW_ERROR","error":"cannot show","success":false})",
-       {"show"}},
-      {"focus_window",
-       true,
-       false,
-       false,
-       {},
-       "no focus",
-       R"({"code":"WINDOW_FOCUS_ERROR","error":"no focus","success":false})",
-       {"show", "focus"}},
-      {"toggle_window_visibility", true, true, false, {}, {}, kOk, {"hide"}},
-      {"toggle_window_visibility", true, false, false, {}, {}, kOk, {"show", "focus"}},
-      {"toggle_window_visibility",
-       true,
-       std::unexpected(Error{"unknown"}),
-       false,
-       {},
-       {},
-       kOk,
-       {"show", "focus"}},
-      {"toggle_window_visibility", false, true, false, {}, {}, kNotFound, {}},
-      {"toggle_window_visibility",
-       true,
-       true,
-       false,
-       "cannot hide",
-       {},
-       R"({"code":"WINDOW_HIDE_ERROR","error":"cannot hide","success":false})",
-       {"hide"}},
-      {"toggle_window_visibility",
-       true,
-       false,
-       true,
-       {},
-       {},
-       R"({"code":"WINDOW_SHOW_ERROR","error":"cannot show","success":false})",
-       {"show"}},
-      {"toggle_window_visibility",
-       true,
-       false,
-       false,
-       {},
-       "no focus",
-       R"({"code":"WINDOW_FOCUS_ERROR","error":"no focus","success":false})",
-       {"show", "focus"}},
+      {"focus_window", "hidden", "", "", {"show", "focus"}},
+      {"focus_window", "shown", "", "", {"show", "focus"}},
+      {"focus_window", "missing", "", "WINDOW_NOT_FOUND", {}},
+      {"focus_window", "hidden", "show", "WINDOW_SHOW_ERROR", {"show"}},
+      {"focus_window", "hidden", "focus", "WINDOW_FOCUS_ERROR", {"show", "focus"}},
+      {"toggle_window_visibility", "shown", "", "", {"hide"}},
+      {"toggle_window_visibility", "hidden", "", "", {"show", "focus"}},
+      {"toggle_window_visibility", "unknown", "", "", {"show", "focus"}},
+      {"toggle_window_visibility", "missing", "", "WINDOW_NOT_FOUND", {}},
+      {"toggle_window_visibility", "shown", "hide", "WINDOW_HIDE_ERROR", {"hide"}},
+      {"toggle_window_visibility", "hidden", "show", "WINDOW_SHOW_ERROR", {"show"}},
+      {"toggle_window_visibility", "unknown", "focus", "WINDOW_FOCUS_ERROR", {"show", "focus"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.command) + " -> " + c.answer);
-    window.present = c.present;
-    window.visible = c.visible;
-    window.fail_show = c.fail_show;
-    window.fail_hide = c.fail_hide;
-    window.fail_focus = c.fail_focus;
-    EXPECT_EQ(call(c.command), c.answer);
+    const std::string state = c.state, fails = c.fails;
+    SCOPED_TRACE(std::string(c.command) + " " + state + " " + fails);
+    window.present = state != "missing";
+    window.visible = state == "unknown" ? Result<bool>(std::unexpected(Error{"no answer"}))
+                                        : Result<bool>(state == "shown");
+    window.fail_show = fails == "show";
+    window.fail_hide = fails == "hide" ? std::optional<std::string>("cannot hide") : std::nullopt;
+    window.fail_focus = fails == "focus" ? std::optional<std::string>("no focus") : std::nullopt;
+
+    const std::string code = c.code;
+    const std::map<std::string, std::string> messages = {
+        {"", ""},
+        {"WINDOW_NOT_FOUND", "Main window not found"},
+        {"WINDOW_SHOW_ERROR", "cannot show"},
+        {"WINDOW_HIDE_ERROR", "cannot hide"},
+        {"WINDOW_FOCUS_ERROR", "no focus"}};
+    EXPECT_EQ(call(c.command), code.empty() ? kOk
+                                            : R"({"code":")" + code + R"(","error":")" +
+                                                  messages.at(code) + R"(","success":false})");
     EXPECT_EQ(window.take_calls(), c.calls);
   }
   EXPECT_TRUE(page.names.empty());
