@@ -1,0 +1,111 @@
+import { useMemo } from "react";
+import { EmojiIcon } from "@/components/icons";
+import {
+  Card,
+  CardContent,
+  CardDescription,
+  CardFooter,
+  CardHeader,
+  CardTitle,
+} from "@/components/ui/card";
+import type { JournalEntry } from "@/lib/records";
+import { joinClassNames } from "@/lib/utils";
+import { computeWordFrequencies, wordStyle } from "./wordCloud";
+
+export interface WordCloudProps {
+  entries: JournalEntry[];
+  maxWords?: number;
+  useMonochromeIcons: boolean;
+  className?: string;
+  onWordClick?: (word: string) => void;
+}
+
+export function WordCloud({
+  entries,
+  maxWords = 30,
+  useMonochromeIcons,
+  className,
+  onWordClick,
+}: WordCloudProps) {
+  const words = useMemo(
+    () =>
+      entries.length === 0 ? [] : computeWordFrequencies(entries, { maxWords }),
+    [entries, maxWords],
+  );
+
+  return (
+    <Card className={joinClassNames("overflow-hidden", className)}>
+      <CardHeader>
+        <CardTitle className="flex items-center gap-2">
+          <EmojiIcon
+            useMonochromeIcons={useMonochromeIcons}
+            emoji="☁️"
+            size={20}
+            className="text-primary"
+          />
+          Word Cloud
+        </CardTitle>
+        {words.length > 0 && (
+          <CardDescription>
+            Most frequent words from {entries.length}
+            {entries.length === 1 ? " entry" : " entries"}
+          </CardDescription>
+        )}
+      </CardHeader>
+      <CardContent>
+        {words.length === 0 ? (
+          <div className="flex min-h-[200px] flex-col items-center justify-center gap-2 text-center">
+            <span className="text-5xl">📝</span>
+            <p className="font-medium">No words to display</p>
+            <p className="text-sm text-muted-foreground">
+              Start writing to see your word patterns!
+            </p>
+          </div>
+        ) : (
+          <div
+            data-testid="word-cloud"
+            className="flex min-h-[200px] flex-wrap items-center justify-center gap-x-4 gap-y-2"
+          >
+            {words.map((word) => {
+              const style = wordStyle(word.weight);
+              const times = word.count === 1 ? "time" : "times";
+              const hover = `"${word.text}" appears ${word.count} ${times}${
+                onWordClick ? " • Click to search" : ""
+              }`;
+              const shared = {
+                title: hover,
+                style: {
+                  fontSize: `${style.fontSize}px`,
+                  opacity: style.opacity,
+                  fontWeight: style.fontWeight,
+                  textShadow: style.textShadow,
+                },
+                className: joinClassNames(
+                  "select-none text-primary transition-all duration-300 hover:scale-110",
+                  onWordClick && "cursor-pointer hover:brightness-125",
+                ),
+              };
+              return onWordClick ? (
+                <button
+                  key={word.text}
+                  type="button"
+                  onClick={() => onWordClick(word.text)}
+                  {...shared}
+                >
+                  {word.text}
+                </button>
+              ) : (
+                <span key={word.text} {...shared}>
+                  {word.text}
+                </span>
+              );
+            })}
+          </div>
+        )}
+      </CardContent>
+      <CardFooter className="justify-center text-xs text-muted-foreground">
+        Word size and opacity reflect frequency • Hover to highlight
+      </CardFooter>
+    </Card>
+  );
+}
