@@ -44,6 +44,11 @@ const FALLBACK_VIEW_HEIGHT = 600;
 
 type Mode = "search" | "create";
 
+const MODES = [
+  { id: "search", label: "Search", Icon: Search },
+  { id: "create", label: "Create Todo", Icon: Plus },
+] as const;
+
 export interface SearchModalProps {
   open: boolean;
   onOpenChange: (open: boolean) => void;
@@ -267,26 +272,19 @@ export function SearchModal({
           role="tablist"
           className="mr-10 mt-3 ml-3 flex gap-1 rounded-lg bg-muted p-1"
         >
-          <button
-            type="button"
-            role="tab"
-            aria-selected={mode === "search"}
-            className={tabClass(mode === "search")}
-            onClick={() => setMode("search")}
-          >
-            <Search className="size-4" />
-            Search
-          </button>
-          <button
-            type="button"
-            role="tab"
-            aria-selected={mode === "create"}
-            className={tabClass(mode === "create")}
-            onClick={() => setMode("create")}
-          >
-            <Plus className="size-4" />
-            Create Todo
-          </button>
+          {MODES.map(({ id, label, Icon }) => (
+            <button
+              key={id}
+              type="button"
+              role="tab"
+              aria-selected={mode === id}
+              className={tabClass(mode === id)}
+              onClick={() => setMode(id)}
+            >
+              <Icon className="size-4" />
+              {label}
+            </button>
+          ))}
         </div>
 
         {mode === "search" ? (
