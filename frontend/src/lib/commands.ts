@@ -22,7 +22,8 @@ export class CommandError extends Error {
   }
 }
 
-interface Envelope<T> {
+/** The result envelope most commands answer with. */
+export interface Envelope<T = unknown> {
   success: boolean;
   data?: T;
   error?: string;

@@ -1,0 +1,274 @@
+import { useEffect, useState } from "react";
+import { Keyboard, ShieldCheck, X } from "lucide-react";
+import { Button } from "@/components/ui/button";
+import { Input } from "@/components/ui/input";
+import { Label } from "@/components/ui/label";
+import { invokeRaw } from "@/lib/bridge";
+import type { Envelope } from "@/lib/commands";
+import { toast } from "@/lib/toast";
+import { joinClassNames } from "@/lib/utils";
+import { useSettings } from "@/features/settings/SettingsProvider";
+import type { ShortcutSettings } from "@/features/settings/settings";
+import {
+  formatKeyCombination,
+  isModifierHeld,
+  namesModifier,
+} from "./shortcutKeys";
+
+const AI_PROMPT_FIELDS: Array<{
+  label: string;
+  id: string;
+  key: keyof ShortcutSettings & string;
+  placeholder: string;
+}> = [
+  {
+    label: "AI Prompt 1",
+    id: "ai-prompt-one",
+    key: "aiPromptOne",
+    placeholder: "CmdOrCtrl+Shift+1",
+  },
+  {
+    label: "AI Prompt 2",
+    id: "ai-prompt-two",
+    key: "aiPromptTwo",
+    placeholder: "CmdOrCtrl+Shift+2",
+  },
+  {
+    label: "AI Prompt 3",
+    id: "ai-prompt-three",
+    key: "aiPromptThree",
+    placeholder: "CmdOrCtrl+Shift+3",
+  },
+];
+
+function registerShortcut(shortcut: string): Promise<Envelope> {
+  return invokeRaw<Envelope>("register_global_shortcut", { shortcut });
+}
+
+export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
+  const { settings, updateShortcutSettings } = useSettings();
+  const stored = settings.shortcuts.openAppAndFocusToday;
+  const [capturing, setCapturing] = useState(false);
+  const [captured, setCaptured] = useState("");
+  // Text typed by hand that is not stored (yet): shown until the field loses focus.
+  const [draft, setDraft] = useState<string | null>(null);
+
+  // The stored shortcut is registered again whenever the tab is shown.
+  useEffect(() => {
+    if (!isOpen || stored.trim() === "") return;
+    registerShortcut(stored).catch((error: unknown) => {
+      console.error("Failed to register existing shortcut:", error);
+    });
+  }, [isOpen, stored]);
+
+  useEffect(() => {
+    if (!capturing) return;
+    // On the window in the capture phase, so this sees every key first and
+    // neither the app's key map nor the dialog's Escape ever does.
+    const onKeyDown = (event: KeyboardEvent) => {
+      event.preventDefault();
+      event.stopPropagation();
+      if (event.key === "Escape") {
+        setCapturing(false);
+        setCaptured("");
+        return;
+      }
+      if (!isModifierHeld(event)) return;
+      setCaptured(formatKeyCombination(event));
+    };
+    window.addEventListener("keydown", onKeyDown, true);
+    return () => window.removeEventListener("keydown", onKeyDown, true);
+  }, [capturing]);
+
+  const startCapture = () => {
+    setDraft(null);
+    setCaptured("");
+    setCapturing(true);
+  };
+
+  const endCapture = () => {
+    setCapturing(false);
+    setCaptured("");
+  };
+
+  const save = async () => {
+    if (captured === "") return;
+    try {
+      const answer = await registerShortcut(captured);
+      if (answer.success) {
+        updateShortcutSettings({ openAppAndFocusToday: captured });
+        toast({
+          title: "Global shortcut registered",
+          description: `System-wide shortcut set to: ${captured}`,
+        });
+      } else {
+        toast({
+          variant: "destructive",
+          title: "Failed to register shortcut",
+          description: answer.error || "Unknown error occurred",
+        });
+      }
+    } catch (error) {
+      console.error("Failed to register global shortcut:", error);
+      toast({
+        variant: "destructive",
+        title: "Error",
+        description: "Failed to register global shortcut",
+      });
+    }
+    endCapture();
+  };
+
+  // A text without a modifier would grab a bare key system-wide, so typing
+  // by hand stores only texts that name one (or the empty text).
+  const typeByHand = (text: string) => {
+    setDraft(text);
+    if (text.trim() === "" || namesModifier(text)) {
+      updateShortcutSettings({ openAppAndFocusToday: text });
+    }
+  };
+
+  const fieldText = capturing
+    ? captured || "Listening for keys..."
+    : (draft ?? (stored || "No shortcut set"));
+  const refused =
+    !capturing &&
+    draft !== null &&
+    draft.trim() !== "" &&
+    !namesModifier(draft);
+
+  return (
+    <div className="space-y-6">
+      <div>
+        <h2 className="flex items-center gap-2 text-2xl font-semibold">
+          <Keyboard className="size-6" />
+          Keyboard Shortcuts
+        </h2>
+        <p className="text-sm text-muted-foreground">
+          Customize keyboard shortcuts for quick access and AI features.
+        </p>
+      </div>
+
+      <section className="space-y-4 rounded-xl border border-violet-500/20 bg-violet-500/5 p-5">
+        <div className="flex items-start gap-3">
+          <div className="flex size-8 shrink-0 items-center justify-center rounded-lg bg-violet-500/15 text-violet-600 dark:text-violet-400">
+            <Keyboard className="size-4" />
+          </div>
+          <div>
+            <h3 className="font-semibold">Quick Journal Access</h3>
+            <p className="text-sm text-muted-foreground">
+              Global shortcut to open the app, switch to Today view, and enter
+              zen mode for journal writing.
+            </p>
+          </div>
+        </div>
+
+        <div
+          className={joinClassNames(
+            "space-y-2",
+            capturing && "animate-pulse-slow",
+          )}
+        >
+          <Label htmlFor="open-app-shortcut">Shortcut Key Combination</Label>
+          <div className="flex items-center gap-2">
+            <div className="relative flex-1">
+              <Input
+                id="open-app-shortcut"
+                value={fieldText}
+                readOnly={capturing}
+                placeholder="Click to capture keys or type manually"
+                onFocus={() => {
+                  if (!capturing) startCapture();
+                }}
+                onBlur={() => setDraft(null)}
+                onChange={(event) => typeByHand(event.target.value)}
+                aria-invalid={refused || undefined}
+                className={joinClassNames(
+                  "font-mono",
+                  capturing && "bg-violet-500/10 ring-2 ring-violet-500",
+                )}
+              />
+              {capturing && (
+                <span className="absolute right-2 top-2 size-2 animate-pulse rounded-full bg-violet-500" />
+              )}
+            </div>
+            {capturing ? (
+              <>
+                <Button
+                  size="sm"
+                  onClick={() => void save()}
+                  className="bg-violet-600 text-white hover:bg-violet-700"
+                >
+                  <ShieldCheck className="size-4" />
+                  Save
+                </Button>
+                <Button size="sm" variant="ghost" onClick={endCapture}>
+                  <X className="size-4" />
+                  Cancel
+                </Button>
+              </>
+            ) : (
+              <Button size="sm" variant="outline" onClick={startCapture}>
+                <Keyboard className="size-4" />
+                Capture
+              </Button>
+            )}
+          </div>
+          {refused && (
+            <p role="alert" className="text-sm text-destructive">
+              Requires at least one modifier key (Cmd, Ctrl, Alt, or Shift).
+            </p>
+          )}
+        </div>
+
+        {capturing ? (
+          <div className="rounded-lg border border-violet-500/30 bg-violet-500/10 p-3 text-sm">
+            <p className="flex items-center gap-2 font-bold text-violet-600 dark:text-violet-400">
+              <span className="size-2 animate-pulse rounded-full bg-violet-500" />
+              Listening for keys...
+            </p>
+            <p className="mt-1 text-muted-foreground">
+              Press your desired key combination or Escape to cancel. Requires
+              at least one modifier key (Cmd, Ctrl, Alt, or Shift).
+            </p>
+          </div>
+        ) : (
+          <div className="rounded-lg bg-muted p-3 text-sm text-muted-foreground">
+            Click &apos;Capture&apos; to record a key combination, or type
+            manually.
+            <br />
+            <strong>Tip:</strong> Use combinations like Cmd+Shift+J for best
+            results.
+          </div>
+        )}
+      </section>
+
+      <section className="space-y-4 rounded-xl border bg-muted/30 p-5">
+        <div>
+          <h3 className="font-semibold">AI Prompt Shortcuts</h3>
+          <p className="text-sm text-muted-foreground">
+            Shortcuts for AI prompts in Zen Mode (only active when writing)
+          </p>
+        </div>
+        {AI_PROMPT_FIELDS.map(({ label, id, key, placeholder }) => (
+          <div key={id} className="space-y-2">
+            <Label htmlFor={id}>{label}</Label>
+            <Input
+              id={id}
+              value={String(settings.shortcuts[key] ?? "")}
+              placeholder={placeholder}
+              onChange={(event) =>
+                updateShortcutSettings({ [key]: event.target.value })
+              }
+              className="font-mono"
+            />
+          </div>
+        ))}
+        <p className="text-xs text-muted-foreground">
+          These shortcuts only work when Zen Mode is active and AI features are
+          enabled.
+        </p>
+      </section>
+    </div>
+  );
+}
