@@ -173,9 +173,8 @@ export function OnboardingCarousel({ onComplete }: { onComplete: () => void }) {
         <Button
           variant="ghost"
           onClick={() => setCurrent((i) => Math.max(0, i - 1))}
+          // Hidden, not removed, so the other controls keep their places.
           className={joinClassNames(current === 0 && "invisible")}
-          aria-hidden={current === 0 || undefined}
-          tabIndex={current === 0 ? -1 : undefined}
         >
           <ChevronLeft className="size-4" />
           Back

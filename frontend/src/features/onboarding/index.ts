@@ -1,0 +1,3 @@
+export { OnboardingCarousel } from "./OnboardingCarousel";
+export { RatingPrompt, type RatingPromptProps } from "./RatingPrompt";
+export { useOnboarding, useRatingPrompt } from "./useUsagePrompts";

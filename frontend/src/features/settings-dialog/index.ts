@@ -1,0 +1,5 @@
+export {
+  SettingsDialog,
+  type SettingsCategoryId,
+  type SettingsDialogProps,
+} from "./SettingsDialog";
