@@ -1,13 +1,11 @@
 import { type ComponentType, type ReactNode, useEffect, useState } from "react";
 import {
-  Heart,
   type LucideProps,
   Rocket,
   Settings,
   SlidersVertical,
-  Sparkles,
-  Trophy,
 } from "lucide-react";
+import { EmojiIcon } from "@/components/icons";
 import { Label } from "@/components/ui/label";
 import { Switch } from "@/components/ui/switch";
 import { getAutostartEnabled, setAutostartEnabled } from "@/lib/commands";
@@ -100,7 +98,6 @@ const FIELDS: Array<{
   id: string;
   label: string;
   emoji: string;
-  icon: ComponentType<LucideProps>;
   description: string;
 }> = [
   {
@@ -108,7 +105,6 @@ const FIELDS: Array<{
     id: "gratitude-field",
     label: "Gratitude",
     emoji: "🙏",
-    icon: Heart,
     description: "Daily gratitude reflections",
   },
   {
@@ -116,7 +112,6 @@ const FIELDS: Array<{
     id: "memory-field",
     label: "Memory",
     emoji: "💫",
-    icon: Sparkles,
     description: "Special moments and experiences",
   },
   {
@@ -124,7 +119,6 @@ const FIELDS: Array<{
     id: "accomplishments-field",
     label: "Accomplishments",
     emoji: "🏆",
-    icon: Trophy,
     description: "Daily wins and achievements",
   },
 ];
@@ -254,18 +248,21 @@ export function GeneralSettingsTab() {
         title="Journal Fields"
         description="Choose which fields to show in your journal entries. Hidden fields won't appear in forms or filters."
       >
-        {FIELDS.map(({ field, id, label, emoji, icon: Icon, description }) => (
+        {FIELDS.map(({ field, id, label, emoji, description }) => (
           <SettingRow
             key={field}
             id={id}
             label={
               <>
-                {monochrome ? (
-                  <Icon size={14} className="text-primary" aria-hidden />
-                ) : (
-                  <span aria-hidden>{emoji}</span>
-                )}
-                {label}
+                <span aria-hidden="true" className="flex">
+                  <EmojiIcon
+                    useMonochromeIcons={monochrome}
+                    emoji={emoji}
+                    size={14}
+                    className={monochrome ? "text-primary" : undefined}
+                  />
+                </span>
+                <span>{label}</span>
               </>
             }
             description={description}
