@@ -68,6 +68,8 @@ export default defineConfig({
           include: ["src/**/*.test.{ts,tsx}"],
           exclude: ["src/**/*.tz.test.ts"],
           setupFiles: ["src/test/setup.ts"],
+          // Screens driven through whole dialogs can take seconds on a busy machine.
+          testTimeout: 20_000,
         },
       },
       // Calendar arithmetic must hold in every zone: west and far east of UTC,

@@ -93,6 +93,27 @@ function SettingRow({
   );
 }
 
+type Flag =
+  "weekStartsOnMonday" | "focusOnTodayAtStartup" | "useMonochromeIcons";
+
+/** A row whose switch is one flag of the settings. */
+function FlagRow({
+  flag,
+  ...row
+}: { flag: Flag } & Omit<
+  Parameters<typeof SettingRow>[0],
+  "checked" | "onCheckedChange"
+>) {
+  const { settings, updateSettings } = useSettings();
+  return (
+    <SettingRow
+      {...row}
+      checked={settings[flag]}
+      onCheckedChange={(value) => updateSettings({ [flag]: value })}
+    />
+  );
+}
+
 const FIELDS: Array<{
   field: FieldName;
   id: string;
@@ -193,38 +214,29 @@ export function GeneralSettingsTab() {
       </Section>
 
       <Section icon={SlidersVertical} tint="blue" title="Calendar">
-        <SettingRow
+        <FlagRow
           id="week-start"
+          flag="weekStartsOnMonday"
           label="Start week on Monday"
           description="Choose whether weeks start on Monday or Sunday"
-          checked={settings.weekStartsOnMonday}
-          onCheckedChange={(value) =>
-            updateSettings({ weekStartsOnMonday: value })
-          }
         />
       </Section>
 
       <Section icon={Settings} tint="purple" title="App Behavior">
-        <SettingRow
+        <FlagRow
           id="focus-today"
+          flag="focusOnTodayAtStartup"
           label="Focus on Today at startup"
           description="When enabled, the app will open directly to Today view in zen mode, ready for long-form writing"
-          checked={settings.focusOnTodayAtStartup}
-          onCheckedChange={(value) =>
-            updateSettings({ focusOnTodayAtStartup: value })
-          }
         />
       </Section>
 
       <Section icon={Settings} tint="emerald" title="Appearance">
-        <SettingRow
+        <FlagRow
           id="monochrome-icons"
+          flag="useMonochromeIcons"
           label="Use monochrome icons"
           description="Replace emojis with customizable monochrome icons"
-          checked={monochrome}
-          onCheckedChange={(value) =>
-            updateSettings({ useMonochromeIcons: value })
-          }
         />
         {monochrome && (
           <div className="ml-4 space-y-3 border-l-2 pl-4">

@@ -1,9 +1,10 @@
-import { useState } from "react";
+import { type ComponentType, useState } from "react";
 import {
   Database,
   Download,
   FileArchive,
   Lock,
+  type LucideProps,
   TriangleAlert,
   Upload,
 } from "lucide-react";
@@ -23,28 +24,131 @@ import type { Envelope } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { reloadPage } from "@/lib/page";
 import { toast } from "@/lib/toast";
+import { joinClassNames } from "@/lib/utils";
 
 type View = "none" | "export" | "import";
 
 /** How long the "imported" toast stays before the page reloads. */
 export const RELOAD_DELAY_MS = 1500;
 
-function Tile({
-  tone,
-  children,
-}: {
-  tone: "green" | "amber";
-  children: React.ReactNode;
-}) {
+const TILE_TONES = {
+  green: "bg-green-500/15 text-green-600 dark:text-green-400",
+  amber: "bg-amber-500/15 text-amber-600 dark:text-amber-400",
+};
+
+interface Heading {
+  tone: keyof typeof TILE_TONES;
+  icon: ComponentType<LucideProps>;
+  title: string;
+  description: string;
+}
+
+function Tile({ tone, icon: Icon }: Pick<Heading, "tone" | "icon">) {
   return (
     <div
-      className={
-        tone === "green"
-          ? "flex size-10 items-center justify-center rounded-lg bg-green-500/15 text-green-600 dark:text-green-400"
-          : "flex size-10 items-center justify-center rounded-lg bg-amber-500/15 text-amber-600 dark:text-amber-400"
-      }
+      className={joinClassNames(
+        "flex size-10 shrink-0 items-center justify-center rounded-lg",
+        TILE_TONES[tone],
+      )}
     >
-      {children}
+      <Icon className="size-5" />
+    </div>
+  );
+}
+
+function ChoiceCard({
+  onClick,
+  ...heading
+}: Heading & { onClick: () => void }) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      className="text-left transition-all hover:scale-[1.02] [&>div]:hover:shadow-lg"
+    >
+      <Card className="h-full">
+        <CardHeader>
+          <Tile {...heading} />
+          <CardTitle>{heading.title}</CardTitle>
+          <CardDescription>{heading.description}</CardDescription>
+        </CardHeader>
+      </Card>
+    </button>
+  );
+}
+
+function ViewHeader(heading: Heading) {
+  return (
+    <CardHeader>
+      <div className="flex items-center gap-3">
+        <Tile {...heading} />
+        <div className="space-y-1.5">
+          <CardTitle>{heading.title}</CardTitle>
+          <CardDescription>{heading.description}</CardDescription>
+        </div>
+      </div>
+    </CardHeader>
+  );
+}
+
+/**
+ * Runs a backup command and gives its data on success. Failures show as a
+ * toast, except the user's own cancel of a dialog, which shows nothing.
+ */
+async function runBackupCommand<T>(
+  cmd: string,
+  passphrase: string,
+  action: "Export" | "Import",
+): Promise<T | undefined> {
+  try {
+    const answer = await invokeRaw<Envelope<T>>(cmd, { passphrase });
+    if (answer.success) return answer.data;
+    if (answer.error && answer.error !== `${action} cancelled`) {
+      toast({
+        variant: "destructive",
+        title: `${action} failed`,
+        description: answer.error,
+      });
+    }
+  } catch (error) {
+    toast({
+      variant: "destructive",
+      title: `${action} failed`,
+      description: errorMessage(error),
+    });
+  }
+  return undefined;
+}
+
+function PassphraseField({
+  id,
+  label,
+  placeholder,
+  hint,
+  value,
+  onChange,
+}: {
+  id: string;
+  label: string;
+  placeholder: string;
+  hint: string;
+  value: string;
+  onChange: (value: string) => void;
+}) {
+  return (
+    <div className="space-y-2">
+      <Label htmlFor={id} className="flex items-center gap-1.5">
+        <Lock className="size-4" />
+        {label}
+      </Label>
+      <Input
+        id={id}
+        type="password"
+        placeholder={placeholder}
+        value={value}
+        onChange={(event) => onChange(event.target.value)}
+      />
+      <p className="text-xs text-muted-foreground">{hint}</p>
     </div>
   );
 }
@@ -71,61 +175,35 @@ export function ImportExportTab() {
       });
       return;
     }
-    try {
-      // Sent as typed: surrounding spaces are part of the passphrase.
-      const answer = await invokeRaw<Envelope<{ path: string }>>(
-        "database_export_encrypted",
-        { passphrase: exportPassphrase },
-      );
-      if (answer.success && answer.data) {
-        toast({
-          title: "Database exported",
-          description: `Your encrypted database has been exported to ${answer.data.path}`,
-        });
-        setExportPassphrase("");
-      } else if (answer.error && answer.error !== "Export cancelled") {
-        toast({
-          variant: "destructive",
-          title: "Export failed",
-          description: answer.error,
-        });
-      }
-    } catch (error) {
+    // Sent as typed: surrounding spaces are part of the passphrase.
+    const data = await runBackupCommand<{ path: string }>(
+      "database_export_encrypted",
+      exportPassphrase,
+      "Export",
+    );
+    if (data) {
       toast({
-        variant: "destructive",
-        title: "Export failed",
-        description: errorMessage(error),
+        title: "Database exported",
+        description: `Your encrypted database has been exported to ${data.path}`,
       });
+      setExportPassphrase("");
     }
   };
 
   const importBackup = async () => {
-    try {
-      const answer = await invokeRaw<Envelope<{ imported?: boolean }>>(
-        "database_import_encrypted",
-        { passphrase: importPassphrase },
-      );
-      if (answer.success && answer.data?.imported === true) {
-        toast({
-          title: "Database imported",
-          description:
-            "Your database has been imported successfully. The app will reload.",
-        });
-        setImportPassphrase("");
-        setTimeout(reloadPage, RELOAD_DELAY_MS);
-      } else if (answer.error && answer.error !== "Import cancelled") {
-        toast({
-          variant: "destructive",
-          title: "Import failed",
-          description: answer.error,
-        });
-      }
-    } catch (error) {
+    const data = await runBackupCommand<{ imported?: boolean }>(
+      "database_import_encrypted",
+      importPassphrase,
+      "Import",
+    );
+    if (data?.imported === true) {
       toast({
-        variant: "destructive",
-        title: "Import failed",
-        description: errorMessage(error),
+        title: "Database imported",
+        description:
+          "Your database has been imported successfully. The app will reload.",
       });
+      setImportPassphrase("");
+      setTimeout(reloadPage, RELOAD_DELAY_MS);
     }
   };
 
@@ -143,40 +221,20 @@ export function ImportExportTab() {
 
       {activeView === "none" && (
         <div className="grid gap-4 md:grid-cols-2">
-          <button
-            type="button"
+          <ChoiceCard
+            tone="green"
+            icon={Download}
+            title="Export"
+            description="Create a secure backup of your journal"
             onClick={() => setActiveView("export")}
-            className="text-left transition-all hover:scale-[1.02] [&>div]:hover:shadow-lg"
-          >
-            <Card className="h-full">
-              <CardHeader>
-                <Tile tone="green">
-                  <Download className="size-5" />
-                </Tile>
-                <CardTitle>Export</CardTitle>
-                <CardDescription>
-                  Create a secure backup of your journal
-                </CardDescription>
-              </CardHeader>
-            </Card>
-          </button>
-          <button
-            type="button"
+          />
+          <ChoiceCard
+            tone="amber"
+            icon={Upload}
+            title="Import"
+            description="Restore from a backup file (.tavrin or .tavrin.enc)"
             onClick={() => setActiveView("import")}
-            className="text-left transition-all hover:scale-[1.02] [&>div]:hover:shadow-lg"
-          >
-            <Card className="h-full">
-              <CardHeader>
-                <Tile tone="amber">
-                  <Upload className="size-5" />
-                </Tile>
-                <CardTitle>Import</CardTitle>
-                <CardDescription>
-                  Restore from a backup file (.tavrin or .tavrin.enc)
-                </CardDescription>
-              </CardHeader>
-            </Card>
-          </button>
+          />
         </div>
       )}
 
@@ -184,20 +242,12 @@ export function ImportExportTab() {
         <div className="space-y-4">
           <BackButton onClick={() => setActiveView("none")} />
           <Card>
-            <CardHeader>
-              <div className="flex items-center gap-3">
-                <Tile tone="green">
-                  <Download className="size-5" />
-                </Tile>
-                <div className="space-y-1.5">
-                  <CardTitle>Export Your Journal</CardTitle>
-                  <CardDescription>
-                    Create a secure, encrypted backup of all your journal
-                    entries
-                  </CardDescription>
-                </div>
-              </div>
-            </CardHeader>
+            <ViewHeader
+              tone="green"
+              icon={Download}
+              title="Export Your Journal"
+              description="Create a secure, encrypted backup of all your journal entries"
+            />
             <CardContent className="space-y-4">
               <div className="flex gap-3 rounded-lg bg-muted p-4 text-sm">
                 <FileArchive className="size-5 shrink-0 text-muted-foreground" />
@@ -210,26 +260,14 @@ export function ImportExportTab() {
                   </ul>
                 </div>
               </div>
-              <div className="space-y-2">
-                <Label
-                  htmlFor="export-passphrase"
-                  className="flex items-center gap-1.5"
-                >
-                  <Lock className="size-4" />
-                  Encryption Passphrase
-                </Label>
-                <Input
-                  id="export-passphrase"
-                  type="password"
-                  placeholder="Create a strong passphrase"
-                  value={exportPassphrase}
-                  onChange={(event) => setExportPassphrase(event.target.value)}
-                />
-                <p className="text-xs text-muted-foreground">
-                  Choose a memorable but secure passphrase. You&apos;ll need
-                  this exact passphrase to restore your backup later.
-                </p>
-              </div>
+              <PassphraseField
+                id="export-passphrase"
+                label="Encryption Passphrase"
+                placeholder="Create a strong passphrase"
+                hint="Choose a memorable but secure passphrase. You'll need this exact passphrase to restore your backup later."
+                value={exportPassphrase}
+                onChange={setExportPassphrase}
+              />
               <Button
                 size="lg"
                 className="w-full"
@@ -248,20 +286,12 @@ export function ImportExportTab() {
         <div className="space-y-4">
           <BackButton onClick={() => setActiveView("none")} />
           <Card className="border-destructive/50">
-            <CardHeader>
-              <div className="flex items-center gap-3">
-                <Tile tone="amber">
-                  <Upload className="size-5" />
-                </Tile>
-                <div className="space-y-1.5">
-                  <CardTitle>Import from Backup</CardTitle>
-                  <CardDescription>
-                    Restore your journal from a backup file (.tavrin or
-                    .tavrin.enc)
-                  </CardDescription>
-                </div>
-              </div>
-            </CardHeader>
+            <ViewHeader
+              tone="amber"
+              icon={Upload}
+              title="Import from Backup"
+              description="Restore your journal from a backup file (.tavrin or .tavrin.enc)"
+            />
             <CardContent className="space-y-4">
               <Alert variant="destructive">
                 <TriangleAlert className="size-4" />
@@ -272,26 +302,14 @@ export function ImportExportTab() {
                   it.
                 </AlertDescription>
               </Alert>
-              <div className="space-y-2">
-                <Label
-                  htmlFor="import-passphrase"
-                  className="flex items-center gap-1.5"
-                >
-                  <Lock className="size-4" />
-                  Decryption Passphrase
-                </Label>
-                <Input
-                  id="import-passphrase"
-                  type="password"
-                  placeholder="Enter the passphrase (only for .tavrin.enc files)"
-                  value={importPassphrase}
-                  onChange={(event) => setImportPassphrase(event.target.value)}
-                />
-                <p className="text-xs text-muted-foreground">
-                  Required for encrypted .tavrin.enc files. Leave empty for
-                  plaintext .tavrin files.
-                </p>
-              </div>
+              <PassphraseField
+                id="import-passphrase"
+                label="Decryption Passphrase"
+                placeholder="Enter the passphrase (only for .tavrin.enc files)"
+                hint="Required for encrypted .tavrin.enc files. Leave empty for plaintext .tavrin files."
+                value={importPassphrase}
+                onChange={setImportPassphrase}
+              />
               <Button
                 size="lg"
                 variant="destructive"
