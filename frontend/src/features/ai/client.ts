@@ -12,3 +12,28 @@ export async function checkApiKeyStatus(): Promise<boolean> {
   if (answer.success) return answer.data?.hasKey ?? false;
   throw new Error(answer.error || "Failed to check key status");
 }
+
+export interface PromptRequest {
+  prompt: string;
+  provider: string;
+  model: string;
+  baseUrl?: string;
+}
+
+interface PromptEnvelope {
+  success: boolean;
+  data?: { response?: string };
+  error?: string;
+}
+
+/** Sends one prompt to the chosen provider and resolves with its answer text. */
+export async function executePrompt(request: PromptRequest): Promise<string> {
+  const answer = await invokeRaw<PromptEnvelope>("ai_execute_prompt", {
+    prompt: request.prompt,
+    provider: request.provider,
+    model: request.model,
+    baseUrl: request.baseUrl,
+  });
+  if (answer.success) return answer.data?.response ?? "";
+  throw new Error(answer.error || "Failed to execute prompt");
+}

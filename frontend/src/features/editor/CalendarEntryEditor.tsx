@@ -1,0 +1,216 @@
+import { useEffect, useRef, useState } from "react";
+import { Loader2, Sparkles } from "lucide-react";
+import { Alert, AlertDescription } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Card } from "@/components/ui/card";
+import { toDateKey } from "@/lib/dates";
+import { useSettings } from "@/features/settings/SettingsProvider";
+import type { FieldVisibility } from "@/features/settings/settings";
+import { FieldIcon } from "@/features/journal/FieldIcon";
+import { formatLongDate } from "@/features/journal/formatDay";
+import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
+import { type ShortFields, aiReady, runAutofill } from "./aiActions";
+import { ExpandableFieldCard } from "./ExpandableFieldCard";
+
+type TextSetter = (text: string) => void;
+
+export interface FieldSetters {
+  gratitude: TextSetter;
+  memory: TextSetter;
+  accomplishments: TextSetter;
+}
+
+export type EnterZen = (
+  text: string,
+  textSetter: TextSetter,
+  saveFn: (text: string) => Promise<void>,
+  fieldSetters: FieldSetters,
+  fieldGetters?: () => ShortFields,
+) => void;
+
+export interface CalendarEntryEditorProps {
+  editingDate: string;
+  editGratitude: string;
+  editMemory: string;
+  editAccomplishments: string;
+  editJournal: string;
+  useMonochromeIcons: boolean;
+  fieldVisibility: FieldVisibility;
+  onGratitudeChange: TextSetter;
+  onMemoryChange: TextSetter;
+  onAccomplishmentsChange: TextSetter;
+  onJournalChange: TextSetter;
+  onGratitudeBlur: () => void;
+  onMemoryBlur: () => void;
+  onAccomplishmentsBlur: () => void;
+  handleAutosave: () => Promise<void>;
+  onEnterZen?: EnterZen;
+  /** The day could not be read: it is shown read-only until a load succeeds. */
+  loadFailed?: boolean;
+  onRetryLoad?: () => void;
+}
+
+/** The editor of the day selected in the calendar. */
+export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
+  const {
+    editingDate,
+    editGratitude,
+    editMemory,
+    editAccomplishments,
+    editJournal,
+    useMonochromeIcons: mono,
+    fieldVisibility,
+    loadFailed = false,
+  } = props;
+  const { settings } = useSettings();
+  const [autofilling, setAutofilling] = useState(false);
+  const latest = useRef<ShortFields>({
+    gratitude: editGratitude,
+    memory: editMemory,
+    accomplishments: editAccomplishments,
+  });
+  useEffect(() => {
+    latest.current = {
+      gratitude: editGratitude,
+      memory: editMemory,
+      accomplishments: editAccomplishments,
+    };
+  }, [editGratitude, editMemory, editAccomplishments]);
+
+  const setters: FieldSetters = {
+    gratitude: props.onGratitudeChange,
+    memory: props.onMemoryChange,
+    accomplishments: props.onAccomplishmentsChange,
+  };
+
+  const autofill = () =>
+    runAutofill({
+      ai: settings.ai,
+      journal: editJournal,
+      getFields: () => latest.current,
+      setField: (field, value) => setters[field](value),
+      setBusy: setAutofilling,
+    });
+
+  const openZen = () => {
+    if (loadFailed) return;
+    props.onEnterZen?.(
+      editJournal,
+      props.onJournalChange,
+      () => props.handleAutosave(),
+      setters,
+    );
+  };
+
+  const showFields = editingDate <= toDateKey(new Date());
+  const fieldCards = [
+    {
+      field: "gratitude" as const,
+      visible: fieldVisibility.gratitude,
+      label: "Gratitude",
+      placeholder: "I'm grateful for...",
+      value: editGratitude,
+      onBlur: props.onGratitudeBlur,
+      iconClass: "text-gratitude-color",
+    },
+    {
+      field: "memory" as const,
+      visible: fieldVisibility.memory,
+      label: "Memory",
+      placeholder: "A moment worth remembering...",
+      value: editMemory,
+      onBlur: props.onMemoryBlur,
+      iconClass: "text-memory-color",
+    },
+    {
+      field: "accomplishments" as const,
+      visible: fieldVisibility.accomplishments,
+      label: "Accomplishments",
+      placeholder: "What did you achieve? (one per line)",
+      value: editAccomplishments,
+      onBlur: props.onAccomplishmentsBlur,
+      iconClass: "text-accomplishment-color",
+    },
+  ];
+
+  return (
+    <div className="flex h-full flex-col gap-3">
+      <Card className="p-4">
+        <h2 className="text-xl">{formatLongDate(editingDate)}</h2>
+      </Card>
+      {loadFailed && (
+        <Alert variant="destructive">
+          <AlertDescription className="flex items-center justify-between gap-2">
+            <span>
+              This day could not be loaded, so it can't be edited right now.
+            </span>
+            {props.onRetryLoad && (
+              <Button size="sm" variant="outline" onClick={props.onRetryLoad}>
+                Try again
+              </Button>
+            )}
+          </AlertDescription>
+        </Alert>
+      )}
+      <Card className="flex flex-1 flex-col p-4">
+        <div className="flex items-center gap-2">
+          <FieldIcon
+            field="journal"
+            monochrome={mono}
+            size={16}
+            className={mono ? "text-primary" : undefined}
+          />
+          <span className="font-medium">Journal</span>
+          {aiReady(settings.ai, editJournal) && !loadFailed && (
+            <Button
+              variant="ghost"
+              size="sm"
+              className="ml-auto"
+              disabled={autofilling}
+              onClick={() => void autofill()}
+            >
+              {autofilling ? (
+                <Loader2 className="size-4 animate-spin" />
+              ) : (
+                <Sparkles className="size-4" />
+              )}
+              Autofill
+            </Button>
+          )}
+        </div>
+        <div className="my-3 h-px bg-border" />
+        <LiveMarkdownEditor
+          id="edit-journal"
+          rows={15}
+          placeholder="Thoughts, reflections, or feelings..."
+          value={editJournal}
+          onChange={props.onJournalChange}
+          onFocus={openZen}
+          readOnly={loadFailed}
+        />
+      </Card>
+      {showFields &&
+        fieldCards
+          .filter((card) => card.visible)
+          .map((card) => (
+            <ExpandableFieldCard
+              key={card.field}
+              icon={
+                <FieldIcon
+                  field={card.field}
+                  monochrome={mono}
+                  size={14}
+                  className={mono ? card.iconClass : undefined}
+                />
+              }
+              label={card.label}
+              placeholder={card.placeholder}
+              value={card.value}
+              onChange={setters[card.field]}
+              onBlur={card.onBlur}
+              readOnly={loadFailed}
+            />
+          ))}
+    </div>
+  );
+}
