@@ -1,0 +1,482 @@
+import {
+  type Ref,
+  useCallback,
+  useEffect,
+  useImperativeHandle,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
+import { Loader2, Sparkles } from "lucide-react";
+import { Alert, AlertDescription } from "@/components/ui/alert";
+import { Button } from "@/components/ui/button";
+import { Card } from "@/components/ui/card";
+import { Textarea } from "@/components/ui/textarea";
+import { toDateKey } from "@/lib/dates";
+import { toast } from "@/lib/toast";
+import { joinClassNames } from "@/lib/utils";
+import type { EnterZen } from "@/features/editor/CalendarEntryEditor";
+import {
+  type ShortField,
+  type ShortFields,
+  aiReady,
+  runAutofill,
+  runPromptPreset,
+} from "@/features/editor/aiActions";
+import {
+  type DayFields,
+  EMPTY_FIELDS,
+  asTypedPayload,
+  loadDay,
+} from "@/features/journal/daySaver";
+import { FieldIcon } from "@/features/journal/FieldIcon";
+import { formatLongDate } from "@/features/journal/formatDay";
+import { useDaySaver } from "@/features/journal/useDaySaver";
+import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
+import { useSettings } from "@/features/settings/SettingsProvider";
+import type { AppSettings } from "@/features/settings/settings";
+import { quoteOfTheDay } from "./quotes";
+
+const AUTOSAVE_DELAY_MS = 2000;
+const DAY_CHECK_INTERVAL_MS = 600_000;
+const ZEN_ON_MOUNT_DELAY_MS = 200;
+
+type SaveStatus = "idle" | "saving" | "saved" | "error";
+type LoadState = "loading" | "ready" | "failed";
+
+export interface TodayViewHandle {
+  save: () => Promise<void>;
+  enterJournalZenMode: () => void;
+}
+
+export interface TodayViewProps {
+  settings: AppSettings;
+  onEnterZen?: EnterZen;
+  onEntryChange?: () => void;
+  shouldEnterZenOnMount?: boolean;
+  onZenMountHandled?: () => void;
+  ref?: Ref<TodayViewHandle>;
+}
+
+const FIELDS: Array<{
+  field: ShortField;
+  title: string;
+  placeholder: string;
+}> = [
+  {
+    field: "gratitude",
+    title: "Gratitude",
+    placeholder: "What are you grateful for today?",
+  },
+  {
+    field: "memory",
+    title: "Memory",
+    placeholder: "What's a meaningful memory from today?",
+  },
+  {
+    field: "accomplishments",
+    title: "Accomplishments",
+    placeholder: "What did you accomplish today?",
+  },
+];
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : "Unknown error";
+}
+
+/** The screen on which the current day's entry is written. */
+export function TodayView({
+  settings,
+  onEnterZen,
+  onEntryChange,
+  shouldEnterZenOnMount = false,
+  onZenMountHandled,
+  ref,
+}: TodayViewProps) {
+  const { settings: liveSettings } = useSettings();
+  const ai = liveSettings.ai;
+  const [day, setDay] = useState(() => toDateKey(new Date()));
+  const shownDay = useRef(day);
+  const [fields, setFields] = useState<DayFields>(EMPTY_FIELDS);
+  const [loadState, setLoadState] = useState<LoadState>("loading");
+  const [loadAttempt, setLoadAttempt] = useState(0);
+  const [manualStatus, setManualStatus] = useState<SaveStatus>("idle");
+  const [autoStatus, setAutoStatus] = useState<SaveStatus>("idle");
+  const [aiAction, setAiAction] = useState<string | null>(null);
+  const zenRequested = useRef(false);
+
+  const saver = useDaySaver({
+    delay: AUTOSAVE_DELAY_MS,
+    toPayload: asTypedPayload,
+    onSaved: () => onEntryChange?.(),
+    onAutosave: (done) => {
+      setAutoStatus("saving");
+      done.then(
+        () => {
+          setAutoStatus("saved");
+          setTimeout(() => setAutoStatus("idle"), 2000);
+        },
+        (error: unknown) => {
+          console.error("[today-view] Autosave error:", error);
+          setAutoStatus("error");
+          setTimeout(() => setAutoStatus("idle"), 3000);
+        },
+      );
+    },
+    onLeaveError: (error) => {
+      console.error("[today-view] Save on leaving failed:", error);
+      toast({
+        title: "Error",
+        description: `Failed to save entry: ${errorText(error)}`,
+        variant: "destructive",
+      });
+    },
+  });
+
+  // Every change operation belongs to one day: text that comes back late
+  // (from the zen writer or an AI answer) is saved under the day it was for.
+  const change = useCallback(
+    (date: string, partial: Partial<DayFields>) => {
+      if (!saver.change(date, partial)) return;
+      console.log("[today-view] Field change", Object.keys(partial).join(","));
+      if (shownDay.current === date) setFields((f) => ({ ...f, ...partial }));
+    },
+    [saver],
+  );
+
+  const operationsFor = useCallback(
+    (date: string) => {
+      const setJournal = (text: string) => change(date, { journal: text });
+      const fieldSetters = {
+        gratitude: (text: string) => change(date, { gratitude: text }),
+        memory: (text: string) => change(date, { memory: text }),
+        accomplishments: (text: string) =>
+          change(date, { accomplishments: text }),
+      };
+      const fieldGetters = (): ShortFields => {
+        const { gratitude, memory, accomplishments } = saver.fields(date);
+        return { gratitude, memory, accomplishments };
+      };
+      const zenSave = async (text: string) => {
+        change(date, { journal: text });
+        await saver.flush(date);
+      };
+      const openZen = (withGetters: boolean) => {
+        if (!saver.canEdit(date)) return;
+        onEnterZen?.(
+          saver.fields(date).journal,
+          setJournal,
+          zenSave,
+          fieldSetters,
+          withGetters ? fieldGetters : undefined,
+        );
+      };
+      return { setJournal, fieldSetters, fieldGetters, openZen };
+    },
+    [change, saver, onEnterZen],
+  );
+  const ops = useMemo(() => operationsFor(day), [operationsFor, day]);
+
+  // Moves to the new day once the calendar day has changed; what was typed
+  // for the previous day is written to it first.
+  const checkDay = useCallback(() => {
+    const today = toDateKey(new Date());
+    const previous = shownDay.current;
+    if (today === previous) return;
+    console.log("[today-view] Day changed detected:", previous, today);
+    saver.flush(previous).catch((error: unknown) => {
+      console.error("[today-view] Autosave error:", error);
+    });
+    shownDay.current = today;
+    setDay(today);
+    setFields(EMPTY_FIELDS);
+    setLoadState("loading");
+  }, [saver]);
+
+  useEffect(() => {
+    let active = true;
+    loadDay(day).then(
+      (data) => {
+        if (!active) return;
+        if (toDateKey(new Date()) !== day) {
+          // The day ended while it loaded; move on to the new one.
+          checkDay();
+          return;
+        }
+        setFields(saver.loaded(day, data));
+        setLoadState("ready");
+        if (zenRequested.current) {
+          zenRequested.current = false;
+          operationsFor(day).openZen(true);
+        }
+      },
+      (error: unknown) => {
+        if (!active) return;
+        console.error("Failed to load entry for date:", error);
+        saver.loadFailed(day);
+        if (saver.canEdit(day)) {
+          setFields(saver.fields(day));
+          setLoadState("ready");
+        } else {
+          setLoadState("failed");
+        }
+      },
+    );
+    return () => {
+      active = false;
+    };
+    // operationsFor changes with onEnterZen; a new load is not wanted then.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [day, loadAttempt, saver, checkDay]);
+
+  useEffect(() => {
+    const interval = setInterval(checkDay, DAY_CHECK_INTERVAL_MS);
+    window.addEventListener("focus", checkDay);
+    return () => {
+      clearInterval(interval);
+      window.removeEventListener("focus", checkDay);
+    };
+  }, [checkDay]);
+
+  const save = useCallback(async () => {
+    const date = shownDay.current;
+    if (!saver.canEdit(date)) return;
+    setManualStatus("saving");
+    try {
+      await saver.flush(date, { force: true });
+      setManualStatus("saved");
+      setTimeout(() => setManualStatus("idle"), 2000);
+    } catch (error) {
+      console.error("[today-view] Save error:", error);
+      setManualStatus("error");
+      setTimeout(() => setManualStatus("idle"), 3000);
+      toast({
+        title: "Error",
+        description: `Failed to save entry: ${errorText(error)}`,
+        variant: "destructive",
+      });
+    }
+  }, [saver]);
+
+  const enterJournalZenMode = useCallback(() => {
+    // Opening before the day has loaded would hand the writer an empty text.
+    if (saver.canEdit(shownDay.current)) {
+      operationsFor(shownDay.current).openZen(true);
+    } else {
+      zenRequested.current = true;
+    }
+  }, [saver, operationsFor]);
+
+  useImperativeHandle(ref, () => ({ save, enterJournalZenMode }), [
+    save,
+    enterJournalZenMode,
+  ]);
+
+  useEffect(() => {
+    if (!shouldEnterZenOnMount) return;
+    if (loadState === "failed") {
+      onZenMountHandled?.();
+      return;
+    }
+    if (loadState !== "ready") return;
+    const timer = setTimeout(() => {
+      ops.openZen(true);
+      onZenMountHandled?.();
+    }, ZEN_ON_MOUNT_DELAY_MS);
+    return () => clearTimeout(timer);
+  }, [
+    shouldEnterZenOnMount,
+    loadState,
+    fields.journal,
+    ops,
+    onZenMountHandled,
+  ]);
+
+  const editable = loadState === "ready";
+  const canUseAi = editable && aiReady(ai, fields.journal);
+
+  const runPreset = useCallback(
+    (index: number) =>
+      runPromptPreset({
+        ai,
+        index,
+        journal: saver.fields(day).journal,
+        setJournal: ops.setJournal,
+        setRunning: (running) =>
+          setAiAction(running ? `prompt-${index}` : null),
+      }),
+    [ai, saver, day, ops],
+  );
+
+  const autofill = useCallback(
+    () =>
+      runAutofill({
+        ai,
+        journal: saver.fields(day).journal,
+        getFields: ops.fieldGetters,
+        setField: (field, value) => ops.fieldSetters[field](value),
+        setBusy: (busy) => setAiAction(busy ? "autofill" : null),
+      }),
+    [ai, saver, day, ops],
+  );
+
+  useEffect(() => {
+    if (!ai.enabled || !ai.hasSavedKey || aiAction !== null || !editable) {
+      return;
+    }
+    const onKey = (event: KeyboardEvent) => {
+      if (!(event.metaKey || event.ctrlKey) || !event.shiftKey) return;
+      const index = ["Digit1", "Digit2", "Digit3"].indexOf(event.code);
+      if (index >= 0) {
+        event.preventDefault();
+        void runPreset(index);
+      } else if (event.code === "Digit4") {
+        event.preventDefault();
+        void autofill();
+      }
+    };
+    window.addEventListener("keydown", onKey);
+    return () => window.removeEventListener("keydown", onKey);
+  }, [ai.enabled, ai.hasSavedKey, aiAction, editable, runPreset, autofill]);
+
+  const status =
+    manualStatus !== "idle"
+      ? manualStatus
+      : autoStatus !== "idle"
+        ? autoStatus
+        : "idle";
+  const mono = settings.useMonochromeIcons;
+
+  return (
+    <div className="container relative mx-auto max-w-5xl space-y-6 py-6">
+      <div className="absolute right-8 top-6 text-sm" role="status">
+        {status === "saving" && (
+          <span className="flex items-center gap-2 text-muted-foreground">
+            <Loader2 className="size-4 animate-spin" />
+            Saving...
+          </span>
+        )}
+        {status === "saved" && (
+          <span className="flex items-center gap-2 text-primary">
+            <span className="size-2 rounded-full bg-primary" />
+            Saved
+          </span>
+        )}
+        {status === "error" && (
+          <span className="flex items-center gap-2 text-destructive">
+            <span className="size-2 rounded-full bg-destructive" />
+            Error
+          </span>
+        )}
+      </div>
+
+      <header className="space-y-2 text-center">
+        <h2 className="font-serif text-4xl font-bold">{formatLongDate(day)}</h2>
+        <p className="text-xl font-light italic text-muted-foreground">
+          {quoteOfTheDay()}
+        </p>
+      </header>
+
+      {loadState === "failed" && (
+        <Alert variant="destructive">
+          <AlertDescription className="flex items-center justify-between gap-2">
+            <span>
+              Today's entry could not be loaded, so it can't be edited right
+              now.
+            </span>
+            <Button
+              size="sm"
+              variant="outline"
+              onClick={() => {
+                setLoadState("loading");
+                setLoadAttempt((n) => n + 1);
+              }}
+            >
+              Try again
+            </Button>
+          </AlertDescription>
+        </Alert>
+      )}
+
+      <Card className="relative p-6">
+        <div className="mb-4 flex items-center gap-2">
+          <FieldIcon
+            field="journal"
+            monochrome={mono}
+            size={24}
+            className={mono ? "text-primary" : undefined}
+          />
+          <h3 className="text-2xl">Journal</h3>
+          {canUseAi && (
+            <Button
+              variant="ghost"
+              className="ml-auto"
+              disabled={aiAction === "autofill"}
+              onClick={() => void autofill()}
+            >
+              {aiAction === "autofill" ? (
+                <Loader2 className="size-4 animate-spin" />
+              ) : (
+                <Sparkles className="size-4" />
+              )}
+              Autofill other fields
+            </Button>
+          )}
+        </div>
+        {aiAction !== null && (
+          <div className="absolute inset-0 z-10 flex items-center justify-center">
+            <Loader2
+              aria-label="AI is working"
+              className="size-12 animate-spin text-primary"
+            />
+          </div>
+        )}
+        <LiveMarkdownEditor
+          id="journal-editor"
+          rows={12}
+          placeholder="Write about your day, thoughts, feelings... (Supports markdown: **bold**, *italic*, # headers, - lists)"
+          value={fields.journal}
+          onChange={ops.setJournal}
+          onFocus={() => ops.openZen(false)}
+          readOnly={!editable}
+          className={aiAction !== null ? "animate-pulse opacity-60" : undefined}
+        />
+      </Card>
+
+      <div className="grid grid-cols-1 gap-6 md:grid-cols-3">
+        {FIELDS.filter(({ field }) => settings.fieldVisibility[field]).map(
+          ({ field, title, placeholder }) => (
+            <Card key={field} className="p-4">
+              <div className="flex items-center gap-2">
+                <FieldIcon field={field} monochrome={mono} size={20} />
+                <h3 className="text-lg">{title}</h3>
+                {fields[field].trim() !== "" && (
+                  <span
+                    aria-label={`${title} filled`}
+                    className="ml-auto flex size-6 items-center justify-center rounded-full bg-primary text-xs text-primary-foreground"
+                  >
+                    ✓
+                  </span>
+                )}
+              </div>
+              <div className="my-3 h-px bg-border" />
+              <Textarea
+                id={field}
+                aria-label={title}
+                placeholder={placeholder}
+                value={fields[field]}
+                readOnly={!editable}
+                onChange={(event) =>
+                  ops.fieldSetters[field](event.target.value)
+                }
+                className={joinClassNames(
+                  "min-h-[120px] resize-none border-0 p-0 shadow-none focus:shadow-none focus:ring-0 focus-visible:shadow-none",
+                )}
+              />
+            </Card>
+          ),
+        )}
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,283 @@
+import { act, createRef } from "react";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/lib/toast";
+import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import { DEFAULT_SETTINGS } from "@/features/settings/settings";
+import { type JournalStore, installJournalStore } from "@/test/journalStore";
+import { DAILY_QUOTES } from "./quotes";
+import {
+  TodayView,
+  type TodayViewHandle,
+  type TodayViewProps,
+} from "./TodayView";
+
+vi.mock("@/lib/toast", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/toast")>()),
+  toast: vi.fn(),
+}));
+
+const DAY = "2025-03-10";
+const NEXT = "2025-03-11";
+const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+const field = (name: string) => screen.getByRole("textbox", { name });
+const type = (name: string, value: string) =>
+  fireEvent.change(field(name), { target: { value } });
+
+let store: JournalStore;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2025, 2, 10, 12, 0));
+  vi.mocked(toast).mockClear();
+  store = installJournalStore();
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+async function renderToday(props: Partial<TodayViewProps> = {}) {
+  const ref = createRef<TodayViewHandle>();
+  const view = render(
+    <SettingsProvider>
+      <TodayView settings={DEFAULT_SETTINGS} ref={ref} {...props} />
+    </SettingsProvider>,
+  );
+  await tick(0);
+  return { ref, ...view };
+}
+
+describe("TodayView saving", () => {
+  it("shows the day and its saying, and loads the stored entry", async () => {
+    store.entries.set(DAY, {
+      gratitudes: ["sun", "rain"],
+      journal: "Dear diary",
+      accomplishments: ["a", "b"],
+    });
+    await renderToday();
+    expect(
+      screen.getByRole("heading", { name: "Monday, March 10, 2025" }),
+    ).toBeVisible();
+    expect(screen.getByText(DAILY_QUOTES[69 % 101])).toBeVisible();
+    expect(field("Gratitude")).toHaveValue("sun");
+    expect(field("Accomplishments")).toHaveValue("a\nb");
+    expect(document.getElementById("journal-editor")).toHaveValue("Dear diary");
+  });
+
+  it("saves once, 2 s after the last of several quick changes, as typed", async () => {
+    const onEntryChange = vi.fn();
+    await renderToday({ onEntryChange });
+    type("Gratitude", "s");
+    await tick(1000);
+    type("Gratitude", "  ");
+    await tick(1999);
+    expect(store.upserts()).toHaveLength(0);
+    await tick(1);
+    expect(store.upserts()).toEqual([
+      {
+        date: DAY,
+        gratitudes: ["  "],
+        memory: null,
+        accomplishments: [],
+        journal: null,
+      },
+    ]);
+    expect(onEntryChange).toHaveBeenCalledOnce();
+    expect(screen.getByRole("status")).toHaveTextContent("Saved");
+  });
+
+  it("writes text typed before midnight to the day it was typed for", async () => {
+    vi.setSystemTime(new Date(2025, 2, 10, 23, 59, 59));
+    await renderToday();
+    type("Memory", "late night");
+    // Midnight passes; the window gets the focus before the autosave fired.
+    vi.setSystemTime(new Date(2025, 2, 11, 0, 0, 1));
+    act(() => void window.dispatchEvent(new Event("focus")));
+    await tick(0);
+    expect(
+      screen.getByRole("heading", { name: "Tuesday, March 11, 2025" }),
+    ).toBeVisible();
+    expect(field("Memory")).toHaveValue("");
+    await tick(5000);
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({ date: DAY, memory: "late night" }),
+    ]);
+    type("Memory", "morning");
+    await tick(2000);
+    expect(store.upserts().at(-1)).toMatchObject({
+      date: NEXT,
+      memory: "morning",
+    });
+  });
+
+  it("an autosave firing after midnight, before the day check, still goes to the old day", async () => {
+    vi.setSystemTime(new Date(2025, 2, 10, 23, 59, 59));
+    await renderToday();
+    type("Memory", "just in time");
+    await tick(2000);
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({ date: DAY, memory: "just in time" }),
+    ]);
+  });
+
+  it("checks for a new day every 10 minutes", async () => {
+    vi.setSystemTime(new Date(2025, 2, 10, 23, 55));
+    await renderToday();
+    await tick(600_000);
+    expect(
+      screen.getByRole("heading", { name: "Tuesday, March 11, 2025" }),
+    ).toBeVisible();
+    expect(
+      store.bridge.calls
+        .filter((c) => c.cmd === "entries_get_by_date")
+        .map((c) => c.args.date),
+    ).toEqual([DAY, NEXT]);
+  });
+
+  it("a day that failed to load stays read-only and is never saved over", async () => {
+    store.fail("entries_get_by_date", "disk I/O error");
+    const { ref } = await renderToday();
+    expect(screen.getByText(/could not be loaded/)).toBeVisible();
+    expect(field("Memory")).toHaveAttribute("readonly");
+    type("Memory", "typed anyway");
+    await act(() => ref.current!.save());
+    await tick(5000);
+    expect(store.upserts()).toHaveLength(0);
+
+    store.heal("entries_get_by_date");
+    fireEvent.click(screen.getByRole("button", { name: "Try again" }));
+    await tick(0);
+    expect(field("Memory")).not.toHaveAttribute("readonly");
+  });
+
+  it("the manual save writes at once, and reports a failure", async () => {
+    const { ref } = await renderToday();
+    await act(() => ref.current!.save());
+    expect(store.upserts()).toHaveLength(1);
+
+    store.fail("entries_upsert", "database is locked");
+    await act(() => ref.current!.save());
+    expect(toast).toHaveBeenCalledWith({
+      title: "Error",
+      description: "Failed to save entry: database is locked",
+      variant: "destructive",
+    });
+    expect(screen.getByRole("status")).toHaveTextContent("Error");
+  });
+
+  it("leaving the view writes a pending change at once", async () => {
+    const { unmount } = await renderToday();
+    type("Accomplishments", "one\n\ntwo\n");
+    unmount();
+    await tick(0);
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({ date: DAY, accomplishments: ["one", "two"] }),
+    ]);
+  });
+});
+
+describe("TodayView zen writer", () => {
+  it("opens the zen writer on the loaded journal when asked to at mount", async () => {
+    store.entries.set(DAY, { journal: "loaded text" });
+    const onEnterZen = vi.fn();
+    const onZenMountHandled = vi.fn();
+    await renderToday({
+      onEnterZen,
+      shouldEnterZenOnMount: true,
+      onZenMountHandled,
+    });
+    await tick(199);
+    expect(onEnterZen).not.toHaveBeenCalled();
+    await tick(1);
+    expect(onEnterZen).toHaveBeenCalledWith(
+      "loaded text",
+      expect.any(Function),
+      expect.any(Function),
+      expect.any(Object),
+      expect.any(Function),
+    );
+    expect(onZenMountHandled).toHaveBeenCalledOnce();
+
+    // The zen writer's save writes the given text under today's date.
+    const [, , zenSave, , getters] = onEnterZen.mock.calls[0];
+    await act(() => zenSave("edited in zen"));
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({ date: DAY, journal: "edited in zen" }),
+    ]);
+    expect(getters()).toEqual({
+      gratitude: "",
+      memory: "",
+      accomplishments: "",
+    });
+  });
+});
+
+describe("TodayView AI presets", () => {
+  beforeEach(() => {
+    localStorage.setItem(
+      "journaling-app-settings",
+      JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
+    );
+    store.bridge.handle("ai_key_status", () => ({
+      success: true,
+      data: { hasKey: true },
+    }));
+    store.bridge.handle("ai_execute_prompt", () => ({
+      success: true,
+      data: { response: "ANSWER" },
+    }));
+  });
+
+  const press = (code: string) =>
+    act(
+      () =>
+        void fireEvent.keyDown(window, {
+          code,
+          key: "!",
+          ctrlKey: true,
+          shiftKey: true,
+        }),
+    );
+  const journal = () =>
+    document.getElementById("journal-editor") as HTMLTextAreaElement;
+  const prompts = () =>
+    store.bridge.calls.filter((c) => c.cmd === "ai_execute_prompt");
+
+  it.each([
+    ["Digit1", "ANSWER"],
+    ["Digit2", "my day\n\n---\n\nANSWER"],
+  ])("%s applies its preset to the journal", async (code, result) => {
+    store.entries.set(DAY, { journal: "my day" });
+    await renderToday();
+    await press(code);
+    await tick(0);
+    expect(journal()).toHaveValue(result);
+    expect(prompts()[0].args.prompt).toMatch(/^my day\n---\n/);
+    await tick(2000);
+    expect(store.upserts().at(-1)).toMatchObject({ journal: result });
+  });
+
+  it("does nothing with a blank journal", async () => {
+    await renderToday();
+    await press("Digit1");
+    await tick(0);
+    expect(prompts()).toHaveLength(0);
+  });
+});
+
+describe("DAILY_QUOTES", () => {
+  it("holds 101 sayings, 100 distinct, the 33rd repeated as the 45th", () => {
+    expect(DAILY_QUOTES).toHaveLength(101);
+    expect(new Set(DAILY_QUOTES).size).toBe(100);
+    expect(DAILY_QUOTES[32]).toBe(DAILY_QUOTES[44]);
+    expect(DAILY_QUOTES[0]).toBe("Progress, not perfection.");
+    expect(DAILY_QUOTES[100]).toBe(
+      "Be stubborn about your goals and flexible about your methods.",
+    );
+    for (const saying of DAILY_QUOTES) {
+      expect(saying.length).toBeGreaterThanOrEqual(24);
+      expect(saying.length).toBeLessThanOrEqual(94);
+    }
+  });
+});
