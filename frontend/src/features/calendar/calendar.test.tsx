@@ -1,0 +1,293 @@
+import { act, fireEvent, render, screen, within } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/lib/toast";
+import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import {
+  type AppSettings,
+  DEFAULT_SETTINGS,
+} from "@/features/settings/settings";
+import {
+  type JournalStore,
+  installJournalStore,
+  todo,
+} from "@/test/journalStore";
+import { type CalendarNavigation, CalendarView } from "./CalendarView";
+
+vi.mock("@/lib/toast", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/toast")>()),
+  toast: vi.fn(),
+}));
+
+const TODAY = "2025-03-10";
+const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+const cell = (date: string) =>
+  document.querySelector<HTMLElement>(`[data-date="${date}"]`)!;
+const calls = (cmd: string) =>
+  store.bridge.calls.filter((c) => c.cmd === cmd).map((c) => c.args);
+const journal = () =>
+  document.getElementById("edit-journal") as HTMLTextAreaElement;
+
+let store: JournalStore;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2025, 2, 10, 12, 0));
+  vi.mocked(toast).mockClear();
+  store = installJournalStore();
+  // Popovers measure their anchor.
+  globalThis.ResizeObserver ??= class {
+    observe() {}
+    unobserve() {}
+    disconnect() {}
+  } as unknown as typeof ResizeObserver;
+});
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+async function renderCalendar(settings: Partial<AppSettings> = {}) {
+  let navigation: CalendarNavigation | undefined;
+  const all = { ...DEFAULT_SETTINGS, ...settings };
+  const view = render(
+    <SettingsProvider>
+      <CalendarView
+        settings={all}
+        onNavigationChange={(n) => (navigation = n)}
+      />
+    </SettingsProvider>,
+  );
+  await tick(0);
+  return {
+    ...view,
+    nav: () => navigation!,
+    rerenderWith: (more: Partial<AppSettings>) =>
+      view.rerender(
+        <SettingsProvider>
+          <CalendarView
+            settings={{ ...all, ...more }}
+            onNavigationChange={(n) => (navigation = n)}
+          />
+        </SettingsProvider>,
+      ),
+  };
+}
+
+async function click(date: string) {
+  fireEvent.click(cell(date));
+  await tick(0);
+}
+
+describe("CalendarView days", () => {
+  it("opens on today with the editor and shows each day's flags", async () => {
+    store.entries.set("2025-03-03", { gratitudes: ["g"], memory: "m" });
+    store.entries.set(TODAY, { journal: "today's text" });
+    await renderCalendar();
+    expect(screen.getByRole("heading", { name: "March 2025" })).toBeVisible();
+    expect(
+      screen.getByRole("heading", { name: "Monday, March 10, 2025" }),
+    ).toBeVisible();
+    expect(journal()).toHaveValue("today's text");
+    const flagged = within(cell("2025-03-03"));
+    expect(flagged.getByTestId("gratitude-pill")).toBeInTheDocument();
+    expect(flagged.getByTestId("memory-pill")).toBeInTheDocument();
+    expect(flagged.queryByTestId("accomplishment-pill")).toBeNull();
+    expect(cell(TODAY)).toHaveAttribute("aria-pressed", "true");
+  });
+
+  it("clicking another day saves the edited day only when it changed, then edits the new one", async () => {
+    store.entries.set("2025-03-04", { journal: "fourth" });
+    await renderCalendar();
+    await click("2025-03-04");
+    expect(calls("entries_upsert")).toHaveLength(0);
+    expect(journal()).toHaveValue("fourth");
+
+    fireEvent.change(journal(), { target: { value: "fourth, edited" } });
+    await click("2025-03-05");
+    expect(calls("entries_upsert")).toEqual([
+      expect.objectContaining({
+        date: "2025-03-04",
+        journal: "fourth, edited",
+      }),
+    ]);
+    expect(
+      screen.getByRole("heading", { name: "Wednesday, March 5, 2025" }),
+    ).toBeVisible();
+    expect(journal()).toHaveValue("");
+    // The save refreshed the month: the edited day now carries its flag.
+    expect(cell("2025-03-04")).toHaveClass("border-primary");
+    await tick(2000);
+    expect(calls("entries_upsert")).toHaveLength(1);
+  });
+
+  it("a failed save keeps the unsaved day in the editor and the selection", async () => {
+    await renderCalendar();
+    fireEvent.change(journal(), { target: { value: "unsaved" } });
+    store.fail("entries_upsert", "database is locked");
+    await click("2025-03-04");
+    expect(journal()).toHaveValue("unsaved");
+    expect(cell(TODAY)).toHaveAttribute("aria-pressed", "true");
+    expect(toast).toHaveBeenCalledWith(
+      expect.objectContaining({
+        description: "Failed to save entry: database is locked",
+      }),
+    );
+  });
+
+  it("a day that fails to load is read-only until it loads", async () => {
+    await renderCalendar();
+    store.fail("entries_get_by_date", "malformed record");
+    await click("2025-03-04");
+    expect(screen.getByText(/could not be loaded/)).toBeVisible();
+    fireEvent.change(journal(), { target: { value: "typed" } });
+    await click("2025-03-05");
+    expect(calls("entries_upsert")).toHaveLength(0);
+  });
+
+  it("autosaves 500 ms after the last change in the editor", async () => {
+    await renderCalendar();
+    fireEvent.change(journal(), { target: { value: "a" } });
+    await tick(499);
+    expect(calls("entries_upsert")).toHaveLength(0);
+    await tick(1);
+    expect(calls("entries_upsert")).toEqual([
+      expect.objectContaining({ date: TODAY, journal: "a" }),
+    ]);
+  });
+});
+
+describe("CalendarView navigation", () => {
+  it("cycles the filters of visible fields and drops a hidden field's filter", async () => {
+    const { nav, rerenderWith } = await renderCalendar();
+    const seen: string[] = [];
+    for (let i = 0; i < 4; i++) {
+      act(() => nav().cycleFilter());
+      seen.push(
+        screen.getByRole("button", {
+          pressed: true,
+          name: /All|Memory|Gratitude|Accomplishment/,
+        }).textContent!,
+      );
+    }
+    expect(seen).toEqual([
+      "💫 Memory",
+      "🙏 Gratitude",
+      "🏆 Accomplishment",
+      "All",
+    ]);
+
+    act(() => nav().cycleFilter());
+    rerenderWith({
+      fieldVisibility: { ...DEFAULT_SETTINGS.fieldVisibility, memory: false },
+    });
+    expect(screen.getByRole("button", { name: "All" })).toHaveAttribute(
+      "aria-pressed",
+      "true",
+    );
+    act(() => nav().cycleFilter());
+    expect(
+      screen.getByRole("button", { name: "🙏 Gratitude" }),
+    ).toHaveAttribute("aria-pressed", "true");
+  });
+
+  it("shows filtered content, fetching only the matching days one at a time", async () => {
+    const long = "x".repeat(51);
+    store.entries.set("2025-03-03", { memory: long });
+    store.entries.set("2025-03-04", { memory: "y".repeat(50) });
+    store.entries.set("2025-03-05", { accomplishments: ["one", "two, three"] });
+    const { nav } = await renderCalendar();
+    const before = calls("entries_get_by_date").length;
+    act(() => nav().cycleFilter());
+    await tick(0);
+    expect(
+      calls("entries_get_by_date")
+        .slice(before)
+        .map((a) => a.date),
+    ).toEqual(["2025-03-03", "2025-03-04"]);
+    expect(cell("2025-03-03")).toHaveTextContent(`${"x".repeat(50)}...`);
+    expect(cell("2025-03-04")).toHaveTextContent("y".repeat(50));
+    expect(cell("2025-03-04")).not.toHaveTextContent("...");
+
+    act(() => nav().cycleFilter());
+    act(() => nav().cycleFilter());
+    await tick(0);
+    const accomplishments = cell("2025-03-05");
+    expect(accomplishments).toHaveTextContent("one");
+    expect(accomplishments).toHaveTextContent("two");
+    expect(accomplishments).not.toHaveTextContent("three");
+    expect(accomplishments).toHaveTextContent("+1 more");
+  });
+
+  it("moves by weeks across a month, and null selects today", async () => {
+    const { nav } = await renderCalendar();
+    act(() => nav().setSelectedDate("2025-03-25"));
+    let moving!: Promise<void>;
+    act(() => void (moving = nav().navigateByWeeks("down")));
+    await tick(100);
+    await act(() => moving);
+    expect(screen.getByRole("heading", { name: "April 2025" })).toBeVisible();
+    expect(nav().selectedDate).toBe("2025-04-01");
+    act(() => nav().setSelectedDate(null));
+    expect(nav().selectedDate).toBe(TODAY);
+  });
+
+  it("shows a month seen before from the cache, then the fresh summary", async () => {
+    store.entries.set("2025-03-03", { memory: "m" });
+    const { nav } = await renderCalendar();
+    act(() => nav().navigateMonth("next"));
+    await tick(0);
+    store.entries.set("2025-03-04", { memory: "new" });
+    act(() => nav().navigateMonth("prev"));
+    expect(
+      within(cell("2025-03-03")).getByTestId("memory-pill"),
+    ).toBeInTheDocument();
+    expect(within(cell("2025-03-04")).queryByTestId("memory-pill")).toBeNull();
+    await tick(0);
+    expect(
+      within(cell("2025-03-04")).getByTestId("memory-pill"),
+    ).toBeInTheDocument();
+  });
+});
+
+describe("CalendarView todos", () => {
+  it("shows the card for today and future days, and for past days only with todos", async () => {
+    store.todos.push(todo("2025-03-03", "old task"));
+    await renderCalendar();
+    expect(screen.getByPlaceholderText("Add a todo...")).toBeVisible();
+    await click("2025-03-04");
+    expect(screen.queryByPlaceholderText("Add a todo...")).toBeNull();
+    await click("2025-03-03");
+    expect(screen.getByText("old task")).toBeVisible();
+    expect(screen.getByText("0/1 completed")).toBeVisible();
+    await click("2025-03-20");
+    expect(screen.getByPlaceholderText("Add a todo...")).toBeVisible();
+  });
+
+  it("adds a todo, and moving one to tomorrow takes it off the card", async () => {
+    await renderCalendar();
+    const input = screen.getByPlaceholderText("Add a todo...");
+    fireEvent.change(input, { target: { value: "  water plants " } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await tick(0);
+    expect(calls("todos_create")).toEqual([
+      { date: TODAY, title: "water plants" },
+    ]);
+    expect(screen.getByText("water plants")).toBeVisible();
+
+    fireEvent.click(
+      screen.getByRole("button", { name: "Actions for water plants" }),
+    );
+    await tick(0);
+    fireEvent.click(screen.getByRole("button", { name: "Set for tomorrow" }));
+    await tick(0);
+    expect(calls("todos_update").at(-1)).toEqual({
+      id: expect.any(String),
+      date: "2025-03-11",
+    });
+    expect(screen.queryByText("water plants")).toBeNull();
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Todo moved",
+      description: '"water plants" has been moved to tomorrow',
+    });
+  });
+});

@@ -1,0 +1,38 @@
+import { describe, expect, it } from "vitest";
+import { formatLongDate } from "@/features/journal/formatDay";
+import { DAILY_QUOTES, quoteOfTheDay } from "@/features/today/quotes";
+import { shiftMonth } from "./useCalendar";
+import { shiftWeek } from "./useWeekNavigation";
+
+// Day arithmetic done in UTC, where no clock ever jumps.
+function plusDaysUtc(key: string, days: number): string {
+  const [y, m, d] = key.split("-").map(Number);
+  return new Date(Date.UTC(y, m - 1, d + days)).toISOString().slice(0, 10);
+}
+
+describe(`calendar days in ${process.env.TZ}`, () => {
+  it("writes a day key out as the day it names", () => {
+    expect(formatLongDate("2025-03-10")).toBe("Monday, March 10, 2025");
+    expect(formatLongDate("2024-12-31")).toBe("Tuesday, December 31, 2024");
+  });
+
+  it("moves a week on the local calendar, across months and clock changes", () => {
+    expect(shiftWeek("2025-03-25", "down")).toBe("2025-04-01");
+    for (let i = 0; i < 366; i++) {
+      const day = plusDaysUtc("2024-01-01", i);
+      expect(shiftWeek(day, "down")).toBe(plusDaysUtc(day, 7));
+      expect(shiftWeek(day, "up")).toBe(plusDaysUtc(day, -7));
+    }
+  });
+
+  it("moves a month across the year's end", () => {
+    expect(shiftMonth("2025-01", "prev")).toBe("2024-12");
+    expect(shiftMonth("2025-12", "next")).toBe("2026-01");
+  });
+
+  it("picks the saying by local day of the year", () => {
+    expect(quoteOfTheDay(new Date(2025, 0, 1, 12))).toBe(DAILY_QUOTES[1]);
+    expect(quoteOfTheDay(new Date(2025, 3, 11, 12))).toBe(DAILY_QUOTES[0]);
+    expect(quoteOfTheDay(new Date(2025, 0, 1, 0, 30))).toBe(DAILY_QUOTES[1]);
+  });
+});

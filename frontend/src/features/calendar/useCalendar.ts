@@ -1,0 +1,144 @@
+import { useCallback, useEffect, useMemo, useState } from "react";
+import { getMonthSummary } from "@/lib/commands";
+import { toMonthKey } from "@/lib/dates";
+import type { DayData, MonthSummaryItem } from "@/lib/records";
+import type { FieldVisibility } from "@/features/settings/settings";
+import { loadDay } from "@/features/journal/daySaver";
+
+export type CalendarFilter = "all" | "memory" | "gratitude" | "accomplishment";
+export type MonthDirection = "prev" | "next";
+
+/** "all", then the filter of every visible field. */
+export function availableFilters(
+  visibility: FieldVisibility,
+): CalendarFilter[] {
+  const filters: CalendarFilter[] = ["all"];
+  if (visibility.memory) filters.push("memory");
+  if (visibility.gratitude) filters.push("gratitude");
+  if (visibility.accomplishments) filters.push("accomplishment");
+  return filters;
+}
+
+const FLAG: Record<Exclude<CalendarFilter, "all">, keyof MonthSummaryItem> = {
+  memory: "hasMemory",
+  gratitude: "hasGratitude",
+  accomplishment: "hasAccomplishment",
+};
+
+/** The month key one month before or after `month`. */
+export function shiftMonth(month: string, direction: MonthDirection): string {
+  const [year, m] = month.split("-").map(Number);
+  return toMonthKey(new Date(year, m - 1 + (direction === "prev" ? -1 : 1), 1));
+}
+
+/** The text a filter shows for a day's entry, or null when it has none. */
+export function filteredContent(
+  filter: CalendarFilter,
+  data: DayData | undefined,
+): string | null {
+  const entry = data?.entry;
+  if (filter === "all" || !entry) return null;
+  if (filter === "memory") return entry.memory || null;
+  const list =
+    filter === "gratitude" ? entry.gratitudes : entry.accomplishments;
+  return list.length > 0 ? list.join(", ") : null;
+}
+
+/** The month shown, its summary and the filter over it. */
+export function useCalendar(fieldVisibility: FieldVisibility) {
+  const [currentMonth, setCurrentMonth] = useState(() =>
+    toMonthKey(new Date()),
+  );
+  const [cache, setCache] = useState(
+    () => new Map<string, MonthSummaryItem[]>(),
+  );
+  const [lastFetched, setLastFetched] = useState<MonthSummaryItem[]>([]);
+  const summary = cache.get(currentMonth) ?? lastFetched;
+
+  const available = useMemo(
+    () => availableFilters(fieldVisibility),
+    [fieldVisibility],
+  );
+  const [chosenFilter, setFilter] = useState<CalendarFilter>("all");
+  // A filter whose field was hidden falls back to "all".
+  const filter = available.includes(chosenFilter) ? chosenFilter : "all";
+  const [entries, setEntries] = useState(() => new Map<string, DayData>());
+
+  useEffect(() => {
+    let active = true;
+    getMonthSummary(currentMonth).then(
+      (items) => {
+        if (!active) return;
+        setCache((old) => new Map(old).set(currentMonth, items));
+        setLastFetched(items);
+      },
+      (error: unknown) =>
+        console.error("[use-calendar] Failed to load month summary:", error),
+    );
+    return () => {
+      active = false;
+    };
+  }, [currentMonth]);
+
+  useEffect(() => {
+    if (filter === "all") return;
+    let active = true;
+    const load = async () => {
+      const loaded = new Map<string, DayData>();
+      // One request at a time, in summary order.
+      for (const item of summary.filter((row) => row[FLAG[filter]])) {
+        const data = await loadDay(item.date);
+        if (data.entry) loaded.set(item.date, data);
+      }
+      if (active) setEntries(loaded);
+    };
+    load().catch((error: unknown) =>
+      console.error("[use-calendar] Failed to load month entries:", error),
+    );
+    return () => {
+      active = false;
+    };
+  }, [filter, summary]);
+
+  const getFilteredContent = useCallback(
+    (date: string) => filteredContent(filter, entries.get(date)),
+    [filter, entries],
+  );
+
+  const cycleFilter = useCallback(() => {
+    setFilter((current) => {
+      // A hidden field's filter already shows as "all"; the cycle goes on from there.
+      const index = Math.max(available.indexOf(current), 0);
+      return available[(index + 1) % available.length];
+    });
+  }, [available]);
+
+  const navigateMonth = useCallback((direction: MonthDirection) => {
+    setCurrentMonth((month) => shiftMonth(month, direction));
+  }, []);
+
+  /** Fetches this month's summary again; the cache then holds only this month. */
+  const reload = useCallback(async () => {
+    try {
+      const items = await getMonthSummary(currentMonth);
+      setCache(new Map([[currentMonth, items]]));
+      setLastFetched(items);
+    } catch (error) {
+      console.error("[use-calendar] Failed to reload month summary:", error);
+    }
+  }, [currentMonth]);
+
+  return {
+    currentMonth,
+    setCurrentMonth,
+    summary,
+    filter,
+    setFilter,
+    cycleFilter,
+    navigateMonth,
+    getFilteredContent,
+    reload,
+  };
+}
+
+export type Calendar = ReturnType<typeof useCalendar>;
