@@ -1,8 +1,10 @@
-import { render, screen, waitFor } from "@testing-library/react";
+import { fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { describe, expect, it } from "vitest";
-import { installFakeBridge, ok } from "@/test/fakeBridge";
+import { installJournalStore } from "@/test/journalStore";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import { ThemeProvider } from "@/features/theme/ThemeProvider";
+import { formatLongDate } from "@/features/journal/formatDay";
+import { toDateKey } from "@/lib/dates";
 import App from "./App";
 
 describe("App", () => {
@@ -12,7 +14,7 @@ describe("App", () => {
       "journaling-app-settings",
       JSON.stringify({ primaryColor: "teal" }),
     );
-    installFakeBridge({ ai_key_status: ok({ hasKey: false }) });
+    installJournalStore();
     render(
       <ThemeProvider defaultTheme="system">
         <SettingsProvider>
@@ -26,5 +28,23 @@ describe("App", () => {
         "172 85% 60%",
       ),
     );
+  });
+
+  it("switches between the calendar and the Today view", async () => {
+    installJournalStore();
+    render(
+      <SettingsProvider>
+        <App />
+      </SettingsProvider>,
+    );
+    const today = formatLongDate(toDateKey(new Date()));
+    expect(
+      await screen.findByText("Track your daily journaling progress"),
+    ).toBeVisible();
+    fireEvent.click(screen.getByRole("button", { name: "✨ Today" }));
+    expect(screen.getByRole("heading", { name: today })).toBeVisible();
+    expect(
+      screen.queryByText("Track your daily journaling progress"),
+    ).toBeNull();
   });
 });
