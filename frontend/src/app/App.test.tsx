@@ -3,8 +3,7 @@ import { describe, expect, it } from "vitest";
 import { installJournalStore } from "@/test/journalStore";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import { ThemeProvider } from "@/features/theme/ThemeProvider";
-import { formatLongDate } from "@/features/journal/formatDay";
-import { toDateKey } from "@/lib/dates";
+import { formatLongDay, toDateKey } from "@/lib/dates";
 import App from "./App";
 
 describe("App", () => {
@@ -37,7 +36,7 @@ describe("App", () => {
         <App />
       </SettingsProvider>,
     );
-    const today = formatLongDate(toDateKey(new Date()));
+    const today = formatLongDay(toDateKey(new Date()));
     expect(
       await screen.findByText("Track your daily journaling progress"),
     ).toBeVisible();

@@ -5,12 +5,11 @@ import {
   TooltipProvider,
   TooltipTrigger,
 } from "@/components/ui/tooltip";
-import { type MonthGridCell, buildMonthGrid } from "@/lib/dates";
+import { type MonthGridCell, buildMonthGrid, formatLongDay } from "@/lib/dates";
 import type { MonthSummaryItem } from "@/lib/records";
 import { joinClassNames } from "@/lib/utils";
 import type { FieldVisibility } from "@/features/settings/settings";
-import { FieldIcon } from "@/features/journal/FieldIcon";
-import { formatLongDate } from "@/features/journal/formatDay";
+import { EmojiIcon } from "@/components/icons";
 import { FILTER_FIELDS } from "./fieldStyle";
 import type { CalendarFilter } from "./useCalendar";
 
@@ -64,12 +63,12 @@ function Marker({
   mono: boolean;
   selected: boolean;
 }) {
-  const { field, emoji, color } = FILTER_FIELDS[filter];
+  const { emoji, color } = FILTER_FIELDS[filter];
   if (!mono) return <span aria-hidden>{emoji}</span>;
   return (
-    <FieldIcon
-      field={field}
-      monochrome
+    <EmojiIcon
+      emoji={emoji}
+      useMonochromeIcons
       size={10}
       className={joinClassNames(
         "inline shrink-0",
@@ -198,7 +197,7 @@ export function CalendarGrid({
               key={cell.date}
               type="button"
               data-date={cell.date}
-              aria-label={formatLongDate(cell.date)}
+              aria-label={formatLongDay(cell.date)}
               aria-pressed={selected}
               aria-current={cell.isToday ? "date" : undefined}
               className={cellClasses(cell, selected, contentMode)}

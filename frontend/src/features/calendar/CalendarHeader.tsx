@@ -1,7 +1,7 @@
 import { Button } from "@/components/ui/button";
 import { MONTH_NAMES } from "@/lib/dates";
 import type { FieldVisibility } from "@/features/settings/settings";
-import { FieldIcon } from "@/features/journal/FieldIcon";
+import { EmojiIcon } from "@/components/icons";
 import { FILTER_FIELDS } from "./fieldStyle";
 import {
   type CalendarFilter,
@@ -54,7 +54,7 @@ export function CalendarHeader({
               </Button>
             );
           }
-          const { field, emoji, label, color } = FILTER_FIELDS[option];
+          const { emoji, label, color } = FILTER_FIELDS[option];
           return (
             <Button
               key={option}
@@ -65,9 +65,9 @@ export function CalendarHeader({
             >
               {mono ? (
                 <>
-                  <FieldIcon
-                    field={field}
-                    monochrome
+                  <EmojiIcon
+                    emoji={emoji}
+                    useMonochromeIcons
                     size={14}
                     className={active ? "text-white" : color}
                   />{" "}

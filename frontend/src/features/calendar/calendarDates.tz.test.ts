@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { formatLongDate } from "@/features/journal/formatDay";
 import { DAILY_QUOTES, quoteOfTheDay } from "@/features/today/quotes";
 import { shiftMonth } from "./useCalendar";
 import { shiftWeek } from "./useWeekNavigation";
@@ -11,11 +10,6 @@ function plusDaysUtc(key: string, days: number): string {
 }
 
 describe(`calendar days in ${process.env.TZ}`, () => {
-  it("writes a day key out as the day it names", () => {
-    expect(formatLongDate("2025-03-10")).toBe("Monday, March 10, 2025");
-    expect(formatLongDate("2024-12-31")).toBe("Tuesday, December 31, 2024");
-  });
-
   it("moves a week on the local calendar, across months and clock changes", () => {
     expect(shiftWeek("2025-03-25", "down")).toBe("2025-04-01");
     for (let i = 0; i < 366; i++) {

@@ -1,4 +1,3 @@
-import type { IconField } from "@/features/journal/FieldIcon";
 import type { CalendarFilter } from "./useCalendar";
 
 type ContentFilter = Exclude<CalendarFilter, "all">;
@@ -6,22 +5,19 @@ type ContentFilter = Exclude<CalendarFilter, "all">;
 /** The field behind each filter, with its emoji, label and icon colours. */
 export const FILTER_FIELDS: Record<
   ContentFilter,
-  { field: IconField; emoji: string; label: string; color: string }
+  { emoji: string; label: string; color: string }
 > = {
   memory: {
-    field: "memory",
     emoji: "💫",
     label: "Memory",
     color: "text-[#32CD32] dark:text-[#00E5FF]",
   },
   gratitude: {
-    field: "gratitude",
     emoji: "🙏",
     label: "Gratitude",
     color: "text-[#FFB800] dark:text-[#FFD700]",
   },
   accomplishment: {
-    field: "accomplishments",
     emoji: "🏆",
     label: "Accomplishment",
     color: "text-[#FF6B47] dark:text-[#FF8A80]",

@@ -3,11 +3,10 @@ import { Loader2, Sparkles } from "lucide-react";
 import { Alert, AlertDescription } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
-import { toDateKey } from "@/lib/dates";
+import { formatLongDay, toDateKey } from "@/lib/dates";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import type { FieldVisibility } from "@/features/settings/settings";
-import { FieldIcon } from "@/features/journal/FieldIcon";
-import { formatLongDate } from "@/features/journal/formatDay";
+import { EmojiIcon } from "@/components/icons";
 import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
 import { type ShortFields, aiReady, runAutofill } from "./aiActions";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
@@ -106,6 +105,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
   const fieldCards = [
     {
       field: "gratitude" as const,
+      emoji: "🙏",
       visible: fieldVisibility.gratitude,
       label: "Gratitude",
       placeholder: "I'm grateful for...",
@@ -115,6 +115,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     },
     {
       field: "memory" as const,
+      emoji: "💫",
       visible: fieldVisibility.memory,
       label: "Memory",
       placeholder: "A moment worth remembering...",
@@ -124,6 +125,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     },
     {
       field: "accomplishments" as const,
+      emoji: "🏆",
       visible: fieldVisibility.accomplishments,
       label: "Accomplishments",
       placeholder: "What did you achieve? (one per line)",
@@ -136,7 +138,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
   return (
     <div className="flex h-full flex-col gap-3">
       <Card className="p-4">
-        <h2 className="text-xl">{formatLongDate(editingDate)}</h2>
+        <h2 className="text-xl">{formatLongDay(editingDate)}</h2>
       </Card>
       {loadFailed && (
         <Alert variant="destructive">
@@ -154,9 +156,9 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
       )}
       <Card className="flex flex-1 flex-col p-4">
         <div className="flex items-center gap-2">
-          <FieldIcon
-            field="journal"
-            monochrome={mono}
+          <EmojiIcon
+            emoji="📔"
+            useMonochromeIcons={mono}
             size={16}
             className={mono ? "text-primary" : undefined}
           />
@@ -196,9 +198,9 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
             <ExpandableFieldCard
               key={card.field}
               icon={
-                <FieldIcon
-                  field={card.field}
-                  monochrome={mono}
+                <EmojiIcon
+                  emoji={card.emoji}
+                  useMonochromeIcons={mono}
                   size={14}
                   className={mono ? card.iconClass : undefined}
                 />

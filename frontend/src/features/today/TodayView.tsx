@@ -12,7 +12,8 @@ import { Alert, AlertDescription } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Textarea } from "@/components/ui/textarea";
-import { toDateKey } from "@/lib/dates";
+import { formatLongDay, toDateKey } from "@/lib/dates";
+import { EmojiIcon } from "@/components/icons";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
 import type { EnterZen } from "@/features/editor/CalendarEntryEditor";
@@ -29,8 +30,6 @@ import {
   asTypedPayload,
   loadDay,
 } from "@/features/journal/daySaver";
-import { FieldIcon } from "@/features/journal/FieldIcon";
-import { formatLongDate } from "@/features/journal/formatDay";
 import { useDaySaver } from "@/features/journal/useDaySaver";
 import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
 import { useSettings } from "@/features/settings/SettingsProvider";
@@ -60,21 +59,25 @@ export interface TodayViewProps {
 
 const FIELDS: Array<{
   field: ShortField;
+  emoji: string;
   title: string;
   placeholder: string;
 }> = [
   {
     field: "gratitude",
+    emoji: "🙏",
     title: "Gratitude",
     placeholder: "What are you grateful for today?",
   },
   {
     field: "memory",
+    emoji: "💫",
     title: "Memory",
     placeholder: "What's a meaningful memory from today?",
   },
   {
     field: "accomplishments",
+    emoji: "🏆",
     title: "Accomplishments",
     placeholder: "What did you accomplish today?",
   },
@@ -371,7 +374,7 @@ export function TodayView({
       </div>
 
       <header className="space-y-2 text-center">
-        <h2 className="font-serif text-4xl font-bold">{formatLongDate(day)}</h2>
+        <h2 className="font-serif text-4xl font-bold">{formatLongDay(day)}</h2>
         <p className="text-xl font-light italic text-muted-foreground">
           {quoteOfTheDay()}
         </p>
@@ -400,9 +403,9 @@ export function TodayView({
 
       <Card className="relative p-6">
         <div className="mb-4 flex items-center gap-2">
-          <FieldIcon
-            field="journal"
-            monochrome={mono}
+          <EmojiIcon
+            emoji="📔"
+            useMonochromeIcons={mono}
             size={24}
             className={mono ? "text-primary" : undefined}
           />
@@ -445,10 +448,10 @@ export function TodayView({
 
       <div className="grid grid-cols-1 gap-6 md:grid-cols-3">
         {FIELDS.filter(({ field }) => settings.fieldVisibility[field]).map(
-          ({ field, title, placeholder }) => (
+          ({ field, emoji, title, placeholder }) => (
             <Card key={field} className="p-4">
               <div className="flex items-center gap-2">
-                <FieldIcon field={field} monochrome={mono} size={20} />
+                <EmojiIcon emoji={emoji} useMonochromeIcons={mono} size={20} />
                 <h3 className="text-lg">{title}</h3>
                 {fields[field].trim() !== "" && (
                   <span
