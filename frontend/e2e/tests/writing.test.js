@@ -1,0 +1,176 @@
+// Writing the journal end to end: the Today view saves what is typed and it survives a restart;
+// the calendar shows the flags of stored days and edits another day.
+
+import assert from "node:assert/strict";
+import { after, describe, test } from "node:test";
+import { By, Key } from "selenium-webdriver";
+import { startApp, waitFor } from "../support/app.js";
+
+const running = new Set();
+async function launch(options) {
+  const app = await startApp(options);
+  running.add(app);
+  return app;
+}
+async function stop(app) {
+  running.delete(app);
+  await app.stop();
+}
+after(async () => {
+  for (const app of running) await app.stop().catch(() => {});
+});
+
+// The program's local day keys, read in the page so they match its clock and zone.
+async function pageDayKey(app, monthOffset = 0, day) {
+  return app.driver.executeScript(
+    `const now = new Date();
+     const d = arguments[1] ? new Date(now.getFullYear(), now.getMonth() + arguments[0], arguments[1]) : now;
+     const pad = (n) => String(n).padStart(2, "0");
+     return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());`,
+    monthOffset,
+    day,
+  );
+}
+
+async function clickButton(app, label) {
+  const tab = await waitFor(async () => {
+    const buttons = await app.driver.findElements(By.css("button"));
+    for (const button of buttons) {
+      if ((await button.getText()).includes(label)) return button;
+    }
+    return undefined;
+  }, `the ${label} tab`);
+  await tab.click();
+}
+
+const entryOf = async (app, date) =>
+  (await app.invoke("entries_get_by_date", { date })).data.entry;
+
+describe("Today view", () => {
+  test("what is typed is saved after the pause and is there after a restart", async () => {
+    const app = await launch();
+    const today = await pageDayKey(app);
+    await clickButton(app, "Today");
+    const memory = await waitFor(
+      () => app.driver.findElement(By.css("#memory:not([readonly])")),
+      "the memory field",
+    );
+    await memory.sendKeys("Walked by the river");
+    const accomplishments = await app.driver.findElement(
+      By.id("accomplishments"),
+    );
+    await accomplishments.sendKeys("Fixed the bike", Key.ENTER, "Read");
+    await waitFor(
+      async () => (await entryOf(app, today))?.memory === "Walked by the river",
+      "the autosave",
+    );
+    await waitFor(
+      async () =>
+        (await app.driver.findElement(By.css("[role=status]")).getText()) ===
+        "Saved",
+      "the saved indicator",
+    );
+    assert.equal(
+      (await entryOf(app, today)).accomplishments,
+      '["Fixed the bike","Read"]',
+    );
+    await app.screenshot("today-saved");
+
+    running.delete(app);
+    const again = await app.restart();
+    running.add(again);
+    await clickButton(again, "Today");
+    await waitFor(
+      async () =>
+        (await again.driver
+          .findElement(By.id("memory"))
+          .getAttribute("value")) === "Walked by the river",
+      "the saved memory after the restart",
+    );
+    assert.equal(
+      await again.driver
+        .findElement(By.id("accomplishments"))
+        .getAttribute("value"),
+      "Fixed the bike\nRead",
+    );
+    await stop(again);
+  });
+});
+
+describe("calendar view", () => {
+  test("shows a day's flags and edits another day", async () => {
+    const app = await launch();
+    // Last month's days are all in the past, so their field cards are shown.
+    const flagged = await pageDayKey(app, -1, 10);
+    const edited = await pageDayKey(app, -1, 12);
+    const stored = await app.invoke("entries_upsert", {
+      date: flagged,
+      gratitudes: ["Sunshine"],
+      memory: "A long walk",
+      accomplishments: [],
+      journal: "Stored **text**",
+    });
+    await app.driver.navigate().refresh();
+    await clickButton(app, "Previous");
+
+    const cell = (date) =>
+      app.driver.findElement(By.css(`[data-date="${date}"]`));
+    await waitFor(
+      async () =>
+        (await (await cell(flagged)).findElements(By.css(".memory-pill")))
+          .length === 1,
+      "the memory flag",
+    );
+    const pills = async (date) =>
+      Promise.all(
+        ["gratitude-pill", "memory-pill", "accomplishment-pill"].map(
+          async (name) =>
+            (await (await cell(date)).findElements(By.css(`.${name}`))).length,
+        ),
+      );
+    assert.deepEqual(await pills(flagged), [1, 1, 0]);
+
+    await (await cell(edited)).click();
+    const heading = await app.driver.executeScript(
+      "return new Date(arguments[0] + 'T12:00').toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' });",
+      edited,
+    );
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.xpath(`//h2[.="${heading}"]`)))
+          .length === 1,
+      "the editor on the clicked day",
+    );
+    await (
+      await app.driver.findElement(
+        By.xpath("//span[.='Accomplishments']/ancestor::div[1]"),
+      )
+    ).click();
+    const box = await waitFor(
+      () =>
+        app.driver.findElement(By.css("textarea[aria-label=Accomplishments]")),
+      "the accomplishments box",
+    );
+    await box.sendKeys("Planted tomatoes");
+    // Leaving the day saves it at once.
+    await (await cell(flagged)).click();
+    await waitFor(
+      async () =>
+        (await entryOf(app, edited))?.accomplishments ===
+        '["Planted tomatoes"]',
+      "the edited day to be saved",
+    );
+    await waitFor(
+      async () => (await pills(edited))[2] === 1,
+      "the edited day's flag",
+    );
+    // Days only looked at (today at opening, the flagged day) are not written.
+    assert.equal(await entryOf(app, await pageDayKey(app)), null);
+    assert.equal(
+      (await entryOf(app, flagged)).updatedAt,
+      stored.data.updatedAt,
+    );
+    await app.screenshot("calendar-edited");
+    await stop(app);
+  });
+});
