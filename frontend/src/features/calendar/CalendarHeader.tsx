@@ -18,6 +18,31 @@ export interface CalendarHeaderProps {
   onNavigateMonth: (direction: MonthDirection) => void;
 }
 
+function FilterLabel({
+  filter,
+  mono,
+  active,
+}: {
+  filter: CalendarFilter;
+  mono: boolean;
+  active: boolean;
+}) {
+  if (filter === "all") return "All";
+  const { emoji, label, color } = FILTER_FIELDS[filter];
+  if (!mono) return `${emoji} ${label}`;
+  return (
+    <>
+      <EmojiIcon
+        emoji={emoji}
+        useMonochromeIcons
+        size={14}
+        className={active ? "text-white" : color}
+      />{" "}
+      {label}
+    </>
+  );
+}
+
 export function CalendarHeader({
   currentMonth,
   filter,
@@ -40,42 +65,15 @@ export function CalendarHeader({
       <div className="flex flex-wrap items-center gap-2">
         {availableFilters(fieldVisibility).map((option) => {
           const active = option === filter;
-          const variant = active ? "default" : "outline";
-          if (option === "all") {
-            return (
-              <Button
-                key={option}
-                size="sm"
-                variant={variant}
-                aria-pressed={active}
-                onClick={() => onFilterChange(option)}
-              >
-                All
-              </Button>
-            );
-          }
-          const { emoji, label, color } = FILTER_FIELDS[option];
           return (
             <Button
               key={option}
               size="sm"
-              variant={variant}
+              variant={active ? "default" : "outline"}
               aria-pressed={active}
               onClick={() => onFilterChange(option)}
             >
-              {mono ? (
-                <>
-                  <EmojiIcon
-                    emoji={emoji}
-                    useMonochromeIcons
-                    size={14}
-                    className={active ? "text-white" : color}
-                  />{" "}
-                  {label}
-                </>
-              ) : (
-                `${emoji} ${label}`
-              )}
+              <FilterLabel filter={option} mono={mono} active={active} />
             </Button>
           );
         })}

@@ -1,12 +1,12 @@
 import { useEffect, useRef, useState } from "react";
 import { Loader2, Sparkles } from "lucide-react";
-import { Alert, AlertDescription } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { formatLongDay, toDateKey } from "@/lib/dates";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import type { FieldVisibility } from "@/features/settings/settings";
 import { EmojiIcon } from "@/components/icons";
+import { LoadFailedNotice } from "@/features/journal/LoadFailedNotice";
 import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
 import { type ShortFields, aiReady, runAutofill } from "./aiActions";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
@@ -141,18 +141,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
         <h2 className="text-xl">{formatLongDay(editingDate)}</h2>
       </Card>
       {loadFailed && (
-        <Alert variant="destructive">
-          <AlertDescription className="flex items-center justify-between gap-2">
-            <span>
-              This day could not be loaded, so it can't be edited right now.
-            </span>
-            {props.onRetryLoad && (
-              <Button size="sm" variant="outline" onClick={props.onRetryLoad}>
-                Try again
-              </Button>
-            )}
-          </AlertDescription>
-        </Alert>
+        <LoadFailedNotice what="This day" onRetry={props.onRetryLoad} />
       )}
       <Card className="flex flex-1 flex-col p-4">
         <div className="flex items-center gap-2">

@@ -8,7 +8,6 @@ import {
   useState,
 } from "react";
 import { Loader2, Sparkles } from "lucide-react";
-import { Alert, AlertDescription } from "@/components/ui/alert";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Textarea } from "@/components/ui/textarea";
@@ -31,6 +30,7 @@ import {
   loadDay,
 } from "@/features/journal/daySaver";
 import { useDaySaver } from "@/features/journal/useDaySaver";
+import { LoadFailedNotice } from "@/features/journal/LoadFailedNotice";
 import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import type { AppSettings } from "@/features/settings/settings";
@@ -381,24 +381,13 @@ export function TodayView({
       </header>
 
       {loadState === "failed" && (
-        <Alert variant="destructive">
-          <AlertDescription className="flex items-center justify-between gap-2">
-            <span>
-              Today's entry could not be loaded, so it can't be edited right
-              now.
-            </span>
-            <Button
-              size="sm"
-              variant="outline"
-              onClick={() => {
-                setLoadState("loading");
-                setLoadAttempt((n) => n + 1);
-              }}
-            >
-              Try again
-            </Button>
-          </AlertDescription>
-        </Alert>
+        <LoadFailedNotice
+          what="Today's entry"
+          onRetry={() => {
+            setLoadState("loading");
+            setLoadAttempt((n) => n + 1);
+          }}
+        />
       )}
 
       <Card className="relative p-6">
