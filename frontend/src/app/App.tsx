@@ -1,4 +1,5 @@
 import { useEffect, useState } from "react";
+import { Settings } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Toaster } from "@/components/ui/toaster";
 import { CalendarView } from "@/features/calendar/CalendarView";
@@ -6,10 +7,12 @@ import { TodayView } from "@/features/today/TodayView";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import { watchPrimaryColor } from "@/features/theme/primaryColor";
 import { ThemeToggle } from "@/features/theme/ThemeToggle";
+import { SettingsDialog } from "@/features/settings-dialog";
 
 export default function App() {
   const { settings } = useSettings();
   const [view, setView] = useState<"calendar" | "today">("calendar");
+  const [showSettings, setShowSettings] = useState(false);
 
   useEffect(
     () => watchPrimaryColor(settings.primaryColor),
@@ -46,6 +49,21 @@ export default function App() {
       ) : (
         <TodayView settings={settings} />
       )}
+      <Button
+        variant="outline"
+        size="icon"
+        title="Settings"
+        onClick={() => setShowSettings(true)}
+        className="fixed bottom-6 left-6 rounded-xl shadow-sm"
+      >
+        <Settings className="size-5" />
+        <span className="sr-only">Open settings</span>
+      </Button>
+      <SettingsDialog
+        isOpen={showSettings}
+        onClose={() => setShowSettings(false)}
+        initialTab="general"
+      />
       <Toaster />
     </div>
   );
