@@ -41,7 +41,7 @@ frontend-test:
 e2e: build-test
 	@if [ -x scripts/e2e ]; then scripts/e2e; fi
 
-bench: setup-test
+bench: setup-test frontend
 	scripts/bench
 
 format:

@@ -98,8 +98,8 @@ Result<std::vector<DistFile>> read_dist(const fs::path& dist) {
     if (it->is_directory()) continue;
     auto bytes = read_whole(it->path());
     if (!bytes) return std::unexpected(bytes.error());
-    files.push_back(
-        {"/" + it->path().lexically_relative(dist).generic_string(), std::move(*bytes)});
+    files.push_back({std::string("/").append(it->path().lexically_relative(dist).generic_string()),
+                     std::move(*bytes)});
   }
   if (ec) return fail("cannot list " + dist.string() + ": " + ec.message());
   std::sort(files.begin(), files.end(),

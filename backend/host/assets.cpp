@@ -119,8 +119,12 @@ std::string_view content_type(std::string_view key) {
 std::string page_security_policy(std::string_view configured_policy, const AssetTable& table,
                                  const Asset& page) {
   std::string sources = " 'self'";
-  if (!table.global_script_hash.empty()) sources += " " + std::string(table.global_script_hash);
-  for (std::string_view hash : page.page_script_hashes) sources += " " + std::string(hash);
+  auto add = [&](std::string_view hash) {
+    sources += ' ';
+    sources += hash;
+  };
+  if (!table.global_script_hash.empty()) add(table.global_script_hash);
+  for (std::string_view hash : page.page_script_hashes) add(hash);
 
   std::string out;
   bool had_script_src = false;

@@ -1,0 +1,72 @@
+// The limit for the program's start-up: a bare WebKitGTK window loading a trivial page whose
+// script sends one message to the shell. Prints the same trace lines as the program does with
+// TAVRIN_STARTUP_TRACE set, and runs until it is sent SIGTERM.
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <csignal>
+#include <initializer_list>
+#include <cstdio>
+
+namespace {
+
+constexpr const char* kPage =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>bare</title></head>"
+    "<body><p>bare</p><script>"
+    "window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({cmd: 'first', args: {}}));"
+    "</script></body></html>";
+
+void trace(const char* what) {
+  std::printf("startup: %s\n", what);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int main() {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "cannot open the display\n");
+    return 1;
+  }
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
+  gtk_window_maximize(GTK_WINDOW(window));
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  g_signal_connect(content, "script-message-with-reply-received::ipc",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value,
+                                  WebKitScriptMessageReply* reply, gpointer) -> gboolean {
+                     static bool seen = false;
+                     if (!seen) trace("first-command first");
+                     seen = true;
+                     JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "null");
+                     webkit_script_message_reply_return_value(reply, answer);
+                     g_object_unref(answer);
+                     return TRUE;
+                   }),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
+  GtkWidget* view =
+      GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_FINISHED) trace("page-loaded");
+                   }),
+                   nullptr);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  gtk_widget_show_all(window);
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+
+  for (int signal : {SIGINT, SIGTERM})
+    g_unix_signal_add(
+        signal,
+        [](gpointer) -> gboolean {
+          gtk_main_quit();
+          return G_SOURCE_REMOVE;
+        },
+        nullptr);
+  gtk_main();
+  gtk_widget_destroy(window);
+  return 0;
+}
