@@ -51,6 +51,7 @@ Shell::Shell(AppContext context, ShellOptions options)
       dispatcher_(ipc::command_table(), *pool_, platform_) {
   // Without $HOME the account's home directory still locates the data directory.
   if (!env_.home || env_.home->empty()) env_.home = g_get_home_dir();
+  platform_.workers = pool_;
   services_.events.set_sink([this](const std::string& name, const util::Json& payload) {
     post_to_main([this, name, payload] {
       if (web_view_) web_view_->deliver_event(name, payload);
