@@ -91,6 +91,37 @@ export async function makeHome() {
   return home;
 }
 
+// The mapped main windows of a process. xdotool gives up when a window vanishes while it
+// searches (the toolkit makes and drops helper windows), so a failed search is tried again.
+async function shownWindows(pid) {
+  return waitFor(async () => {
+    try {
+      const found = await xdotool(
+        "search",
+        "--onlyvisible",
+        "--pid",
+        String(pid),
+        "--name",
+        "^Tavrin$",
+      );
+      return { ids: found ? found.split("\n") : [] };
+    } catch (error) {
+      // xdotool also exits 1 when nothing matched, without an X error
+      if (!/X Error/.test(error.message)) return { ids: [] };
+      return undefined;
+    }
+  }, "a clean window search").then((r) => r.ids);
+}
+
+/** The id of the program's main window, waiting until it is shown. */
+export async function findWindow(pid) {
+  const ids = await waitFor(async () => {
+    const found = await shownWindows(pid);
+    return found.length > 0 && found;
+  }, "the main window");
+  return ids[0];
+}
+
 /** Runs xdotool on the test display and returns what it printed. */
 export function xdotool(...args) {
   return new Promise((resolve, reject) => {
@@ -167,31 +198,13 @@ export class App {
 
   /** The X window id of the main window (found while it is shown). */
   async windowId() {
-    this.window ??= (
-      await xdotool(
-        "search",
-        "--sync",
-        "--onlyvisible",
-        "--pid",
-        String(this.pid),
-        "--name",
-        "^Tavrin$",
-      )
-    ).split("\n")[0];
+    this.window ??= await findWindow(this.pid);
     return this.window;
   }
 
   /** Whether the main window is mapped (neither hidden nor minimised). */
   async windowShown() {
-    const found = await xdotool(
-      "search",
-      "--onlyvisible",
-      "--pid",
-      String(this.pid),
-      "--name",
-      "^Tavrin$",
-    ).catch(() => "");
-    return found !== "";
+    return (await shownWindows(this.pid)).length > 0;
   }
 
   /**
