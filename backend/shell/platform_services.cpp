@@ -22,6 +22,10 @@ host::Platform PlatformServices::platform() {
   platform.window = &window;
   platform.urls = &urls;
   platform.events = &events;
+  platform.dialogs = &dialogs;
+#ifdef TAVRIN_E2E
+  if (scripted_dialogs) platform.dialogs = scripted_dialogs.get();
+#endif
   return platform;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/platform.h"
 #include "host/url_opener.h"
 #include "ipc/event_bus.h"
+#include "shell/dialogs.h"
 #include "shell/window_control.h"
 
 namespace journaling_app::shell {
@@ -22,6 +24,10 @@ struct PlatformServices {
   GtkWindowControl window;
   XdgUrlOpener urls;
   ipc::EventBus events;
+  GtkDialogs dialogs;
+#ifdef TAVRIN_E2E
+  std::unique_ptr<host::Dialogs> scripted_dialogs = scripted_dialogs_from_env();
+#endif
 
   host::Platform platform();
 };

@@ -130,6 +130,7 @@ void Shell::create_main_window() {
   if (context_.window_icon) gtk_window_set_icon(window, context_.window_icon);
   gtk_window_add_accel_group(window, accelerators_);
   services_.window.attach(window);
+  services_.dialogs.attach(window);
   g_signal_connect(window_, "focus-in-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
                      static_cast<Shell*>(self)->services_.events.emit(kWindowFocused, nullptr);

@@ -1,0 +1,74 @@
+#include "shell/dialogs.h"
+
+#include "shell/main_loop.h"
+#include "util/utf8.h"
+
+namespace journaling_app::shell {
+
+void GtkDialogs::attach(GtkWindow* parent) {
+  if (parent_.exchange(parent) == parent || parent == nullptr) return;
+  g_signal_connect(parent, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
+                     static_cast<GtkDialogs*>(self)->parent_ = nullptr;
+                   }),
+                   this);
+}
+
+std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
+                                              const std::optional<host::FileFilter>& filter,
+                                              const std::string& suggested_name) {
+  return run_on_main([&]() -> std::optional<std::string> {
+    // No title and no starting folder: the toolkit's defaults apply.
+    GtkFileChooserNative* chooser =
+        gtk_file_chooser_native_new(nullptr, parent_.load(), action, nullptr, nullptr);
+    GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
+    gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(chooser), TRUE);
+    if (filter) {
+      GtkFileFilter* f = gtk_file_filter_new();
+      gtk_file_filter_set_name(f, filter->name.c_str());
+      for (const auto& extension : filter->extensions)
+        gtk_file_filter_add_pattern(f, ("*." + extension).c_str());
+      gtk_file_chooser_add_filter(files, f);  // takes the floating reference
+    }
+    if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
+      gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
+      gtk_file_chooser_set_current_name(files, suggested_name.c_str());
+    }
+    std::optional<std::string> chosen;
+    if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+      if (gchar* name = gtk_file_chooser_get_filename(files)) {
+        chosen = util::utf8_lossy(name);  // file names are bytes; answers are text
+        g_free(name);
+      }
+    }
+    g_object_unref(chooser);
+    return chosen;
+  });
+}
+
+std::optional<std::string> GtkDialogs::save_file(const std::optional<host::FileFilter>& filter,
+                                                 const std::string& suggested_name) {
+  return choose(GTK_FILE_CHOOSER_ACTION_SAVE, filter, suggested_name);
+}
+
+std::optional<std::string> GtkDialogs::open_file(const std::optional<host::FileFilter>& filter) {
+  return choose(GTK_FILE_CHOOSER_ACTION_OPEN, filter, "");
+}
+
+std::optional<std::string> GtkDialogs::pick_folder() {
+  return choose(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, std::nullopt, "");
+}
+
+bool GtkDialogs::confirm(const std::string& title, const std::string& message) {
+  return run_on_main([&] {
+    GtkWidget* box = gtk_message_dialog_new(
+        parent_.load(),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, "%s", message.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+    const bool yes = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_YES;
+    gtk_widget_destroy(box);
+    return yes;
+  });
+}
+
+}  // namespace journaling_app::shell
