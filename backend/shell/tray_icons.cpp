@@ -28,6 +28,10 @@ Result<void> TrayIcons::create_configured(std::string_view identifier,
   configured_ =
       app_indicator_new(id.c_str(), image_path.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (configured_ == nullptr) return fail("cannot create the status-bar icon");
+  // Status-bar hosts show only items with a menu; an empty one keeps this icon without actions.
+  GtkWidget* menu = gtk_menu_new();
+  gtk_widget_show(menu);
+  app_indicator_set_menu(configured_, GTK_MENU(menu));
   app_indicator_set_status(configured_, APP_INDICATOR_STATUS_ACTIVE);
   return ok();
 }

@@ -351,3 +351,124 @@ export async function startApp({ home, env = {}, args = [] } = {}) {
     log,
   });
 }
+
+function gdbus(dest, objectPath, method, ...args) {
+  return new Promise((resolve, reject) => {
+    execFile(
+      "gdbus",
+      ["call", "--session", "--dest", dest, "--object-path", objectPath].concat(
+        ["--method", method, "--", ...args],
+      ),
+      { timeout: TIMEOUT_MS },
+      (error, stdout) => (error ? reject(error) : resolve(stdout.trim())),
+    );
+  });
+}
+
+/**
+ * A stand-in status-bar host on the test session bus, so the program's icons register and their
+ * menus can be clicked. Stop it before the next test: without a host the program behaves
+ * differently (closing minimises).
+ */
+export class StatusNotifierHost {
+  static async start() {
+    const host = new StatusNotifierHost();
+    host.process = spawn(
+      "/usr/bin/python3",
+      [path.join(here, "status_notifier_host.py")],
+      { stdio: ["ignore", "pipe", "inherit"] },
+    );
+    host.lines = [];
+    let buffer = "";
+    host.process.stdout.on("data", (chunk) => {
+      buffer += chunk;
+      const parts = buffer.split("\n");
+      buffer = parts.pop();
+      host.lines.push(...parts);
+    });
+    await waitFor(
+      () => host.lines.includes("ready"),
+      "the status-bar host to start",
+    );
+    return host;
+  }
+
+  /** Every icon registered so far, with its menu's layout text. */
+  async icons() {
+    const icons = [];
+    for (const line of this.lines) {
+      const [name, objectPath] = line.split(" ");
+      if (!objectPath) continue;
+      try {
+        const menu = await gdbus(
+          name,
+          objectPath,
+          "org.freedesktop.DBus.Properties.Get",
+          "org.kde.StatusNotifierItem",
+          "Menu",
+        );
+        const menuPath = /'(\/[^']*)'/.exec(menu)[1];
+        const layout = await gdbus(
+          name,
+          menuPath,
+          "com.canonical.dbusmenu.GetLayout",
+          "0",
+          "-1",
+          "@as []",
+        );
+        icons.push({ name, path: objectPath, menuPath, layout });
+      } catch {
+        // an icon of a program that has ended
+      }
+    }
+    return icons;
+  }
+
+  /** The icon whose menu holds `label`, waiting for it to register. */
+  async iconWith(label) {
+    return waitFor(
+      async () =>
+        (await this.icons()).find((icon) =>
+          icon.layout.includes(`'label': <'${label}'>`),
+        ),
+      `a status-bar icon with "${label}"`,
+    );
+  }
+
+  /** Clicks the menu item with `label`, as the user would in the status bar. */
+  async clickMenu(label) {
+    const icon = await this.iconWith(label);
+    const escaped = label.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
+    const id = new RegExp(`\\((\\d+), \\{[^}]*'label': <'${escaped}'>`).exec(
+      icon.layout,
+    )[1];
+    await gdbus(
+      icon.name,
+      icon.menuPath,
+      "com.canonical.dbusmenu.Event",
+      id,
+      "clicked",
+      "<0>",
+      "0",
+    );
+  }
+
+  /** A click on the icon itself: the host's secondary activation (a middle click). */
+  async clickIcon(label = "Show/Hide") {
+    const icon = await this.iconWith(label);
+    await gdbus(
+      icon.name,
+      icon.path,
+      "org.kde.StatusNotifierItem.SecondaryActivate",
+      "0",
+      "0",
+    );
+  }
+
+  async stop() {
+    if (this.process.exitCode === null) {
+      this.process.kill("SIGTERM");
+      await once(this.process, "exit");
+    }
+  }
+}

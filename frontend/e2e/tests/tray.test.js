@@ -1,0 +1,93 @@
+// The status-bar icons under a status-bar host: Show/Hide, clicks on the icon, close-to-hide and
+// Quit.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { once } from "node:events";
+import { stat } from "node:fs/promises";
+import path from "node:path";
+import { afterEach, beforeEach, test } from "node:test";
+import {
+  appEnvironment,
+  binary,
+  dataDir,
+  makeHome,
+  startApp,
+  StatusNotifierHost,
+  TIMEOUT_MS,
+  waitFor,
+  xdotool,
+} from "../support/app.js";
+
+let host;
+beforeEach(async () => {
+  host = await StatusNotifierHost.start();
+});
+afterEach(async () => {
+  await host.stop();
+});
+
+test("Show/Hide, a click on the icon and closing the window hide it; the page is kept", async () => {
+  const app = await startApp();
+  try {
+    // The configured icon stands beside the program's own, with nothing in its menu.
+    await host.iconWith("Quit");
+    const icons = await host.icons();
+    assert.equal(icons.length, 2);
+    assert.equal(
+      icons.filter((icon) => icon.layout.includes("'label'")).length,
+      1,
+    );
+
+    await app.driver.executeScript("window.__marker = 'kept';");
+    const id = await app.windowId();
+    const shown = (expected, why) =>
+      waitFor(async () => (await app.windowShown()) === expected, why);
+
+    await host.clickMenu("Show/Hide");
+    await shown(false, "Show/Hide to hide the window");
+    await host.clickMenu("Show/Hide");
+    await shown(true, "Show/Hide to show the window");
+
+    await host.clickIcon();
+    await shown(false, "a click on the icon to hide the window");
+    await host.clickIcon();
+    await shown(true, "a click on the icon to show the window");
+
+    // With a host present closing hides (a minimised window would be hidden by Show/Hide, not
+    // brought back).
+    await xdotool("windowactivate", "--sync", id);
+    await xdotool("key", "--clearmodifiers", "alt+F4");
+    await shown(false, "closing to hide the window");
+    await host.clickMenu("Show/Hide");
+    await shown(true, "Show/Hide to bring the closed window back");
+    assert.equal(
+      await app.driver.executeScript("return window.__marker;"),
+      "kept",
+    );
+  } finally {
+    await app.stop();
+  }
+});
+
+test("Quit in the status-bar menu ends the program with status 0", async () => {
+  const home = await makeHome();
+  const child = spawn(binary, [], {
+    env: appEnvironment(home),
+    stdio: "ignore",
+  });
+  const exited = once(child, "exit");
+  const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
+  await waitFor(
+    () =>
+      stat(path.join(dataDir(home), "journaling.sqlite")).then(
+        () => true,
+        () => false,
+      ),
+    "the journal",
+  );
+  await host.clickMenu("Quit");
+  const [code, signal] = await exited;
+  clearTimeout(timer);
+  assert.deepEqual([code, signal], [0, null]);
+});
