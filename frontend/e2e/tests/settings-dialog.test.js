@@ -1,0 +1,134 @@
+// The settings dialog end to end: a sealed backup made and restored through the Import/Export tab,
+// with the native dialogs answered from a file.
+
+import assert from "node:assert/strict";
+import { mkdir, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, test } from "node:test";
+import { By } from "selenium-webdriver";
+import { makeHome, startApp, waitFor } from "../support/app.js";
+
+const running = new Set();
+after(async () => {
+  for (const app of running) await app.stop().catch(() => {});
+});
+
+async function start(options) {
+  const app = await startApp(options);
+  running.add(app);
+  return app;
+}
+
+const byText = (text) => By.xpath(`//*[normalize-space(text())="${text}"]`);
+
+/** Waits until an element showing exactly `text` is on the page. */
+const shows = (app, text) =>
+  waitFor(
+    async () => (await app.driver.findElements(byText(text))).length > 0,
+    `"${text}" on the page`,
+  );
+
+const click = async (app, locator) =>
+  (
+    await waitFor(
+      async () => (await app.driver.findElements(locator))[0],
+      `${locator}`,
+    )
+  ).click();
+
+async function openSettings(app, category) {
+  await click(app, By.css('button[title="Settings"]'));
+  await shows(app, "General Settings");
+  if (category) {
+    await click(
+      app,
+      By.xpath(`//nav//button[normalize-space()="${category}"]`),
+    );
+  }
+}
+
+test("a backup exported from the tab restores the journal as it was", async () => {
+  const home = await makeHome();
+  const answers = path.join(home, "dialogs.json");
+  const answer = (value) => writeFile(answers, JSON.stringify(value));
+  const folder = path.join(home, "backups");
+  await mkdir(folder);
+  const file = path.join(folder, "journal.tavrin.enc");
+  const app = await start({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
+
+  const day = "2024-03-01";
+  const save = (memory) =>
+    app.invoke("entries_upsert", {
+      date: day,
+      gratitudes: ["tea"],
+      memory,
+      accomplishments: [],
+      journal: null,
+    });
+  const journalDay = async () => {
+    const { data } = await app.invoke("entries_get_by_date", { date: day });
+    return {
+      memory: data.entry?.memory,
+      todos: data.todos.map((t) => t.title),
+    };
+  };
+  await save("before the backup");
+
+  await openSettings(app, "Import/Export");
+  await click(
+    app,
+    By.xpath('//button[.//*[normalize-space(text())="Export"]]'),
+  );
+  await (
+    await app.driver.findElement(By.id("export-passphrase"))
+  ).sendKeys("correct horse");
+  await answer({ save: file });
+  await click(
+    app,
+    By.xpath('//button[normalize-space()="Create Encrypted Backup"]'),
+  );
+  await shows(app, `Your encrypted database has been exported to ${file}`);
+  assert.equal(
+    await (
+      await app.driver.findElement(By.id("export-passphrase"))
+    ).getAttribute("value"),
+    "",
+  );
+
+  await save("after the backup");
+  await app.invoke("todos_create", { date: day, title: "added later" });
+  assert.deepEqual(await journalDay(), {
+    memory: "after the backup",
+    todos: ["added later"],
+  });
+
+  await click(app, By.xpath('//button[normalize-space()="← Back"]'));
+  await click(
+    app,
+    By.xpath('//button[.//*[normalize-space(text())="Import"]]'),
+  );
+  await (
+    await app.driver.findElement(By.id("import-passphrase"))
+  ).sendKeys("correct horse");
+  await answer({ open: file, confirm: true });
+  await app.driver.executeScript("window.__beforeImport = true;");
+  await click(
+    app,
+    By.xpath('//button[normalize-space()="Select Backup File & Import"]'),
+  );
+  await shows(app, "Database imported");
+
+  // The page reloads on its own, then reads the restored journal.
+  await waitFor(
+    () =>
+      app.driver.executeScript(
+        "return document.readyState === 'complete' && !window.__beforeImport;",
+      ),
+    "the page to reload",
+  );
+  assert.deepEqual(await journalDay(), {
+    memory: "before the backup",
+    todos: [],
+  });
+  await app.screenshot("settings-dialog-after-import");
+});
