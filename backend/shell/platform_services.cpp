@@ -26,6 +26,7 @@ host::Platform PlatformServices::platform() {
 #ifdef TAVRIN_E2E
   if (scripted_dialogs) platform.dialogs = scripted_dialogs.get();
 #endif
+  desktop.install(platform);
   return platform;
 }
 

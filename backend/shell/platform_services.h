@@ -6,6 +6,7 @@
 #include "host/platform.h"
 #include "host/url_opener.h"
 #include "ipc/event_bus.h"
+#include "shell/desktop_services.h"
 #include "shell/dialogs.h"
 #include "shell/window_control.h"
 
@@ -18,8 +19,6 @@ class XdgUrlOpener : public host::UrlOpener {
 };
 
 // The real platform services of this process, and the Platform struct handed to command bodies.
-// A service not built yet stays null in the struct; add each one here as it arrives (native
-// dialogs, launch at login, global shortcut, keychain, owner authentication).
 struct PlatformServices {
   GtkWindowControl window;
   XdgUrlOpener urls;
@@ -28,6 +27,7 @@ struct PlatformServices {
 #ifdef TAVRIN_E2E
   std::unique_ptr<host::Dialogs> scripted_dialogs = scripted_dialogs_from_env();
 #endif
+  DesktopServices desktop;
 
   host::Platform platform();
 };

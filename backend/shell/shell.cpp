@@ -51,6 +51,8 @@ Shell::Shell(AppContext context, ShellOptions options)
       dispatcher_(ipc::command_table(), *pool_, platform_) {
   // Without $HOME the account's home directory still locates the data directory.
   if (!env_.home || env_.home->empty()) env_.home = g_get_home_dir();
+  services_.desktop.configure(*context_.config);
+  platform_ = services_.platform();  // the dispatcher holds a reference to it
   platform_.workers = pool_;
   services_.events.set_sink([this](const std::string& name, const util::Json& payload) {
     post_to_main([this, name, payload] {
