@@ -13,7 +13,14 @@
 import { execFile, spawn } from "node:child_process";
 import { once } from "node:events";
 import { createWriteStream, existsSync, readFileSync, rmSync } from "node:fs";
-import { mkdir, mkdtemp, readdir, readlink, writeFile } from "node:fs/promises";
+import {
+  chmod,
+  mkdir,
+  mkdtemp,
+  readdir,
+  readlink,
+  writeFile,
+} from "node:fs/promises";
 import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
@@ -471,4 +478,43 @@ export class StatusNotifierHost {
       await once(this.process, "exit");
     }
   }
+}
+
+/**
+ * Starts instances for one test file and stops, when the file's tests end, those still running:
+ *   const { launch, stop } = appsOfThisFile(after);
+ */
+export function appsOfThisFile(after) {
+  const running = new Set();
+  after(async () => {
+    for (const app of running) await app.stop().catch(() => {});
+  });
+  return {
+    running,
+    async launch(options) {
+      const app = await startApp(options);
+      running.add(app);
+      return app;
+    },
+    async stop(app) {
+      running.delete(app);
+      await app.stop();
+    },
+  };
+}
+
+/**
+ * Puts a recording `xdg-open` in `home`/bin: each call appends its arguments, one per line, to
+ * the returned file. Start the program with `env: { PATH: fake.path }`.
+ */
+export async function fakeXdgOpen(home) {
+  const bin = path.join(home, "bin");
+  const opened = path.join(home, "opened.txt");
+  await mkdir(bin, { recursive: true });
+  await writeFile(
+    path.join(bin, "xdg-open"),
+    `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`,
+  );
+  await chmod(path.join(bin, "xdg-open"), 0o755);
+  return { opened, path: `${bin}:${process.env.PATH}` };
 }

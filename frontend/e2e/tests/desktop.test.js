@@ -2,31 +2,20 @@
 // another program holds, launch at login, opening addresses and the owner check of the app lock.
 
 import assert from "node:assert/strict";
-import { chmod, mkdir, readFile, writeFile } from "node:fs/promises";
+import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import {
+  appsOfThisFile,
   binary,
+  fakeXdgOpen,
   makeHome,
   sleep,
-  startApp,
   waitFor,
   xdotool,
 } from "../support/app.js";
 
-const running = new Set();
-async function launch(options) {
-  const app = await startApp(options);
-  running.add(app);
-  return app;
-}
-async function stop(app) {
-  running.delete(app);
-  await app.stop();
-}
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
+const { launch, stop } = appsOfThisFile(after);
 
 const quickAccess = async (app) =>
   (await app.recordedEvents()).filter((e) => e.name === "quick-journal-access");
@@ -129,18 +118,8 @@ describe("launch at login", () => {
 describe("open_url", () => {
   test("web addresses reach xdg-open unchanged; a file address opens nothing", async () => {
     const home = await makeHome();
-    const bin = path.join(home, "bin");
-    const opened = path.join(home, "opened.txt");
-    await mkdir(bin, { recursive: true });
-    await writeFile(
-      path.join(bin, "xdg-open"),
-      `#!/bin/sh\nprintf '%s|%s\\n' "$#" "$1" >> '${opened}'\n`,
-    );
-    await chmod(path.join(bin, "xdg-open"), 0o755);
-    const app = await launch({
-      home,
-      env: { PATH: `${bin}:${process.env.PATH}` },
-    });
+    const { opened, path: PATH } = await fakeXdgOpen(home);
+    const app = await launch({ home, env: { PATH } });
 
     const url = "https://example.com/a b?c=$(id)&d='e'";
     assert.deepEqual(await app.invoke("open_url", { url }), { success: true });
@@ -158,7 +137,7 @@ describe("open_url", () => {
       "the URL opener",
     );
     await sleep(500);
-    assert.equal(await readFile(opened, "utf8"), `1|${url}\n`);
+    assert.equal(await readFile(opened, "utf8"), `${url}\n`); // one argument, as given
     await stop(app);
   });
 });

@@ -4,37 +4,26 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { chmod, mkdir, readFile, stat, writeFile } from "node:fs/promises";
+import { mkdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import {
   appEnvironment,
+  appsOfThisFile,
   binary,
   dataDir,
+  fakeXdgOpen,
   findWindow,
   isRunning,
   makeHome,
   sleep,
-  startApp,
   TIMEOUT_MS,
   waitFor,
   xdotool,
 } from "../support/app.js";
 
-const running = new Set();
-async function launch(options) {
-  const app = await startApp(options);
-  running.add(app);
-  return app;
-}
-async function stop(app) {
-  running.delete(app);
-  await app.stop();
-}
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
+const { running, launch, stop } = appsOfThisFile(after);
 
 // Runs the program directly (no driver) and returns its exit status and output. Once the journal
 // exists, `whileRunning` is called with the child (default: a SIGTERM, as the desktop would send).
@@ -273,18 +262,8 @@ describe("window", () => {
 describe("links", () => {
   test("blank-target links go to the URL opener and the window stays on the app", async () => {
     const home = await makeHome();
-    const bin = path.join(home, "bin");
-    const opened = path.join(home, "opened.txt");
-    await mkdir(bin, { recursive: true });
-    await writeFile(
-      path.join(bin, "xdg-open"),
-      `#!/bin/sh\nprintf '%s\\n' "$@" >> '${opened}'\n`,
-    );
-    await chmod(path.join(bin, "xdg-open"), 0o755);
-    const app = await launch({
-      home,
-      env: { PATH: `${bin}:${process.env.PATH}` },
-    });
+    const { opened, path: PATH } = await fakeXdgOpen(home);
+    const app = await launch({ home, env: { PATH } });
     await app.driver.executeScript(`
       for (const [id, href, target] of [
         ["outside", "https://example.com/blank", "_blank"],
