@@ -122,6 +122,8 @@ std::optional<Sample> run_once(const std::string& program, const fs::path& home,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  // The toolkits' warnings (accessibility bus and the like) would bury the table.
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   std::string path = program;
   char* argv[] = {path.data(), nullptr};
   pid_t pid = 0;
