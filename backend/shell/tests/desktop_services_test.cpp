@@ -105,6 +105,19 @@ TEST_F(X11Shortcuts, OneKeystrokeReportsPressThenRelease) {
   EXPECT_TRUE(quiet(2));
 }
 
+TEST_F(X11Shortcuts, KeysArePhysicalPositionsWhateverTheLayout) {
+  // On a German layout the key where a US keyboard has Z types "y".
+  ASSERT_TRUE(run({"setxkbmap", "de"}));
+  ASSERT_TRUE(register_text("Ctrl+Shift+Z"));
+  press("ctrl+shift+z");  // the key labelled Z there sits where Y is on a US keyboard
+  const bool elsewhere = quiet(0);
+  press("ctrl+shift+y");
+  const bool fired = got(2);
+  ASSERT_TRUE(run({"setxkbmap", "us"}));
+  EXPECT_TRUE(elsewhere);
+  EXPECT_TRUE(fired);
+}
+
 TEST_F(X11Shortcuts, CapsLockAndNumLockDoNotStopTheShortcut) {
   ASSERT_TRUE(register_text("Ctrl+Alt+T"));
   for (const char* lock : {"Caps_Lock", "Num_Lock"}) {
