@@ -111,6 +111,19 @@ export function installJournalStore(
         };
       }),
   );
+  handle("entries_get_all_for_search", () =>
+    [...entries.keys()].sort().map((date) => ({
+      entry: record(date, entries.get(date)!),
+      progress: [],
+      todos: todos.filter((t) => t.date === date),
+    })),
+  );
+  handle("todos_get_by_date", ({ date }) =>
+    todos.filter((t) => t.date === date),
+  );
+  handle("todos_get_all_uncompleted", () =>
+    todos.filter((t) => t.completed === 0),
+  );
   handle("todos_create", ({ date, title }) => {
     const created = todo(date as string, title as string);
     todos.push(created);

@@ -1,9 +1,4 @@
-import {
-  CalendarDays,
-  CircleCheck,
-  EllipsisVertical,
-  Trash2,
-} from "lucide-react";
+import { EllipsisVertical } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import {
   Popover,
@@ -11,6 +6,7 @@ import {
   PopoverTrigger,
 } from "@/components/ui/popover";
 import type { TodoItem } from "@/lib/records";
+import { TodoActionsMenu } from "@/features/todos/TodoActionsMenu";
 
 export interface TodoActionsPopoverProps {
   todo: TodoItem;
@@ -32,10 +28,6 @@ export function TodoActionsPopover({
   onDelete,
   triggerClassName,
 }: TodoActionsPopoverProps) {
-  const run = (action: (todo: TodoItem) => void) => () => {
-    onOpenChange(false);
-    action(todo);
-  };
   return (
     <Popover open={open} onOpenChange={onOpenChange}>
       <PopoverTrigger asChild>
@@ -49,30 +41,13 @@ export function TodoActionsPopover({
         </Button>
       </PopoverTrigger>
       <PopoverContent align="start" className="w-48 p-1">
-        <Button
-          variant="ghost"
-          className="w-full justify-start"
-          onClick={run(onSetForTomorrow)}
-        >
-          <CalendarDays className="size-4" />
-          Set for tomorrow
-        </Button>
-        <Button
-          variant="ghost"
-          className="w-full justify-start"
-          onClick={run(onMarkComplete)}
-        >
-          <CircleCheck className="size-4" />
-          {todo.completed ? "Mark incomplete" : "Mark complete"}
-        </Button>
-        <Button
-          variant="ghost"
-          className="w-full justify-start text-destructive"
-          onClick={run(onDelete)}
-        >
-          <Trash2 className="size-4" />
-          Delete
-        </Button>
+        <TodoActionsMenu
+          todo={todo}
+          onSetForTomorrow={onSetForTomorrow}
+          onMarkComplete={onMarkComplete}
+          onDelete={onDelete}
+          onChosen={() => onOpenChange(false)}
+        />
       </PopoverContent>
     </Popover>
   );

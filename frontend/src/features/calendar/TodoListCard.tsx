@@ -11,28 +11,21 @@ import {
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
-import { createTodo, deleteTodo, updateTodo } from "@/lib/commands";
-import { toDateKey } from "@/lib/dates";
+import { createTodo, updateTodo } from "@/lib/commands";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
+import {
+  deleteTodoWithToast,
+  moveTodoToTomorrow,
+  reportTodoFailure,
+} from "@/features/todos/todoActions";
 import { TodoActionsPopover } from "./TodoActionsPopover";
 
 export interface TodoListCardProps {
   todos: TodoItem[];
   date: string;
   onTodosChange: (todos: TodoItem[]) => void;
-}
-
-function tomorrowKey(): string {
-  const day = new Date();
-  day.setDate(day.getDate() + 1);
-  return toDateKey(day);
-}
-
-function fail(title: string, error: unknown) {
-  console.error(`${title}:`, error);
-  toast({ title: "Error", description: title, variant: "destructive" });
 }
 
 /** The todos of one day, with adding, renaming and the row actions. */
@@ -59,7 +52,7 @@ export function TodoListCard({
     try {
       replace(await updateTodo(todo.id, undefined, !todo.completed));
     } catch (error) {
-      fail("Failed to update todo", error);
+      reportTodoFailure("Failed to update todo", error);
     }
   };
 
@@ -71,34 +64,16 @@ export function TodoListCard({
       replace(await updateTodo(renaming.id, title));
       setRenaming(null);
     } catch (error) {
-      fail("Failed to update todo", error);
+      reportTodoFailure("Failed to update todo", error);
     }
   };
 
   const removeTodo = async (todo: TodoItem) => {
-    try {
-      await deleteTodo(todo.id);
-      remove(todo);
-      toast({
-        title: "Todo deleted",
-        description: `"${todo.title}" has been deleted`,
-      });
-    } catch (error) {
-      fail("Failed to delete todo", error);
-    }
+    if (await deleteTodoWithToast(todo)) remove(todo);
   };
 
   const moveToTomorrow = async (todo: TodoItem) => {
-    try {
-      await updateTodo(todo.id, undefined, undefined, tomorrowKey());
-      remove(todo);
-      toast({
-        title: "Todo moved",
-        description: `"${todo.title}" has been moved to tomorrow`,
-      });
-    } catch (error) {
-      fail("Failed to move todo to tomorrow", error);
-    }
+    if (await moveTodoToTomorrow(todo)) remove(todo);
   };
 
   const add = async () => {
@@ -115,7 +90,7 @@ export function TodoListCard({
       });
       input.current?.focus();
     } catch (error) {
-      fail("Failed to create todo", error);
+      reportTodoFailure("Failed to create todo", error);
     } finally {
       setAdding(false);
     }

@@ -22,7 +22,8 @@ function errorMessage(error: unknown, fallback: string): string {
   return error instanceof Error && error.message ? error.message : fallback;
 }
 
-const ask = (ai: AiSettings, prompt: string) =>
+/** Sends one prompt to the provider the AI settings name. */
+export const ask = (ai: AiSettings, prompt: string) =>
   executePrompt({
     prompt,
     provider: ai.provider,
@@ -30,14 +31,17 @@ const ask = (ai: AiSettings, prompt: string) =>
     model: ai.model,
   });
 
-/** The autofill prompt asking for accomplishments as one comma-separated text. */
-export function autofillPromptCommaList(journal: string): string {
+function autofillPrompt(
+  journal: string,
+  accomplishmentsLine: string,
+  formatLine: string,
+): string {
   return [
     "Analyze the following journal entry and extract relevant content for these fields:",
     "",
     "1. Gratitude: A single sentence expressing something the person is grateful for",
     "2. Memory: A single sentence capturing a memorable moment from the day",
-    "3. Accomplishments: A comma-separated list of things accomplished (keep each item short)",
+    accomplishmentsLine,
     "",
     'Return ONLY a JSON object with keys "gratitude", "memory", and "accomplishments". If any field cannot be determined from the journal, use an empty string.',
     "",
@@ -45,8 +49,26 @@ export function autofillPromptCommaList(journal: string): string {
     journal,
     "",
     "Return format:",
-    '{"gratitude": "...", "memory": "...", "accomplishments": "..."}',
+    formatLine,
   ].join("\n");
+}
+
+/** The autofill prompt asking for accomplishments as one comma-separated text. */
+export function autofillPromptCommaList(journal: string): string {
+  return autofillPrompt(
+    journal,
+    "3. Accomplishments: A comma-separated list of things accomplished (keep each item short)",
+    '{"gratitude": "...", "memory": "...", "accomplishments": "..."}',
+  );
+}
+
+/** The autofill prompt asking for accomplishments one per line. */
+export function autofillPromptLineList(journal: string): string {
+  return autofillPrompt(
+    journal,
+    "3. Accomplishments: A list of things accomplished, one per line. Each line should start with a capital letter and be concise. Separate items with newline characters (\\n).",
+    '{"gratitude": "...", "memory": "...", "accomplishments": "Item one\\nItem two\\nItem three"}',
+  );
 }
 
 /** The AI's autofill answer as an object; a json code fence around it is allowed. */

@@ -1,6 +1,7 @@
 import { Plus } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
+import { Kbd as Key } from "@/components/ui/kbd";
 import { Label } from "@/components/ui/label";
 
 export interface CreateTodoFormProps {
@@ -11,14 +12,6 @@ export interface CreateTodoFormProps {
   isCreatingTodo: boolean;
   onCreateTodo: () => void;
   onCancel: () => void;
-}
-
-function Key({ children }: { children: string }) {
-  return (
-    <kbd className="rounded border bg-muted px-1.5 py-0.5 font-mono text-xs">
-      {children}
-    </kbd>
-  );
 }
 
 export function CreateTodoForm({

@@ -15,11 +15,10 @@ import {
   DialogTitle,
 } from "@/components/ui/dialog";
 import { Input } from "@/components/ui/input";
-import { createTodo } from "@/lib/commands";
-import { fromDateKey, toDateKey } from "@/lib/dates";
+import { toDateKey } from "@/lib/dates";
 import type { TodoItem } from "@/lib/records";
-import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
+import { createTodoWithToast } from "@/features/todos/todoActions";
 import { CreateTodoForm } from "./CreateTodoForm";
 import { highlightMatch } from "./highlight";
 import {
@@ -122,22 +121,13 @@ export function SearchModal({
     creatingRef.current = true;
     setCreating(true);
     try {
-      const todo = await createTodo(todoDate, title);
-      toast({
-        title: "Todo created",
-        description: `"${title}" added to ${fromDateKey(todoDate).toLocaleDateString()}`,
-      });
-      onTodoCreated(todo);
-      close();
-      setTodoTitle("");
-      setTodoDate(toDateKey(new Date()));
-    } catch (error) {
-      console.error("Failed to create todo:", error);
-      toast({
-        title: "Error",
-        description: "Failed to create todo. Please try again.",
-        variant: "destructive",
-      });
+      const todo = await createTodoWithToast(todoDate, title);
+      if (todo) {
+        onTodoCreated(todo);
+        close();
+        setTodoTitle("");
+        setTodoDate(toDateKey(new Date()));
+      }
     } finally {
       creatingRef.current = false;
       setCreating(false);

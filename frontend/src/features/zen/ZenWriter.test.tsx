@@ -1,0 +1,454 @@
+import { useState } from "react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/lib/toast";
+import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import { storeSettings } from "@/test/settingsHarness";
+import {
+  type JournalStore,
+  installJournalStore,
+  todo,
+} from "@/test/journalStore";
+import { type ZenWriterProps, ZenWriter } from "./ZenWriter";
+import { formatTimeStamp, wordCount } from "./zenText";
+
+vi.mock("@/lib/toast", async (importOriginal) => ({
+  ...(await importOriginal<typeof import("@/lib/toast")>()),
+  toast: vi.fn(),
+}));
+
+const TODAY = "2025-03-10";
+const TOMORROW = "2025-03-11";
+const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
+
+let store: JournalStore;
+
+beforeEach(() => {
+  vi.useFakeTimers();
+  vi.setSystemTime(new Date(2025, 2, 10, 15, 7));
+  vi.mocked(toast).mockClear();
+  store = installJournalStore();
+});
+
+afterEach(() => vi.useRealTimers());
+
+/** Holds the text and font size the way the App does. */
+function Host({
+  initial = "",
+  ...props
+}: Partial<ZenWriterProps> & { initial?: string }) {
+  const [text, setText] = useState(initial);
+  const [fontSize, setFontSize] = useState(18);
+  return (
+    <ZenWriter
+      value={text}
+      onChange={setText}
+      onExit={() => {}}
+      fontSize={fontSize}
+      setFontSize={setFontSize}
+      onShowTodoModal={() => {}}
+      todoRefreshTrigger={0}
+      {...props}
+    />
+  );
+}
+
+async function renderWriter(
+  props: Partial<ZenWriterProps> & { initial?: string } = {},
+) {
+  const view = render(
+    <SettingsProvider>
+      <Host {...props} />
+    </SettingsProvider>,
+  );
+  await tick(0);
+  return view;
+}
+
+const area = () =>
+  screen.getByRole<HTMLTextAreaElement>("textbox", { name: "Journal" });
+const type = (value: string) => fireEvent.change(area(), { target: { value } });
+const key = (init: Parameters<typeof fireEvent.keyDown>[1]) =>
+  fireEvent.keyDown(area(), init);
+
+function enableAi(answer: (prompt: string) => string) {
+  storeSettings({ ai: { enabled: true, hasSavedKey: true } });
+  store.bridge.handle("ai_key_status", () => ({
+    success: true,
+    data: { hasKey: true },
+  }));
+  store.bridge.handle("ai_execute_prompt", ({ prompt }) => ({
+    success: true,
+    data: { response: answer(prompt as string) },
+  }));
+}
+
+const prompts = () =>
+  store.bridge.calls
+    .filter((c) => c.cmd === "ai_execute_prompt")
+    .map((c) => c.args.prompt as string);
+
+describe("zen writer text", () => {
+  it("saves 100 ms after the last change, once", async () => {
+    const onSave = vi.fn(async () => {});
+    const onChange = vi.fn();
+    const onExternalChange = vi.fn();
+    await renderWriter({ onSave, onExternalChange, initial: "" });
+    type("D");
+    type("De");
+    await tick(99);
+    expect(onSave).not.toHaveBeenCalled();
+    await tick(1);
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onSave).toHaveBeenCalledWith("De");
+    expect(onExternalChange).toHaveBeenLastCalledWith("De");
+    await tick(500);
+    expect(onSave).toHaveBeenCalledTimes(1);
+    expect(onChange).not.toHaveBeenCalled(); // the Host's own setter took it
+  });
+
+  it("a letter typed and deleted within the pause saves nothing", async () => {
+    const onSave = vi.fn(async () => {});
+    await renderWriter({ onSave });
+    type("x");
+    await tick(50);
+    type("");
+    await tick(500);
+    expect(onSave).not.toHaveBeenCalled();
+  });
+
+  it("a failed autosave is only logged", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const onSave = vi.fn(async () => {
+      throw new Error("disk full");
+    });
+    await renderWriter({ onSave });
+    type("a");
+    await tick(100);
+    expect(error).toHaveBeenCalledWith(
+      "Zen mode auto-save failed:",
+      expect.objectContaining({ message: "disk full" }),
+    );
+    expect(toast).not.toHaveBeenCalled();
+    error.mockRestore();
+  });
+
+  it("Escape saves the text at once, then leaves", async () => {
+    const order: string[] = [];
+    const onSave = vi.fn(async (text: string) => {
+      await Promise.resolve();
+      order.push(`save ${text}`);
+    });
+    const onExit = vi.fn(() => order.push("exit"));
+    await renderWriter({ onSave, onExit, initial: "Morning" });
+    type("Morning walk");
+    key({ key: "Escape" });
+    await tick(0);
+    expect(order).toEqual(["save Morning walk", "exit"]);
+    await tick(500);
+    expect(onSave).toHaveBeenCalledTimes(1); // the pending timer was dropped
+  });
+
+  it("leaves even when the last save fails, and the close button does the same", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const onExit = vi.fn();
+    await renderWriter({
+      onExit,
+      onSave: async () => {
+        throw new Error("offline");
+      },
+    });
+    fireEvent.click(screen.getByRole("button", { name: "Exit zen mode" }));
+    await tick(0);
+    expect(onExit).toHaveBeenCalledTimes(1);
+    expect(error).toHaveBeenCalledWith(
+      "Auto-save failed on zen mode exit:",
+      expect.objectContaining({ message: "offline" }),
+    );
+    error.mockRestore();
+  });
+
+  it("Escape is left to a dialog open over the writer", async () => {
+    const onExit = vi.fn();
+    await renderWriter({ onExit });
+    const dialog = document.createElement("div");
+    dialog.setAttribute("role", "dialog");
+    document.body.append(dialog);
+    key({ key: "Escape" });
+    await tick(0);
+    expect(onExit).not.toHaveBeenCalled();
+    dialog.remove();
+  });
+
+  it("Ctrl+Alt+T puts the time in place of the selection", async () => {
+    await renderWriter({ initial: "Met Anna at noon" });
+    area().setSelectionRange(12, 16); // "noon"
+    expect(key({ key: "t", code: "KeyT", ctrlKey: true, altKey: true })).toBe(
+      false,
+    );
+    expect(area()).toHaveValue("Met Anna at 3:07 pm ");
+    expect(area().selectionStart).toBe(20);
+    expect(area().selectionEnd).toBe(20);
+    expect(document.activeElement).toBe(area());
+  });
+
+  it("Tab writes four blanks instead of leaving the text", async () => {
+    await renderWriter({ initial: "ab" });
+    area().setSelectionRange(1, 1);
+    expect(key({ key: "Tab" })).toBe(false);
+    expect(area()).toHaveValue("a    b");
+    expect(area().selectionStart).toBe(5);
+  });
+
+  it("counts words and sets the font size", async () => {
+    const setFontSize = vi.fn();
+    await renderWriter({ initial: "  ", setFontSize });
+    expect(screen.getByText("0 words")).toBeInTheDocument();
+    type("one  two\nthree ");
+    expect(screen.getByText("3 words")).toBeInTheDocument();
+    fireEvent.change(screen.getByRole("slider", { name: "Font size" }), {
+      target: { value: "24" },
+    });
+    expect(setFontSize).toHaveBeenCalledWith(24);
+    expect(area().style.fontSize).toBe("18px");
+  });
+
+  it("Ctrl+Shift+Enter asks for the quick todo dialog", async () => {
+    const onShowTodoModal = vi.fn();
+    await renderWriter({ onShowTodoModal });
+    expect(key({ key: "Enter", ctrlKey: true, shiftKey: true })).toBe(false);
+    expect(onShowTodoModal).toHaveBeenCalledTimes(1);
+  });
+});
+
+describe("time stamps and word counts", () => {
+  it.each([
+    [0, 5, "12:05 am"],
+    [9, 30, "9:30 am"],
+    [12, 0, "12:00 pm"],
+    [15, 7, "3:07 pm"],
+    [23, 59, "11:59 pm"],
+  ])("%i:%i is %s", (hours, minutes, text) => {
+    expect(formatTimeStamp(new Date(2025, 0, 1, hours, minutes))).toBe(text);
+  });
+
+  it.each([
+    ["", 0],
+    [" \n\t ", 0],
+    ["one", 1],
+    ["one  two\nthree", 3],
+  ])("%j has %i words", (text, count) => {
+    expect(wordCount(text)).toBe(count);
+  });
+});
+
+describe("zen writer AI", () => {
+  const FIELDS = { gratitude: "", memory: "A walk", accomplishments: "Old" };
+
+  it("autofill overwrites the fields it got, and Ctrl+Z restores them, empty ones too", async () => {
+    enableAi(() =>
+      JSON.stringify({
+        gratitude: "The sun",
+        memory: "   ",
+        accomplishments: "Ran\nRead",
+      }),
+    );
+    const onAutofillFields = vi.fn();
+    await renderWriter({
+      initial: "Ran and read in the sun",
+      onAutofillFields,
+      getFieldValues: () => FIELDS,
+    });
+    key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(prompts()[0]).toContain(
+      "3. Accomplishments: A list of things accomplished, one per line.",
+    );
+    expect(prompts()[0]).toContain("\nRan and read in the sun\n");
+    expect(onAutofillFields).toHaveBeenCalledWith({
+      gratitude: "The sun",
+      accomplishments: "Ran\nRead",
+    });
+    expect(toast).toHaveBeenCalledWith(
+      expect.objectContaining({ title: "Fields Autofilled" }),
+    );
+
+    expect(key({ key: "z", ctrlKey: true })).toBe(false);
+    expect(onAutofillFields).toHaveBeenLastCalledWith({
+      gratitude: "",
+      accomplishments: "Old",
+    });
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Undo",
+      description: "Reverted autofill changes",
+    });
+    // The list is empty again: the text area's own undo takes the key.
+    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+  });
+
+  it("without field getters an autofill records nothing to undo", async () => {
+    enableAi(() => JSON.stringify({ memory: "Rain" }));
+    const onAutofillFields = vi.fn();
+    await renderWriter({ initial: "It rained", onAutofillFields });
+    key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(onAutofillFields).toHaveBeenCalledWith({ memory: "Rain" });
+    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+    expect(onAutofillFields).toHaveBeenCalledTimes(1);
+  });
+
+  it("a preset's new text can be undone; an unchanged one records nothing", async () => {
+    let answer = "It rained.";
+    enableAi(() => answer);
+    const onExternalChange = vi.fn();
+    await renderWriter({ initial: "it rain", onExternalChange });
+
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(area()).toHaveValue("It rained.");
+    expect(onExternalChange).toHaveBeenLastCalledWith("It rained.");
+
+    answer = "It rained.";
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(prompts()).toHaveLength(2);
+
+    expect(key({ key: "z", ctrlKey: true })).toBe(false);
+    expect(area()).toHaveValue("it rain");
+    expect(onExternalChange).toHaveBeenLastCalledWith("it rain");
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Undo",
+      description: "Reversed: Improve Language",
+    });
+    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+  });
+
+  it("an AI key runs once, in the writer, not also in the view beneath", async () => {
+    enableAi(() => "Better.");
+    const beneath = vi.fn();
+    window.addEventListener("keydown", beneath);
+    await renderWriter({ initial: "good" });
+    key({ key: "@", code: "Digit2", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    window.removeEventListener("keydown", beneath);
+    expect(beneath).not.toHaveBeenCalled();
+    expect(prompts()).toHaveLength(1);
+    expect(area()).toHaveValue("good\n\n---\n\nBetter.");
+  });
+
+  it("AI keys and buttons do nothing without AI or with a blank text", async () => {
+    enableAi(() => "x");
+    await renderWriter({ initial: "  ", onAutofillFields: vi.fn() });
+    fireEvent.focus(screen.getByRole("button", { name: "Show AI prompts" }));
+    expect(
+      screen.getByRole("button", { name: /Autofill other fields/ }),
+    ).toBeDisabled();
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(prompts()).toHaveLength(0);
+  });
+
+  it("shows no AI bar while AI is off", async () => {
+    await renderWriter({ initial: "text" });
+    expect(
+      screen.queryByRole("button", { name: "Show AI prompts" }),
+    ).toBeNull();
+    expect(
+      key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true }),
+    ).toBe(true);
+  });
+});
+
+describe("zen writer todos", () => {
+  beforeEach(() => {
+    store.todos.push(
+      todo(TODAY, "Call mum"),
+      todo(TODAY, "Water plants", true),
+      todo("2025-03-09", "Yesterday's"),
+    );
+  });
+
+  const openMenu = (title: string) =>
+    fireEvent.contextMenu(screen.getByText(title, { exact: false }));
+
+  it("lists today's todos and refetches them when told", async () => {
+    const view = await renderWriter();
+    expect(screen.getByText("○ Call mum")).toBeInTheDocument();
+    expect(screen.getByText("✓ Water plants")).toHaveClass("line-through");
+    expect(screen.queryByText(/Yesterday's/)).toBeNull();
+
+    store.todos.push(todo(TODAY, "New one"));
+    view.rerender(
+      <SettingsProvider>
+        <Host todoRefreshTrigger={1} />
+      </SettingsProvider>,
+    );
+    await tick(0);
+    expect(screen.getByText("○ New one")).toBeInTheDocument();
+  });
+
+  it("moves a todo to tomorrow", async () => {
+    await renderWriter();
+    openMenu("Call mum");
+    fireEvent.click(screen.getByRole("button", { name: "Set for tomorrow" }));
+    await tick(0);
+    expect(store.todos.find((t) => t.title === "Call mum")!.date).toBe(
+      TOMORROW,
+    );
+    expect(screen.queryByText(/Call mum/)).toBeNull();
+    expect(toast).toHaveBeenCalledWith({
+      title: "Todo moved",
+      description: '"Call mum" has been moved to tomorrow',
+    });
+  });
+
+  it("completes and reopens todos", async () => {
+    await renderWriter();
+    openMenu("Call mum");
+    fireEvent.click(screen.getByRole("button", { name: "Mark complete" }));
+    await tick(0);
+    expect(screen.getByText("✓ Call mum")).toBeInTheDocument();
+    expect(toast).toHaveBeenCalledWith({
+      title: "Todo completed",
+      description: '"Call mum" has been completed',
+    });
+    openMenu("Water plants");
+    fireEvent.click(screen.getByRole("button", { name: "Mark incomplete" }));
+    await tick(0);
+    expect(screen.getByText("○ Water plants")).toBeInTheDocument();
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Todo marked incomplete",
+      description: '"Water plants" has been marked incomplete',
+    });
+  });
+
+  it("deletes a todo, and a failure keeps it with an error toast", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    await renderWriter();
+    store.fail("todos_delete", "locked");
+    openMenu("Call mum");
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await tick(0);
+    expect(screen.getByText("○ Call mum")).toBeInTheDocument();
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Error",
+      description: "Failed to delete todo",
+      variant: "destructive",
+    });
+    expect(error).toHaveBeenCalledWith(
+      "Failed to delete todo:",
+      expect.anything(),
+    );
+
+    store.heal("todos_delete");
+    openMenu("Call mum");
+    fireEvent.click(screen.getByRole("button", { name: "Delete" }));
+    await tick(0);
+    expect(screen.queryByText(/Call mum/)).toBeNull();
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Todo deleted",
+      description: '"Call mum" has been deleted',
+    });
+    error.mockRestore();
+  });
+});
