@@ -7,6 +7,8 @@ import {
   type DayFields,
   asTypedPayload,
   loadDay,
+  resumeDaySaves,
+  suspendDaySaves,
   trimmedPayload,
 } from "./daySaver";
 
@@ -300,5 +302,41 @@ describe("payloads", () => {
       "two",
       "three",
     ]);
+  });
+});
+
+describe("suspended saving", () => {
+  afterEach(() => resumeDaySaves());
+
+  it("waits for a running write, then writes nothing until resumed", async () => {
+    const held = holdUpserts(bridge);
+    const saver = newSaver();
+    saver.loaded(A, null);
+    saver.change(A, { memory: "first" });
+    const running = saver.flush(A);
+    await vi.advanceTimersByTimeAsync(0);
+    expect(held.count).toBe(1);
+
+    let suspended = false;
+    const suspending = suspendDaySaves().then(() => (suspended = true));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(suspended).toBe(false);
+    held.release(0);
+    await running;
+    await suspending;
+
+    saver.change(A, { memory: "second" });
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(await saver.flush(A, { force: true })).toBe(false);
+    saver.leave();
+    await vi.advanceTimersByTimeAsync(1000);
+    expect(upserts(bridge).map((u) => u.memory)).toEqual(["first"]);
+    expect(saver.hasChanges(A)).toBe(true);
+
+    resumeDaySaves();
+    await vi.advanceTimersByTimeAsync(499);
+    expect(held.count).toBe(1);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(upserts(bridge).map((u) => u.memory)).toEqual(["first", "second"]);
   });
 });

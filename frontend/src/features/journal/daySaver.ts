@@ -113,6 +113,28 @@ function runForDay<T>(date: string, task: () => Promise<T>): Promise<T> {
   return result;
 }
 
+// While the whole journal is being replaced (a backup import), no day is
+// written: a save of text typed before would land over the imported journal.
+let savesSuspended = false;
+const heldSavers = new Set<DaySaver>();
+
+/**
+ * Stops every day saver of the page from writing, and resolves once the
+ * writes already running have ended. Changes made meanwhile stay pending.
+ */
+export async function suspendDaySaves(): Promise<void> {
+  savesSuspended = true;
+  await Promise.all([...dayQueues.values()]);
+}
+
+/** Lets the day savers write again; held changes are written after their pause. */
+export function resumeDaySaves(): void {
+  savesSuspended = false;
+  const held = [...heldSavers];
+  heldSavers.clear();
+  for (const saver of held) saver.writeHeldChanges();
+}
+
 /** Reads a day once every write already issued for it has finished. */
 export function loadDay(date: string): Promise<DayData> {
   return runForDay(date, () => getEntryByDate(date));
@@ -239,6 +261,13 @@ export class DaySaver {
     });
   }
 
+  /** Starts the timer again for changes a suspension kept from being written. */
+  writeHeldChanges(): void {
+    if ([...this.days.keys()].some((date) => this.hasChanges(date))) {
+      this.restartTimer();
+    }
+  }
+
   cancelTimer(): void {
     clearTimeout(this.timer);
     this.timer = undefined;
@@ -279,6 +308,10 @@ export class DaySaver {
   private async write(date: string, force: boolean): Promise<boolean> {
     const day = this.days.get(date);
     if (day?.status !== "ready") return false;
+    if (savesSuspended) {
+      heldSavers.add(this);
+      return false;
+    }
     const payload = this.options.toPayload(date, day.fields, day.loaded);
     const key = JSON.stringify(payload);
     if (!force && key === day.storedKey) return false;

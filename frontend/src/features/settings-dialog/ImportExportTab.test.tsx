@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
 import { type CommandHandler, installFakeBridge } from "@/test/fakeBridge";
 import { renderWithSettings } from "@/test/settingsHarness";
-import { ImportExportTab, RELOAD_DELAY_MS } from "./ImportExportTab";
+import { RELOAD_DELAY_MS } from "@/features/journal/journalImport";
+import { ImportExportTab } from "./ImportExportTab";
 
 const reloadPage = vi.hoisted(() => vi.fn());
 vi.mock("@/lib/page", () => ({ reloadPage }));

@@ -22,14 +22,14 @@ import { Label } from "@/components/ui/label";
 import { invokeRaw } from "@/lib/bridge";
 import type { Envelope } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
-import { reloadPage } from "@/lib/page";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
+import {
+  announceImportAndReload,
+  replaceJournal,
+} from "@/features/journal/journalImport";
 
 type View = "none" | "export" | "import";
-
-/** How long the "imported" toast stays before the page reloads. */
-export const RELOAD_DELAY_MS = 1500;
 
 const TILE_TONES = {
   green: "bg-green-500/15 text-green-600 dark:text-green-400",
@@ -191,19 +191,18 @@ export function ImportExportTab() {
   };
 
   const importBackup = async () => {
-    const data = await runBackupCommand<{ imported?: boolean }>(
-      "database_import_encrypted",
-      importPassphrase,
-      "Import",
+    const data = await replaceJournal(
+      () =>
+        runBackupCommand<{ imported?: boolean }>(
+          "database_import_encrypted",
+          importPassphrase,
+          "Import",
+        ),
+      (answer) => answer?.imported === true,
     );
     if (data?.imported === true) {
-      toast({
-        title: "Database imported",
-        description:
-          "Your database has been imported successfully. The app will reload.",
-      });
+      announceImportAndReload();
       setImportPassphrase("");
-      setTimeout(reloadPage, RELOAD_DELAY_MS);
     }
   };
 
