@@ -1,23 +1,15 @@
-// The settings dialog end to end: a sealed backup made and restored through the Import/Export tab,
-// with the native dialogs answered from a file.
+// The settings dialog end to end: launch at login through the General tab, and a sealed backup
+// made and restored through the Import/Export tab with the native dialogs answered from a file.
 
 import assert from "node:assert/strict";
-import { mkdir, writeFile } from "node:fs/promises";
+import { existsSync } from "node:fs";
+import { mkdir, readFile, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { makeHome, startApp, waitFor } from "../support/app.js";
+import { appsOfThisFile, binary, makeHome, waitFor } from "../support/app.js";
 
-const running = new Set();
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
-
-async function start(options) {
-  const app = await startApp(options);
-  running.add(app);
-  return app;
-}
+const { launch } = appsOfThisFile(after);
 
 const byText = (text) => By.xpath(`//*[normalize-space(text())="${text}"]`);
 
@@ -47,6 +39,46 @@ async function openSettings(app, category) {
   }
 }
 
+/** The launch-at-login switch, once the tab has read the state. */
+const autostartSwitch = (app) =>
+  waitFor(async () => {
+    const element = (await app.driver.findElements(By.id("autostart")))[0];
+    return element && (await element.isEnabled()) ? element : null;
+  }, "the launch-at-login switch to be read");
+
+test("'Start at login' writes and removes the autostart entry", async () => {
+  const app = await launch();
+  const entry = path.join(
+    app.home,
+    "config",
+    "autostart",
+    "com.kelvaro.tavrin.desktop",
+  );
+  await openSettings(app);
+  const toggle = await autostartSwitch(app);
+  assert.equal(await toggle.getAttribute("aria-checked"), "false");
+
+  // The label flips its switch.
+  await click(app, By.css('label[for="autostart"]'));
+  await shows(app, "Autostart enabled");
+  assert.equal(await toggle.getAttribute("aria-checked"), "true");
+  const exec = (await readFile(entry, "utf8"))
+    .split("\n")
+    .find((line) => line.startsWith("Exec="));
+  assert.ok(exec?.includes(path.basename(binary)), exec);
+  assert.ok(exec.endsWith(" --hidden"), exec);
+
+  // Shown afresh, the tab reads the state back from the entry.
+  await click(app, By.xpath('//button[span[text()="Close settings"]]'));
+  await openSettings(app);
+  const again = await autostartSwitch(app);
+  assert.equal(await again.getAttribute("aria-checked"), "true");
+  await again.click();
+  await shows(app, "Autostart disabled");
+  assert.equal(existsSync(entry), false);
+  assert.equal(await again.getAttribute("aria-checked"), "false");
+});
+
 test("a backup exported from the tab restores the journal as it was", async () => {
   const home = await makeHome();
   const answers = path.join(home, "dialogs.json");
@@ -54,7 +86,7 @@ test("a backup exported from the tab restores the journal as it was", async () =
   const folder = path.join(home, "backups");
   await mkdir(folder);
   const file = path.join(folder, "journal.tavrin.enc");
-  const app = await start({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
+  const app = await launch({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
 
   const day = "2024-03-01";
   const save = (memory) =>
