@@ -19,6 +19,7 @@
 #include "ipc/dispatcher.h"
 #include "process.h"
 #include "synthetic_journal.h"
+#include "util/allocator.h"
 
 namespace journaling_app::bench {
 namespace {
@@ -258,6 +259,7 @@ bool report() {
 
 int main(int argc, char** argv) {
   using namespace journaling_app::bench;
+  journaling_app::util::keep_large_blocks_in_heap();  // as the program does
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

@@ -11,6 +11,7 @@
 #include "host/startup.h"
 #include "shell/generated_context.h"
 #include "shell/shell.h"
+#include "util/allocator.h"
 
 namespace journaling_app {
 
@@ -59,6 +60,7 @@ void* build_context(void* data) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  util::keep_large_blocks_in_heap();
   shell::ShellOptions options;
   options.args.assign(argv, argv + argc);
 #ifdef TAVRIN_E2E
