@@ -52,6 +52,8 @@ const nonEmpty = (text: string | null): text is string =>
 const nonBlank = (text: string | null): text is string =>
   text !== null && text.trim() !== "";
 
+const WHITE_SPACE_RUN = /\s+/g;
+
 export interface JournalStats {
   totalEntries: number;
   totalGratitudes: number;
@@ -74,7 +76,7 @@ export function computeStats(entries: JournalEntry[]): JournalStats {
     if (nonEmpty(entry.journal)) {
       journalEntriesCount++;
       // Leading or trailing white space gives an empty piece, which counts.
-      words += entry.journal.split(/\s+/).length;
+      words += (entry.journal.match(WHITE_SPACE_RUN)?.length ?? 0) + 1;
     }
   }
   return {

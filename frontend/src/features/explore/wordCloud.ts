@@ -41,14 +41,13 @@ export function computeWordFrequencies(
 ): WordFrequency[] {
   // A Map keeps first-seen order, which breaks ties between equal counts.
   const counts = new Map<string, number>();
+  const longEnough = new RegExp(`\\w{${Math.max(1, minWordLength)},}`, "g");
   const countText = (text: string | null) => {
     if (!text) return;
-    const pieces = text
-      .toLowerCase()
-      .replace(/[^\w\s]/g, " ")
-      .split(/\s+/);
-    for (const piece of pieces) {
-      if (piece.length < minWordLength || excludeWords.has(piece)) continue;
+    // Every character outside A-Z, 0-9 and "_" separates words, so the words
+    // are exactly the runs of word characters; shorter runs are skipped.
+    for (const piece of text.toLowerCase().match(longEnough) ?? []) {
+      if (excludeWords.has(piece)) continue;
       counts.set(piece, (counts.get(piece) ?? 0) + 1);
     }
   };
