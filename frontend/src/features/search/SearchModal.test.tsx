@@ -106,7 +106,9 @@ describe("SearchModal searching", () => {
       "2",
     ]);
     expect(rows()[0]).toHaveTextContent("Sunny walk");
-    expect(rows()[0]).toHaveTextContent("Gratitude • Sat, Mar 1, 2025");
+    expect(rows()[0]).toHaveTextContent(
+      /^Gratitude2025-03-01Gratitude • Sat, Mar 1, 2025Sunny walk$/,
+    );
     expect(rows()[1]).toHaveTextContent("Walked far.");
     expect(rows()[2]).toHaveTextContent("A walk in the snow");
     expect(screen.getByText("3")).toBeVisible();

@@ -37,7 +37,7 @@ export const SEARCH_DEBOUNCE_MS = 150;
 const ROW_HEIGHT = 104;
 const ROW_STRIDE = ROW_HEIGHT + 4;
 const LIST_PADDING = 8;
-const OVERSCAN = 6;
+const OVERSCAN = 3;
 // Before the first layout (and where there is none) assume a full dialog.
 const FALLBACK_VIEW_HEIGHT = 600;
 

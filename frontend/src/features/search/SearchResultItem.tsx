@@ -45,8 +45,8 @@ export function SearchResultItem({
     >
       <span className="flex items-center gap-2">
         {result.icon}
-        <Badge variant="secondary" className="capitalize">
-          {result.type}
+        <Badge variant="secondary">
+          {result.type[0].toUpperCase() + result.type.slice(1)}
         </Badge>
         <span className="text-xs text-muted-foreground">{result.date}</span>
       </span>
