@@ -1,18 +1,64 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useMemo, useState } from "react";
 import { Settings } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Toaster } from "@/components/ui/toaster";
 import { CalendarView } from "@/features/calendar/CalendarView";
+import { ExploreView } from "@/features/explore/ExploreView";
+import { EntryDetailDialog } from "@/features/search/EntryDetailDialog";
+import { SearchModal } from "@/features/search/SearchModal";
+import { toMonthEntries } from "@/features/search/searchLogic";
+import type { MatchedContent } from "@/features/search/searchResult";
 import { TodayView } from "@/features/today/TodayView";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import { watchPrimaryColor } from "@/features/theme/primaryColor";
 import { ThemeToggle } from "@/features/theme/ThemeToggle";
 import { SettingsDialog } from "@/features/settings-dialog";
+import { getAllEntriesForSearch, getEntryByDate } from "@/lib/commands";
+import type { DayData, JournalEntry } from "@/lib/records";
+import { toast } from "@/lib/toast";
 
 export default function App() {
   const { settings } = useSettings();
-  const [view, setView] = useState<"calendar" | "today">("calendar");
+  const [view, setView] = useState<"calendar" | "today" | "explore">(
+    "calendar",
+  );
   const [showSettings, setShowSettings] = useState(false);
+
+  // A stand-in for the root screen's search wiring until the shell lands.
+  const [searchDays, setSearchDays] = useState<Record<string, DayData>>({});
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [initialQuery, setInitialQuery] = useState("");
+  const [detail, setDetail] = useState<{
+    entry: JournalEntry;
+    query: string;
+    matched: MatchedContent;
+  } | null>(null);
+  const reloadSearch = useCallback(() => {
+    getAllEntriesForSearch()
+      .then((days) =>
+        setSearchDays(
+          Object.fromEntries(
+            days.flatMap((d) => (d.entry ? [[d.entry.date, d]] : [])),
+          ),
+        ),
+      )
+      .catch((error) =>
+        console.error("Failed to load all entries for search:", error),
+      );
+  }, []);
+  const openSearch = useCallback(() => setSearchOpen(true), []);
+  useEffect(() => {
+    reloadSearch();
+    const onKeyDown = (event: KeyboardEvent) => {
+      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "k") {
+        event.preventDefault();
+        openSearch();
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [reloadSearch, openSearch]);
+  const monthEntries = useMemo(() => toMonthEntries(searchDays), [searchDays]);
 
   useEffect(
     () => watchPrimaryColor(settings.primaryColor),
@@ -41,13 +87,26 @@ export default function App() {
           >
             ✨ Today
           </Button>
+          <Button
+            variant={view === "explore" ? "default" : "ghost"}
+            onClick={() => setView("explore")}
+          >
+            🔍 Explore
+          </Button>
           <ThemeToggle />
         </nav>
       </header>
       {view === "calendar" ? (
         <CalendarView settings={settings} />
+      ) : view === "today" ? (
+        <TodayView settings={settings} onEntryChange={reloadSearch} />
       ) : (
-        <TodayView settings={settings} />
+        <ExploreView
+          onOpenSearch={(word) => {
+            openSearch();
+            setTimeout(() => setInitialQuery(word), 100);
+          }}
+        />
       )}
       <Button
         variant="outline"
@@ -63,6 +122,51 @@ export default function App() {
         isOpen={showSettings}
         onClose={() => setShowSettings(false)}
         initialTab="general"
+      />
+      <SearchModal
+        open={searchOpen}
+        onOpenChange={(open) => {
+          setSearchOpen(open);
+          if (!open) setInitialQuery("");
+        }}
+        monthEntries={monthEntries}
+        goals={[]}
+        initialQuery={initialQuery}
+        onTodoCreated={reloadSearch}
+        onSelectResult={(result, query) => {
+          getEntryByDate(result.date)
+            .then(({ entry }) => {
+              if (entry) {
+                setDetail({
+                  entry,
+                  query,
+                  matched: { type: result.type, text: result.content },
+                });
+              } else {
+                toast({
+                  title: "Entry not found",
+                  description: "Could not load the entry for this date",
+                  variant: "destructive",
+                });
+              }
+            })
+            .catch((error) => {
+              console.error("Failed to load entry:", error);
+              toast({
+                title: "Error",
+                description: "Failed to load the entry",
+                variant: "destructive",
+              });
+            });
+        }}
+      />
+      <EntryDetailDialog
+        open={detail !== null}
+        onOpenChange={(open) => !open && setDetail(null)}
+        entry={detail?.entry ?? null}
+        searchQuery={detail?.query}
+        matchedContent={detail?.matched}
+        onEditEntry={() => setView("calendar")}
       />
       <Toaster />
     </div>
