@@ -54,6 +54,39 @@ function StatCard({
   );
 }
 
+/** A titled row of buttons of which one is chosen. */
+function ChoiceGroup<T extends string>({
+  title,
+  choices,
+  selected,
+  onSelect,
+}: {
+  title: string;
+  choices: Array<{ id: T; label: string; icon?: React.ReactNode }>;
+  selected: T;
+  onSelect: (id: T) => void;
+}) {
+  return (
+    <div className="flex flex-col gap-2">
+      <span className="text-sm font-medium">{title}</span>
+      <div className="flex flex-wrap gap-2">
+        {choices.map((choice) => (
+          <Button
+            key={choice.id}
+            size="sm"
+            variant={selected === choice.id ? "default" : "outline"}
+            aria-pressed={selected === choice.id}
+            onClick={() => onSelect(choice.id)}
+          >
+            {choice.icon}
+            {choice.label}
+          </Button>
+        ))}
+      </div>
+    </div>
+  );
+}
+
 export function ExploreView({ onOpenSearch }: ExploreViewProps) {
   const { settings } = useSettings();
   const mono = settings.useMonochromeIcons;
@@ -230,48 +263,29 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
             onChange={(e) => setSearchText(e.target.value)}
           />
           <div className="grid gap-4 md:grid-cols-3">
-            <div className="flex flex-col gap-2">
-              <span className="text-sm font-medium">Time Period</span>
-              <div className="flex flex-wrap gap-2">
-                {PERIODS.map((p) => (
-                  <Button
-                    key={p.id}
-                    size="sm"
-                    variant={period === p.id ? "default" : "outline"}
-                    aria-pressed={period === p.id}
-                    onClick={() => setPeriod(p.id)}
-                  >
-                    {p.button}
-                  </Button>
-                ))}
-              </div>
-            </div>
-            <div className="flex flex-col gap-2">
-              <span className="text-sm font-medium">Content Type</span>
-              <div className="flex flex-wrap gap-2">
-                {CONTENT_FILTERS.map((f) => (
-                  <Button
-                    key={f.id}
-                    size="sm"
-                    variant={content === f.id ? "default" : "outline"}
-                    aria-pressed={content === f.id}
-                    onClick={() => setContent(f.id)}
-                  >
-                    {f.emoji && (
-                      <EmojiIcon
-                        useMonochromeIcons={mono}
-                        emoji={f.emoji}
-                        size={12}
-                        className={
-                          content === f.id ? "text-white" : "text-primary"
-                        }
-                      />
-                    )}
-                    {f.label}
-                  </Button>
-                ))}
-              </div>
-            </div>
+            <ChoiceGroup
+              title="Time Period"
+              choices={PERIODS.map((p) => ({ id: p.id, label: p.button }))}
+              selected={period}
+              onSelect={setPeriod}
+            />
+            <ChoiceGroup
+              title="Content Type"
+              choices={CONTENT_FILTERS.map((f) => ({
+                id: f.id,
+                label: f.label,
+                icon: f.emoji && (
+                  <EmojiIcon
+                    useMonochromeIcons={mono}
+                    emoji={f.emoji}
+                    size={12}
+                    className={content === f.id ? "text-white" : "text-primary"}
+                  />
+                ),
+              }))}
+              selected={content}
+              onSelect={setContent}
+            />
             <div className="flex flex-col gap-2">
               <span className="text-sm font-medium">Sort &amp; More</span>
               <div className="flex flex-wrap gap-2">
