@@ -4,7 +4,9 @@ import {
   type ExploreFilters,
   buildCopyText,
   computeStats,
+  countPieces,
   filterEntries,
+  isWhiteSpace,
   nextSort,
 } from "./exploreLogic";
 import { STOP_WORDS, computeWordFrequencies, wordStyle } from "./wordCloud";
@@ -69,6 +71,28 @@ describe("computeStats", () => {
     [[entry("a", { journal: "a b c" }), entry("b", { journal: "d b" })], 3],
   ])("averages %j to %i words", (entries, average) => {
     expect(computeStats(entries).avgWordsPerJournal).toBe(average);
+  });
+});
+
+describe("countPieces", () => {
+  it("knows white space exactly as regular expressions do", () => {
+    for (let code = 0; code <= 0xffff; code++) {
+      const expected = /\s/.test(String.fromCharCode(code));
+      if (isWhiteSpace(code) !== expected) {
+        throw new Error(`U+${code.toString(16)}: expected ${expected}`);
+      }
+    }
+  });
+
+  it.each([
+    "",
+    "one",
+    "one two",
+    "  padded  ",
+    "a\n\n\tb\u00a0c\u3000d",
+    "\u2028",
+  ])("counts the pieces of %j as split does", (text) => {
+    expect(countPieces(text)).toBe(text.split(/\s+/).length);
   });
 });
 

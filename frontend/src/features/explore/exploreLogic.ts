@@ -52,7 +52,37 @@ const nonEmpty = (text: string | null): text is string =>
 const nonBlank = (text: string | null): text is string =>
   text !== null && text.trim() !== "";
 
-const WHITE_SPACE_RUN = /\s+/g;
+/** Whether a UTF-16 code unit is white space as /\s/ has it. */
+export function isWhiteSpace(code: number): boolean {
+  if (code <= 32) return code === 32 || (code >= 9 && code <= 13);
+  if (code < 0xa0) return false;
+  return (
+    code === 0xa0 ||
+    code === 0x1680 ||
+    (code >= 0x2000 && code <= 0x200a) ||
+    code === 0x2028 ||
+    code === 0x2029 ||
+    code === 0x202f ||
+    code === 0x205f ||
+    code === 0x3000 ||
+    code === 0xfeff
+  );
+}
+
+/**
+ * How many pieces splitting `text` at every run of white space gives, empty
+ * ones at the ends included, counted without making the pieces.
+ */
+export function countPieces(text: string): number {
+  let pieces = 1;
+  let inSpace = false;
+  for (let i = 0; i < text.length; i++) {
+    const space = isWhiteSpace(text.charCodeAt(i));
+    if (space && !inSpace) pieces++;
+    inSpace = space;
+  }
+  return pieces;
+}
 
 export interface JournalStats {
   totalEntries: number;
@@ -76,7 +106,7 @@ export function computeStats(entries: JournalEntry[]): JournalStats {
     if (nonEmpty(entry.journal)) {
       journalEntriesCount++;
       // Leading or trailing white space gives an empty piece, which counts.
-      words += (entry.journal.match(WHITE_SPACE_RUN)?.length ?? 0) + 1;
+      words += countPieces(entry.journal);
     }
   }
   return {

@@ -1,4 +1,5 @@
 import type { JournalEntry } from "@/lib/records";
+import { WordCounter } from "./wordCounter";
 
 export const STOP_WORDS: ReadonlySet<string> = new Set(
   (
@@ -39,26 +40,21 @@ export function computeWordFrequencies(
     excludeWords = STOP_WORDS,
   }: WordFrequencyOptions = {},
 ): WordFrequency[] {
-  // A Map keeps first-seen order, which breaks ties between equal counts.
-  const counts = new Map<string, number>();
-  const longEnough = new RegExp(`\\w{${Math.max(1, minWordLength)},}`, "g");
-  const countText = (text: string | null) => {
-    if (!text) return;
-    // Every character outside A-Z, 0-9 and "_" separates words, so the words
-    // are exactly the runs of word characters; shorter runs are skipped.
-    for (const piece of text.toLowerCase().match(longEnough) ?? []) {
-      if (excludeWords.has(piece)) continue;
-      counts.set(piece, (counts.get(piece) ?? 0) + 1);
-    }
-  };
+  const counter = new WordCounter();
   for (const entry of entries) {
-    countText(entry.journal);
-    countText(entry.memory);
-    entry.gratitudes.forEach(countText);
-    entry.accomplishments.forEach(countText);
+    if (entry.journal) counter.add(entry.journal);
+    if (entry.memory) counter.add(entry.memory);
+    entry.gratitudes.forEach((item) => counter.add(item));
+    entry.accomplishments.forEach((item) => counter.add(item));
   }
+  // First-seen order breaks ties between equal counts (the sort is stable).
+  const counts = counter
+    .entries()
+    .filter(
+      ([word]) => word.length >= minWordLength && !excludeWords.has(word),
+    );
 
-  const kept = [...counts]
+  const kept = counts
     .sort((a, b) => b[1] - a[1])
     .slice(0, maxWords)
     .map(([text, count]) => ({ text, count }));
