@@ -25,7 +25,7 @@ import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder } from "selenium-webdriver";
+import { Builder, By } from "selenium-webdriver";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../../..");
@@ -194,8 +194,17 @@ export function isRunning(pid) {
 
 /** One running program with its driver. */
 export class App {
-  constructor({ home, env, args, driver, driverProcess, pid, log }) {
-    Object.assign(this, { home, env, args, driver, driverProcess, pid, log });
+  constructor({ home, env, args, prompts, driver, driverProcess, pid, log }) {
+    Object.assign(this, {
+      home,
+      env,
+      args,
+      prompts,
+      driver,
+      driverProcess,
+      pid,
+      log,
+    });
   }
 
   /** The data directory of this instance. */
@@ -258,6 +267,20 @@ export class App {
     return this.driver.executeScript("return window.__e2eEvents || [];");
   }
 
+  /** Closes the first-run tour that a fresh data home shows over the journal. */
+  async skipTour() {
+    const skip = By.css('[aria-label="Skip onboarding"]');
+    const button = await waitFor(
+      async () => (await this.driver.findElements(skip))[0],
+      "the first-run tour",
+    );
+    await button.click();
+    await waitFor(
+      async () => (await this.driver.findElements(skip)).length === 0,
+      "the tour to close",
+    );
+  }
+
   /** Saves a PNG of the page under frontend/test-results/e2e and returns its path. */
   async screenshot(name) {
     await mkdir(resultsDir, { recursive: true });
@@ -296,6 +319,7 @@ export class App {
       home: this.home,
       env: this.env,
       args: this.args,
+      prompts: this.prompts,
       ...options,
     });
   }
@@ -304,9 +328,10 @@ export class App {
 /**
  * Starts the program through a WebKitWebDriver of its own and waits until its page has loaded.
  * `home`: an existing home folder (default: a new one); `env`: extra environment variables;
- * `args`: program arguments after "--automation".
+ * `args`: program arguments after "--automation". `prompts`: "ignore" leaves the page's alert and
+ * confirmation boxes open for the test to answer (by default the driver dismisses them).
  */
-export async function startApp({ home, env = {}, args = [] } = {}) {
+export async function startApp({ home, env = {}, args = [], prompts } = {}) {
   if (!existsSync(binary)) {
     throw new Error(`${binary} is missing: build the e2e preset first`);
   }
@@ -330,6 +355,7 @@ export async function startApp({ home, env = {}, args = [] } = {}) {
   const capabilities = {
     browserName: "tavrin",
     "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+    ...(prompts ? { unhandledPromptBehavior: prompts } : {}),
   };
   const driver = await new Builder()
     .usingServer(`http://127.0.0.1:${port}`)
@@ -342,9 +368,15 @@ export async function startApp({ home, env = {}, args = [] } = {}) {
   });
   await waitFor(
     () =>
-      driver.executeScript(
-        "return document.readyState === 'complete' && location.href.startsWith('tavrin://');",
-      ),
+      driver
+        .executeScript(
+          "return document.readyState === 'complete' && location.href.startsWith('tavrin://');",
+        )
+        .catch((error) => {
+          // Only a page whose scripts run can have asked something.
+          if (prompts && error.name === "UnexpectedAlertOpenError") return true;
+          throw error;
+        }),
     "the page to load",
   );
   const pid = await findAppPid(driverProcess.pid);
@@ -352,6 +384,7 @@ export async function startApp({ home, env = {}, args = [] } = {}) {
     home,
     env,
     args,
+    prompts,
     driver,
     driverProcess,
     pid,

@@ -23,13 +23,15 @@ const quickAccess = async (app) =>
 describe("global shortcut", () => {
   test("a keystroke shows the hidden window and tells the page twice", async () => {
     const app = await launch();
+    // The page registers its stored default at start as well; with the same text, whichever
+    // registration comes last leaves the same combination.
     const registered = await app.invoke("register_global_shortcut", {
-      shortcut: "CmdOrCtrl+Shift+J",
+      shortcut: "CmdOrCtrl+Alt+Ctrl+T",
     });
     assert.deepEqual(registered, {
       data: {
         message: "Global shortcut registered successfully",
-        shortcut: "CmdOrCtrl+Shift+J",
+        shortcut: "CmdOrCtrl+Alt+Ctrl+T",
       },
       success: true,
     });
@@ -41,7 +43,7 @@ describe("global shortcut", () => {
     await waitFor(async () => !(await app.windowShown()), "the window to hide");
 
     await app.recordEvents("quick-journal-access");
-    await xdotool("key", "--clearmodifiers", "ctrl+shift+j");
+    await xdotool("key", "--clearmodifiers", "ctrl+alt+t");
     await waitFor(() => app.windowShown(), "the window to come back");
     await waitFor(
       async () => (await quickAccess(app)).length === 2,

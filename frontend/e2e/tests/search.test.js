@@ -24,6 +24,7 @@ async function clickButton(label) {
 describe("search", () => {
   test("finds a word written a moment ago and opens its day", async () => {
     app = await startApp();
+    await app.skipTour();
     const { driver } = app;
     const today = await driver.executeScript(
       `const d = new Date();

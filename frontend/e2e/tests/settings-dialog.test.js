@@ -48,6 +48,7 @@ const autostartSwitch = (app) =>
 
 test("'Start at login' writes and removes the autostart entry", async () => {
   const app = await launch();
+  await app.skipTour();
   const entry = path.join(
     app.home,
     "config",
@@ -87,6 +88,7 @@ test("a backup exported from the tab restores the journal as it was", async () =
   await mkdir(folder);
   const file = path.join(folder, "journal.tavrin.enc");
   const app = await launch({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
+  await app.skipTour();
 
   const day = "2024-03-01";
   const save = (memory) =>

@@ -32,6 +32,7 @@ async function clickToggle(app, label) {
 test("the chosen theme and a changed setting survive a restart", async () => {
   const app = await startApp();
   running.add(app);
+  await app.skipTour();
 
   // First start: the system theme, the defaults stored at once, gold applied.
   await waitFor(

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdir, readFile, stat } from "node:fs/promises";
+import { mkdir, readFile, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -189,29 +189,49 @@ describe("bridge", () => {
   });
 
   test("backup files named on the command line reach the page once each, in order", async () => {
+    // Two backups of one day, told apart by their text.
+    const source = await makeHome();
+    const answers = path.join(source, "dialogs.json");
+    const exporter = await launch({
+      home: source,
+      env: { TAVRIN_E2E_DIALOGS: answers },
+    });
+    const backups = {};
+    for (const name of ["first", "second"]) {
+      backups[name] = path.join(source, `${name}.tavrin`);
+      await writeFile(answers, JSON.stringify({ save: backups[name] }));
+      await exporter.invoke("entries_upsert", {
+        date: "2024-05-06",
+        gratitudes: [],
+        memory: null,
+        accomplishments: [],
+        journal: name,
+      });
+      await exporter.invoke("database_export");
+    }
+    await stop(exporter);
+
+    // The page asks about each file as it arrives: yes to the first, no to the next.
     const app = await launch({
-      args: [
-        "first.tavrin",
-        "skip.TAVRIN",
-        "skip.tavrin.enc",
-        "/tmp/second.tavrin",
-      ],
+      args: [backups.first, "skip.TAVRIN", "skip.tavrin.enc", backups.second],
+      prompts: "ignore",
     });
-    assert.deepEqual(await app.recordEvents("tavrin-file-opened"), {
-      resolved: true,
-      text: "null",
-    });
+    for (const accept of [true, false]) {
+      const prompt = await waitFor(
+        () => app.driver.switchTo().alert(),
+        "an import confirmation",
+      );
+      await (accept ? prompt.accept() : prompt.dismiss());
+    }
     await waitFor(
-      async () => (await app.recordedEvents()).length >= 2,
-      "the file-open events",
+      async () =>
+        (await app.invoke("entries_get_by_date", { date: "2024-05-06" })).data
+          .entry?.journal === "first",
+      "the first file imported",
     );
-    // A second subscription gets nothing again: each event went out once.
-    await app.post({ listen: "tavrin-file-opened" });
-    await sleep(500);
-    assert.deepEqual(await app.recordedEvents(), [
-      { name: "tavrin-file-opened", payload: "first.tavrin" },
-      { name: "tavrin-file-opened", payload: "/tmp/second.tavrin" },
-    ]);
+    // The reloaded page subscribes again and gets nothing again: each event went out once.
+    await sleep(3000);
+    await assert.rejects(app.driver.switchTo().alert());
     await stop(app);
   });
 });
@@ -264,6 +284,7 @@ describe("links", () => {
     const home = await makeHome();
     const { opened, path: PATH } = await fakeXdgOpen(home);
     const app = await launch({ home, env: { PATH } });
+    await app.skipTour();
     await app.driver.executeScript(`
       for (const [id, href, target] of [
         ["outside", "https://example.com/blank", "_blank"],

@@ -49,6 +49,7 @@ const entryOf = async (app, date) =>
 describe("Today view", () => {
   test("what is typed is saved after the pause and is there after a restart", async () => {
     const app = await launch();
+    await app.skipTour();
     const today = await pageDayKey(app);
     await clickButton(app, "Today");
     const memory = await waitFor(
@@ -100,6 +101,7 @@ describe("Today view", () => {
 describe("calendar view", () => {
   test("shows a day's flags and edits another day", async () => {
     const app = await launch();
+    await app.skipTour();
     // Last month's days are all in the past, so their field cards are shown.
     const flagged = await pageDayKey(app, -1, 10);
     const edited = await pageDayKey(app, -1, 12);

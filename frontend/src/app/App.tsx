@@ -1,174 +1,471 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import {
+  type ReactNode,
+  useCallback,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+} from "react";
 import { Settings } from "lucide-react";
+import { CalendarIcon, DocumentIcon, SearchIcon } from "@/components/icons";
 import { Button } from "@/components/ui/button";
 import { Toaster } from "@/components/ui/toaster";
-import { CalendarView } from "@/features/calendar/CalendarView";
+import { invokeRaw } from "@/lib/bridge";
+import { type Envelope, getAllEntriesForSearch } from "@/lib/commands";
+import { useBackendEvent } from "@/lib/events";
+import type { DayData } from "@/lib/records";
+import { AuthLoadingScreen } from "@/features/auth/AuthLoadingScreen";
+import { LockScreen } from "@/features/auth/LockScreen";
+import { useAuth } from "@/features/auth/AuthProvider";
+import {
+  type CalendarNavigation,
+  CalendarView,
+} from "@/features/calendar/CalendarView";
+import type {
+  EnterZen,
+  FieldSetters,
+} from "@/features/editor/CalendarEntryEditor";
+import type { ShortFields } from "@/features/editor/aiActions";
 import { ExploreView } from "@/features/explore/ExploreView";
+import {
+  OnboardingCarousel,
+  RatingPrompt,
+  useOnboarding,
+  useRatingPrompt,
+} from "@/features/onboarding";
+import { useQuickAccessShortcut } from "@/features/quick-access/useQuickAccessShortcut";
 import { EntryDetailDialog } from "@/features/search/EntryDetailDialog";
 import { SearchModal } from "@/features/search/SearchModal";
 import { toMonthEntries } from "@/features/search/searchLogic";
-import type { MatchedContent } from "@/features/search/searchResult";
-import { TodayView } from "@/features/today/TodayView";
+import type { SearchResult } from "@/features/search/searchResult";
 import { useSettings } from "@/features/settings/SettingsProvider";
-import { watchPrimaryColor } from "@/features/theme/primaryColor";
-import { ThemeToggle } from "@/features/theme/ThemeToggle";
 import { SettingsDialog } from "@/features/settings-dialog";
-import { getAllEntriesForSearch, getEntryByDate } from "@/lib/commands";
-import type { DayData, JournalEntry } from "@/lib/records";
-import { toast } from "@/lib/toast";
+import { useTheme } from "@/features/theme/ThemeProvider";
+import { ThemeToggle } from "@/features/theme/ThemeToggle";
+import { watchPrimaryColor } from "@/features/theme/primaryColor";
+import { type TodayViewHandle, TodayView } from "@/features/today/TodayView";
+import { QuickTodoDialog } from "@/features/todos/QuickTodoDialog";
+import { UncompletedTodosDialog } from "@/features/todos/UncompletedTodosDialog";
+import { ZenWriter } from "@/features/zen/ZenWriter";
+import { KeyboardShortcutsDialog } from "./KeyboardShortcutsDialog";
+import { useEntrySelection } from "./useEntrySelection";
+import { importOpenedFile } from "./importOpenedFile";
+import { type ViewMode, useKeyboardShortcuts } from "./useKeyboardShortcuts";
+
+/** After a quick-access event, the Today view has this long to come up. */
+export const QUICK_ACCESS_ZEN_DELAY_MS = 200;
+/** Explore's word reaches the opened search after this pause. */
+export const SEARCH_QUERY_DELAY_MS = 100;
+/** A todo created over the zen writer hands the focus back after this pause. */
+export const ZEN_REFOCUS_DELAY_MS = 100;
+
+interface ZenState {
+  isActive: boolean;
+  text: string;
+  textSetter?: (text: string) => void;
+  fontSize: number;
+  saveFn?: (text: string) => Promise<void>;
+  fieldSetters?: FieldSetters;
+  fieldGetters?: () => ShortFields;
+}
+
+const CLOSED_ZEN: Omit<ZenState, "fontSize"> = {
+  isActive: false,
+  text: "",
+  textSetter: undefined,
+  saveFn: undefined,
+  fieldSetters: undefined,
+  fieldGetters: undefined,
+};
+
+const VIEWS: Array<{
+  id: ViewMode;
+  emoji: string;
+  label: string;
+  icon: typeof CalendarIcon;
+}> = [
+  { id: "calendar", emoji: "📅", label: "Calendar", icon: CalendarIcon },
+  { id: "today", emoji: "✨", label: "Today", icon: DocumentIcon },
+  { id: "explore", emoji: "🔍", label: "Explore", icon: SearchIcon },
+];
+
+const noop = () => {};
+
+/** Every day with an entry, by day key; undefined when the journal cannot be read. */
+async function loadSearchDays(): Promise<Record<string, DayData> | undefined> {
+  try {
+    const days = await getAllEntriesForSearch();
+    const map: Record<string, DayData> = {};
+    for (const day of days) if (day.entry) map[day.entry.date] = day;
+    return map;
+  } catch (error) {
+    console.error("Failed to load all entries for search:", error);
+    return undefined;
+  }
+}
 
 export default function App() {
   const { settings } = useSettings();
-  const [view, setView] = useState<"calendar" | "today" | "explore">(
-    "calendar",
-  );
-  const [showSettings, setShowSettings] = useState(false);
+  const { theme, setTheme } = useTheme();
+  const auth = useAuth();
+  const { showOnboarding, completeOnboarding } = useOnboarding();
+  const rating = useRatingPrompt();
 
-  // A stand-in for the root screen's search wiring until the shell lands.
-  const [searchDays, setSearchDays] = useState<Record<string, DayData>>({});
-  const [searchOpen, setSearchOpen] = useState(false);
-  const [initialQuery, setInitialQuery] = useState("");
-  const [detail, setDetail] = useState<{
-    entry: JournalEntry;
-    query: string;
-    matched: MatchedContent;
-  } | null>(null);
-  const reloadSearch = useCallback(() => {
-    getAllEntriesForSearch()
-      .then((days) =>
-        setSearchDays(
-          Object.fromEntries(
-            days.flatMap((d) => (d.entry ? [[d.entry.date, d]] : [])),
-          ),
-        ),
-      )
-      .catch((error) =>
-        console.error("Failed to load all entries for search:", error),
-      );
-  }, []);
-  const openSearch = useCallback(() => setSearchOpen(true), []);
+  const [view, setView] = useState<ViewMode>("calendar");
+  const viewRef = useRef(view);
   useEffect(() => {
-    reloadSearch();
-    const onKeyDown = (event: KeyboardEvent) => {
-      if ((event.metaKey || event.ctrlKey) && event.key.toLowerCase() === "k") {
-        event.preventDefault();
-        openSearch();
-      }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [reloadSearch, openSearch]);
+    viewRef.current = view;
+  });
+  const today = useRef<TodayViewHandle>(null);
+
+  const [showHelp, setShowHelp] = useState(false);
+  const [showSearch, setShowSearch] = useState(false);
+  const [showSettings, setShowSettings] = useState(false);
+  const [showTodo, setShowTodo] = useState(false);
+  const [showTodoList, setShowTodoList] = useState(false);
+  const [searchQuery, setSearchQuery] = useState("");
+  const [searchDays, setSearchDays] = useState<Record<string, DayData>>({});
+  const [calendarNav, setCalendarNav] = useState<CalendarNavigation | null>(
+    null,
+  );
+  const [zenOnMount, setZenOnMount] = useState(false);
+  const jumpedToToday = useRef(false);
+  const [todoRefresh, setTodoRefresh] = useState(0);
+
+  // Zen state is read by handlers that run between renders (a key press right
+  // after typing), so a ref holds the latest next to the drawn state.
+  const [zen, setZen] = useState<ZenState>({ ...CLOSED_ZEN, fontSize: 18 });
+  const zenRef = useRef(zen);
+  const updateZen = useCallback((change: Partial<ZenState>) => {
+    zenRef.current = { ...zenRef.current, ...change };
+    setZen(zenRef.current);
+  }, []);
+
+  // ---- Search data -------------------------------------------------------
+  const loadSearchData = useCallback(
+    () => loadSearchDays().then((days) => days && setSearchDays(days)),
+    [],
+  );
   const monthEntries = useMemo(() => toMonthEntries(searchDays), [searchDays]);
+
+  const openSearch = useCallback(
+    (open: boolean) => {
+      setShowSearch(open);
+      // Text written since the last load must be findable.
+      if (open) void loadSearchData();
+      else setSearchQuery("");
+    },
+    [loadSearchData],
+  );
+
+  // ---- Start-up steps ----------------------------------------------------
+  useEffect(() => {
+    if (!settings.focusOnTodayAtStartup || jumpedToToday.current) return;
+    jumpedToToday.current = true;
+    setView("today");
+    setZenOnMount(true);
+  }, [settings.focusOnTodayAtStartup]);
+
+  useEffect(() => {
+    void loadSearchData();
+  }, [loadSearchData]);
+
+  const handleQuickAccess = useCallback(async () => {
+    try {
+      await invokeRaw("focus_window");
+    } catch (error) {
+      console.error("Failed to handle global shortcut:", error);
+      return;
+    }
+    setView("today");
+    setTimeout(
+      () => today.current?.enterJournalZenMode(),
+      QUICK_ACCESS_ZEN_DELAY_MS,
+    );
+  }, []);
+  const onQuickAccess = useCallback(
+    () => void handleQuickAccess(),
+    [handleQuickAccess],
+  );
+  useQuickAccessShortcut(
+    settings.shortcuts.openAppAndFocusToday,
+    onQuickAccess,
+  );
+
+  useBackendEvent<string>(
+    "tavrin-file-opened",
+    (path) => void importOpenedFile(path),
+    "file-open",
+  );
+
+  const shortcut = settings.shortcuts.openAppAndFocusToday;
+  useEffect(() => {
+    if (shortcut.trim() === "") return;
+    invokeRaw<Envelope>("register_global_shortcut", { shortcut }).then(
+      (answer) => {
+        if (answer.success) {
+          console.log(`Global shortcut registered: ${shortcut}`);
+        } else {
+          console.error("Failed to register global shortcut:", answer.error);
+        }
+      },
+      (error: unknown) =>
+        console.error("Failed to register global shortcut:", error),
+    );
+  }, [shortcut]);
 
   useEffect(
     () => watchPrimaryColor(settings.primaryColor),
     [settings.primaryColor],
   );
 
-  return (
-    <div className="min-h-screen bg-background">
-      <header className="container flex items-center justify-between py-6">
-        <div>
-          <h1 className="text-4xl text-primary">Tavrin</h1>
-          <p className="text-muted-foreground">
-            Reflect, grow, and track your journey
-          </p>
-        </div>
-        <nav className="flex items-center gap-2">
-          <Button
-            variant={view === "calendar" ? "default" : "ghost"}
-            onClick={() => setView("calendar")}
-          >
-            📅 Calendar
-          </Button>
-          <Button
-            variant={view === "today" ? "default" : "ghost"}
-            onClick={() => setView("today")}
-          >
-            ✨ Today
-          </Button>
-          <Button
-            variant={view === "explore" ? "default" : "ghost"}
-            onClick={() => setView("explore")}
-          >
-            🔍 Explore
-          </Button>
-          <ThemeToggle />
-        </nav>
-      </header>
-      {view === "calendar" ? (
-        <CalendarView settings={settings} />
-      ) : view === "today" ? (
-        <TodayView settings={settings} onEntryChange={reloadSearch} />
-      ) : (
-        <ExploreView
-          onOpenSearch={(word) => {
-            openSearch();
-            setTimeout(() => setInitialQuery(word), 100);
-          }}
+  // ---- Zen ---------------------------------------------------------------
+  const onEnterZen = useCallback<EnterZen>(
+    (text, textSetter, saveFn, fieldSetters, fieldGetters) =>
+      updateZen({
+        isActive: true,
+        text,
+        textSetter,
+        saveFn,
+        fieldSetters,
+        fieldGetters,
+      }),
+    [updateZen],
+  );
+
+  const exitZen = useCallback(() => {
+    const { textSetter, text } = zenRef.current;
+    // The edited text goes back to the view that opened the writer.
+    textSetter?.(text);
+    updateZen(CLOSED_ZEN);
+  }, [updateZen]);
+
+  const onAutofillFields = useCallback((fields: Partial<ShortFields>) => {
+    const setters = zenRef.current.fieldSetters;
+    if (!setters) return;
+    for (const field of ["gratitude", "memory", "accomplishments"] as const) {
+      const value = fields[field];
+      if (value !== undefined) setters[field](value);
+    }
+  }, []);
+
+  const getFieldValues = useCallback(() => zenRef.current.fieldGetters!(), []);
+
+  // ---- Dialog answers ----------------------------------------------------
+  const onTodoCreated = useCallback(() => {
+    void loadSearchData();
+    setTodoRefresh((n) => n + 1);
+    if (zenRef.current.isActive) {
+      setTimeout(() => {
+        document
+          .querySelector<HTMLTextAreaElement>("[data-zen-writer] textarea")
+          ?.focus();
+      }, ZEN_REFOCUS_DELAY_MS);
+    }
+  }, [loadSearchData]);
+
+  const onOpenSearchFromExplore = useCallback(
+    (query: string) => {
+      openSearch(true);
+      setTimeout(() => setSearchQuery(query), SEARCH_QUERY_DELAY_MS);
+    },
+    [openSearch],
+  );
+
+  const selection = useEntrySelection({
+    view,
+    setView,
+    calendarNav,
+  });
+
+  const onSelectResult = useCallback(
+    (result: SearchResult, query: string) => {
+      void selection.showResult(result, query);
+    },
+    [selection],
+  );
+
+  const onEntryChange = useCallback(() => {
+    if (viewRef.current === "calendar") void loadSearchData();
+  }, [loadSearchData]);
+  const onZenMountHandled = useCallback(() => setZenOnMount(false), []);
+
+  // ---- Keyboard map ------------------------------------------------------
+  // What is written here goes nowhere: no view opened the writer.
+  const enterEmptyZen = useCallback(
+    () => updateZen({ ...CLOSED_ZEN, isActive: true, textSetter: noop }),
+    [updateZen],
+  );
+
+  useKeyboardShortcuts({
+    onSave: view === "today" ? () => void today.current?.save() : undefined,
+    viewMode: view,
+    setViewMode: setView,
+    navigateMonth: calendarNav?.navigateMonth ?? noop,
+    cycleCalendarFilter: calendarNav?.cycleFilter ?? noop,
+    selectedDate: calendarNav?.selectedDate ?? null,
+    setSelectedDate: calendarNav?.setSelectedDate ?? noop,
+    onEditSelectedDate: calendarNav?.onEditSelectedDate ?? noop,
+    navigateByWeeks: (direction) =>
+      void calendarNav?.navigateByWeeks(direction),
+    monthSummary: calendarNav?.monthSummary ?? [],
+    toggleTheme: () => setTheme(theme === "light" ? "dark" : "light"),
+    enterZen: enterEmptyZen,
+    exitZen,
+    zenMode: zen.isActive,
+    setShowSearchModal: openSearch,
+    setShowHelpModal: setShowHelp,
+    setShowSettingsModal: setShowSettings,
+    setShowTodoModal: setShowTodo,
+    setShowTodoListModal: setShowTodoList,
+  });
+
+  // ---- Screens -----------------------------------------------------------
+  let screen: ReactNode;
+  if (auth.isLoading) {
+    screen = <AuthLoadingScreen />;
+  } else if (auth.isAuthConfigured && !auth.isUnlocked) {
+    screen = <LockScreen onUnlocked={auth.unlock} />;
+  } else {
+    const mono = settings.useMonochromeIcons;
+    screen = (
+      <div className="min-h-screen bg-background">
+        {showOnboarding && (
+          <OnboardingCarousel onComplete={completeOnboarding} />
+        )}
+        {zen.isActive && (
+          <ZenWriter
+            value={zen.text}
+            onChange={(text) => updateZen({ text })}
+            onExit={exitZen}
+            fontSize={zen.fontSize}
+            setFontSize={(fontSize) => updateZen({ fontSize })}
+            onShowTodoModal={() => setShowTodo(true)}
+            todoRefreshTrigger={todoRefresh}
+            onSave={zen.saveFn}
+            onExternalChange={zen.textSetter}
+            onAutofillFields={zen.fieldSetters ? onAutofillFields : undefined}
+            getFieldValues={zen.fieldGetters ? getFieldValues : undefined}
+          />
+        )}
+
+        <header className="container mx-auto flex flex-wrap items-center justify-between gap-4 px-6 py-6">
+          <div>
+            <h1
+              title="Navigate to Calendar view"
+              onClick={() => setView("calendar")}
+              className="cursor-pointer font-serif text-5xl font-bold text-primary"
+            >
+              Tavrin
+            </h1>
+            <p className="text-muted-foreground">
+              Reflect, grow, and track your journey
+            </p>
+          </div>
+          <nav className="flex items-center gap-2">
+            {VIEWS.map(({ id, emoji, label, icon: Icon }) => (
+              <Button
+                key={id}
+                variant={view === id ? "default" : "ghost"}
+                aria-pressed={view === id}
+                onClick={() => setView(id)}
+              >
+                {mono ? (
+                  <>
+                    <Icon size={16} /> {label}
+                  </>
+                ) : (
+                  `${emoji} ${label}`
+                )}
+              </Button>
+            ))}
+            <ThemeToggle />
+          </nav>
+        </header>
+
+        <main>
+          {view === "calendar" && (
+            <CalendarView
+              settings={settings}
+              onEnterZen={onEnterZen}
+              onNavigationChange={setCalendarNav}
+            />
+          )}
+          {view === "today" && (
+            <TodayView
+              ref={today}
+              settings={settings}
+              onEnterZen={onEnterZen}
+              onEntryChange={onEntryChange}
+              shouldEnterZenOnMount={zenOnMount}
+              onZenMountHandled={onZenMountHandled}
+            />
+          )}
+          {view === "explore" && (
+            <ExploreView onOpenSearch={onOpenSearchFromExplore} />
+          )}
+        </main>
+
+        <Button
+          variant="outline"
+          size="icon"
+          title="Settings"
+          onClick={() => setShowSettings(true)}
+          className="fixed bottom-6 left-6 rounded-xl shadow-sm"
+        >
+          <Settings className="size-5" />
+          <span className="sr-only">Open settings</span>
+        </Button>
+
+        <KeyboardShortcutsDialog open={showHelp} onOpenChange={setShowHelp} />
+        <SearchModal
+          open={showSearch}
+          onOpenChange={openSearch}
+          monthEntries={monthEntries}
+          goals={[]}
+          initialQuery={searchQuery}
+          onSelectResult={onSelectResult}
+          onTodoCreated={onTodoCreated}
         />
-      )}
-      <Button
-        variant="outline"
-        size="icon"
-        title="Settings"
-        onClick={() => setShowSettings(true)}
-        className="fixed bottom-6 left-6 rounded-xl shadow-sm"
-      >
-        <Settings className="size-5" />
-        <span className="sr-only">Open settings</span>
-      </Button>
-      <SettingsDialog
-        isOpen={showSettings}
-        onClose={() => setShowSettings(false)}
-        initialTab="general"
-      />
-      <SearchModal
-        open={searchOpen}
-        onOpenChange={(open) => {
-          setSearchOpen(open);
-          if (!open) setInitialQuery("");
-        }}
-        monthEntries={monthEntries}
-        goals={[]}
-        initialQuery={initialQuery}
-        onTodoCreated={reloadSearch}
-        onSelectResult={(result, query) => {
-          getEntryByDate(result.date)
-            .then(({ entry }) => {
-              if (entry) {
-                setDetail({
-                  entry,
-                  query,
-                  matched: { type: result.type, text: result.content },
-                });
-              } else {
-                toast({
-                  title: "Entry not found",
-                  description: "Could not load the entry for this date",
-                  variant: "destructive",
-                });
-              }
-            })
-            .catch((error) => {
-              console.error("Failed to load entry:", error);
-              toast({
-                title: "Error",
-                description: "Failed to load the entry",
-                variant: "destructive",
-              });
-            });
-        }}
-      />
-      <EntryDetailDialog
-        open={detail !== null}
-        onOpenChange={(open) => !open && setDetail(null)}
-        entry={detail?.entry ?? null}
-        searchQuery={detail?.query}
-        matchedContent={detail?.matched}
-        onEditEntry={() => setView("calendar")}
-      />
+        <QuickTodoDialog
+          open={showTodo}
+          onOpenChange={setShowTodo}
+          onTodoCreated={onTodoCreated}
+        />
+        <UncompletedTodosDialog
+          open={showTodoList}
+          onOpenChange={setShowTodoList}
+        />
+        <SettingsDialog
+          isOpen={showSettings}
+          initialTab="general"
+          onClose={() => setShowSettings(false)}
+        />
+        <EntryDetailDialog
+          open={selection.detail !== null}
+          onOpenChange={(open) => {
+            if (!open) selection.closeDetail();
+          }}
+          entry={selection.detail?.entry ?? null}
+          searchQuery={selection.detail?.query}
+          matchedContent={selection.detail?.matched}
+          onEditEntry={selection.editEntry}
+        />
+        <RatingPrompt
+          open={rating.open}
+          onOpenChange={rating.onOpenChange}
+          onRate={rating.onRate}
+          onRemindLater={rating.onRemindLater}
+          onDismiss={rating.onDismiss}
+        />
+      </div>
+    );
+  }
+
+  return (
+    <>
+      {screen}
       <Toaster />
-    </div>
+    </>
   );
 }

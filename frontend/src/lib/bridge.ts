@@ -59,6 +59,10 @@ function dispatchEvent(name: string, payload: unknown): void {
   }
 }
 
+// The shell's entry point, set once as the page starts: a later subscription
+// must not replace whatever has wrapped it meanwhile.
+if (typeof window !== "undefined") window.__tavrinEvent = dispatchEvent;
+
 /**
  * Subscribes to a back-end event. Resolves once the shell has been told, with
  * a function that ends this subscription. The shell is asked for an event when
@@ -68,7 +72,6 @@ export async function listen<T = unknown>(
   name: string,
   handler: EventHandler<T>,
 ): Promise<Unlisten> {
-  window.__tavrinEvent = dispatchEvent;
   let handlers = listeners.get(name);
   const first = !handlers;
   if (!handlers) {

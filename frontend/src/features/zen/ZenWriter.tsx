@@ -394,7 +394,7 @@ export function ZenWriter(props: ZenWriterProps) {
           onChange={(event) => applyChange(event.target.value)}
           onKeyDown={onTextKeyDown}
           className={joinClassNames(
-            "min-h-[80vh] w-full resize-none overflow-hidden border-0 bg-transparent outline-none placeholder:text-muted-foreground",
+            "min-h-[80vh] w-full resize-none overflow-hidden border-0 bg-transparent shadow-none outline-none placeholder:text-muted-foreground focus:shadow-none focus-visible:shadow-none",
             aiAction !== null && "animate-pulse opacity-60",
           )}
           style={{

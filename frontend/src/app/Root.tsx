@@ -1,0 +1,20 @@
+import { AuthProvider } from "@/features/auth/AuthProvider";
+import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import { SyncProvider } from "@/features/sync/SyncProvider";
+import { ThemeProvider } from "@/features/theme/ThemeProvider";
+import App from "./App";
+
+/** The page's whole tree, outermost first. */
+export function Root() {
+  return (
+    <ThemeProvider defaultTheme="system" storageKey="journaling-app-theme">
+      <SettingsProvider>
+        <SyncProvider>
+          <AuthProvider>
+            <App />
+          </AuthProvider>
+        </SyncProvider>
+      </SettingsProvider>
+    </ThemeProvider>
+  );
+}
