@@ -1,0 +1,227 @@
+// The root screen end to end: the lock screen in front of a locked journal, a backup file given on
+// the command line, and the global shortcut that brings Today forward in the zen writer.
+
+import assert from "node:assert/strict";
+import { writeFile } from "node:fs/promises";
+import path from "node:path";
+import { after, describe, test } from "node:test";
+import { By, until } from "selenium-webdriver";
+import {
+  TIMEOUT_MS,
+  appsOfThisFile,
+  makeHome,
+  sleep,
+  waitFor,
+  xdotool,
+} from "../support/app.js";
+import { privateKeyring } from "../support/keyring.js";
+
+const { launch, stop, running } = appsOfThisFile(after);
+const keyrings = [];
+after(async () => {
+  for (const keyring of keyrings) await keyring.stop().catch(() => {});
+});
+
+const pageText = (app) =>
+  app.driver.executeScript("return document.body.innerText;");
+
+async function buttonNamed(app, name) {
+  return waitFor(async () => {
+    for (const button of await app.driver.findElements(By.css("button"))) {
+      const label =
+        (await button.getAttribute("aria-label")) || (await button.getText());
+      if (label.trim() === name && (await button.isDisplayed())) return button;
+    }
+    return undefined;
+  }, `the button "${name}"`);
+}
+
+async function skipOnboarding(app) {
+  await (await buttonNamed(app, "Skip onboarding")).click();
+  await waitFor(
+    async () =>
+      (await app.driver.findElements(By.css('[aria-label="Welcome"]')))
+        .length === 0,
+    "the tour to close",
+  );
+}
+
+// Today's key as the program's page sees it.
+const pageToday = (app) =>
+  app.driver.executeScript(
+    `const d = new Date(), pad = (n) => String(n).padStart(2, "0");
+     return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());`,
+  );
+
+const entryOf = async (app, date) =>
+  (await app.invoke("entries_get_by_date", { date })).data.entry;
+
+async function writeJournal(app, date, journal) {
+  await app.invoke("entries_upsert", {
+    date,
+    gratitudes: [],
+    memory: null,
+    accomplishments: [],
+    journal,
+  });
+}
+
+describe("app lock", () => {
+  test("a lock key shows the lock screen until the owner check confirms", async () => {
+    const home = await makeHome();
+    const keyring = await privateKeyring(home);
+    keyrings.push(keyring);
+    const env = { ...keyring.env, TAVRIN_E2E_OWNER_AUTH: "allow" };
+    const first = await launch({ home, env });
+    assert.deepEqual(
+      await first.invoke("auth_setup", { passphrase: "long enough" }),
+      { data: { configured: true }, success: true },
+    );
+    await writeJournal(first, await pageToday(first), "Behind the lock");
+    running.delete(first);
+
+    // A refused check keeps the journal closed and says why.
+    const refused = await first.restart({
+      env: { ...keyring.env, TAVRIN_E2E_OWNER_AUTH: "Request dismissed" },
+    });
+    running.add(refused);
+    await (await buttonNamed(refused, "Unlock with Touch ID")).click();
+    await waitFor(
+      async () => (await pageText(refused)).includes("Authentication Failed"),
+      "the failure toast",
+    );
+    const text = await pageText(refused);
+    assert.ok(
+      text.includes("Biometric authentication failed: Request dismissed"),
+      text,
+    );
+    assert.ok(text.includes("Unlock Tavrin"), text);
+    assert.ok(!text.includes("Behind the lock"), text);
+    await refused.screenshot("lock-screen-refused");
+    running.delete(refused);
+
+    const app = await refused.restart({ env });
+    running.add(app);
+    await buttonNamed(app, "Unlock with Touch ID");
+    const locked = await pageText(app);
+    assert.ok(locked.includes("Use Touch ID to unlock your encrypted journal"));
+    assert.equal(
+      (await app.driver.findElements(By.xpath("//h1[.='Tavrin']"))).length,
+      0,
+    );
+    await app.screenshot("lock-screen");
+
+    await (await buttonNamed(app, "Unlock with Touch ID")).click();
+    await skipOnboarding(app);
+    await app.driver.wait(
+      until.elementLocated(By.xpath("//h1[.='Tavrin']")),
+      TIMEOUT_MS,
+    );
+    await (await buttonNamed(app, "✨ Today")).click();
+    await waitFor(
+      async () =>
+        (await app.driver
+          .findElement(By.id("journal-editor"))
+          .getAttribute("value")) === "Behind the lock",
+      "the journal after unlocking",
+    );
+    await app.screenshot("lock-screen-unlocked");
+    await stop(app);
+  });
+});
+
+describe("a backup file given on the command line", () => {
+  test("is offered for import and imported on confirmation", async () => {
+    const sourceHome = await makeHome();
+    const backup = path.join(sourceHome, "journal.tavrin");
+    const answers = path.join(sourceHome, "dialogs.json");
+    await writeFile(answers, JSON.stringify({ save: backup }));
+    const source = await launch({
+      home: sourceHome,
+      env: { TAVRIN_E2E_DIALOGS: answers },
+    });
+    await writeJournal(source, "2024-05-01", "From the backup");
+    assert.equal((await source.invoke("database_export")).data.path, backup);
+    await stop(source);
+
+    const home = await makeHome();
+    const app = await launch({ home, args: [backup], prompts: "ignore" });
+    const offer = await waitFor(
+      () => app.driver.switchTo().alert(),
+      "the import confirmation",
+    );
+    assert.equal(
+      await offer.getText(),
+      "Do you want to import this database file? This will replace ALL your current data. This action cannot be undone.",
+    );
+    await offer.accept();
+    await waitFor(
+      async () => (await pageText(app)).includes("Database imported"),
+      "the imported toast",
+    );
+    await app.driver.executeScript("window.__beforeImport = true;");
+    await app.screenshot("file-open-imported");
+    // The page reloads, so every view reads the imported journal.
+    await waitFor(
+      () => app.driver.executeScript("return !window.__beforeImport;"),
+      "the page to reload",
+    );
+    assert.equal((await entryOf(app, "2024-05-01")).journal, "From the backup");
+    await stop(app);
+  });
+});
+
+describe("global shortcut", () => {
+  test("the stored shortcut brings Today forward in the zen writer", async () => {
+    const app = await launch();
+    await skipOnboarding(app);
+    const today = await pageToday(app);
+    await writeJournal(app, today, "Quick thoughts");
+    await app.windowId();
+    assert.deepEqual(await app.invoke("toggle_window_visibility"), {
+      data: null,
+      success: true,
+    });
+    await waitFor(async () => !(await app.windowShown()), "the window to hide");
+
+    // The stored default, CmdOrCtrl+Alt+Ctrl+T, is registered at start.
+    await xdotool("key", "--clearmodifiers", "ctrl+alt+t");
+    await waitFor(() => app.windowShown(), "the window to come back");
+    const zen = await waitFor(
+      async () =>
+        (
+          await app.driver.findElements(By.css("[data-zen-writer] textarea"))
+        )[0],
+      "the zen writer",
+    );
+    await waitFor(
+      async () => (await zen.getAttribute("value")) === "Quick thoughts",
+      "today's journal in the writer",
+    );
+    assert.ok((await pageText(app)).includes("2 words"));
+
+    await zen.sendKeys(" and more");
+    await waitFor(
+      async () =>
+        (await entryOf(app, today))?.journal === "Quick thoughts and more",
+      "the zen autosave",
+    );
+    // A window shown again paints its new layers a moment later.
+    await sleep(1500);
+    await app.screenshot("quick-access-zen");
+    await app.driver.actions().sendKeys("\uE00C").perform(); // Escape
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css("[data-zen-writer]"))).length ===
+        0,
+      "the writer to close",
+    );
+    assert.equal(
+      await app.driver
+        .findElement(By.id("journal-editor"))
+        .getAttribute("value"),
+      "Quick thoughts and more",
+    );
+    await stop(app);
+  });
+});
