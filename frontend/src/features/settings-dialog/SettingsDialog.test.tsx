@@ -1,6 +1,9 @@
-import { fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
 import { describe, expect, it, vi } from "vitest";
+import { Dialog, DialogContent, DialogTitle } from "@/components/ui/dialog";
+import { Toaster } from "@/components/ui/toaster";
+import { toast } from "@/lib/toast";
 import { installFakeBridge, ok } from "@/test/fakeBridge";
 import { renderWithSettings } from "@/test/settingsHarness";
 import { SettingsDialog, type SettingsDialogProps } from "./SettingsDialog";
@@ -63,5 +66,38 @@ describe("SettingsDialog", () => {
     expect(onClose).toHaveBeenCalledTimes(1);
     await user.click(screen.getByRole("button", { name: "Close settings" }));
     expect(onClose).toHaveBeenCalledTimes(2);
+  });
+
+  it("closes with Escape while a toast is up, but leaves it to a dialog on top", async () => {
+    bridge();
+    const user = userEvent.setup();
+    const onClose = vi.fn();
+    const { rerender } = renderWithSettings(
+      <>
+        <SettingsDialog isOpen onClose={onClose} />
+        <Toaster />
+      </>,
+    );
+    act(() => {
+      toast({ title: "Global shortcut registered" });
+    });
+    expect(
+      (await screen.findAllByText("Global shortcut registered")).length,
+    ).toBeGreaterThan(0);
+    await user.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledTimes(1);
+
+    rerender(
+      <>
+        <SettingsDialog isOpen onClose={onClose} />
+        <Dialog open>
+          <DialogContent>
+            <DialogTitle>On top</DialogTitle>
+          </DialogContent>
+        </Dialog>
+      </>,
+    );
+    await user.keyboard("{Escape}");
+    expect(onClose).toHaveBeenCalledTimes(1);
   });
 });

@@ -1,4 +1,4 @@
-import { type ComponentType, useState } from "react";
+import { type ComponentType, useEffect, useState } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import {
   Database,
@@ -58,6 +58,19 @@ function SettingsOverlay({
   onClose: () => void;
 }) {
   const [active, setActive] = useState<SettingsCategoryId>(initialTab);
+
+  // Escape closes the dialog from anywhere in the page, also while a toast is
+  // up (a toast is a layer of its own and would otherwise take the key). A
+  // dialog opened over this one handles its own Escape and marks it handled.
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (event.key !== "Escape" || event.defaultPrevented) return;
+      event.preventDefault();
+      onClose();
+    };
+    document.addEventListener("keydown", onKeyDown);
+    return () => document.removeEventListener("keydown", onKeyDown);
+  }, [onClose]);
 
   return (
     <DialogPrimitive.Root
