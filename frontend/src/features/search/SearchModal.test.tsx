@@ -46,6 +46,7 @@ function Harness(props: {
   onSelectResult?: (result: SearchResult, query: string) => void;
   onTodoCreated?: (todo: TodoItem) => void;
   initialQuery?: string;
+  monthEntries?: MonthEntries;
 }) {
   const [open, setOpen] = useState(true);
   return (
@@ -55,7 +56,7 @@ function Harness(props: {
       <SearchModal
         open={open}
         onOpenChange={setOpen}
-        monthEntries={DATA}
+        monthEntries={props.monthEntries ?? DATA}
         goals={[]}
         onSelectResult={props.onSelectResult ?? (() => {})}
         onTodoCreated={props.onTodoCreated ?? (() => {})}
@@ -175,6 +176,44 @@ describe("SearchModal keys", () => {
     expect(isOpen()).toBe(true);
     await user.keyboard("{Escape}");
     expect(isOpen()).toBe(false);
+  });
+
+  it("lists every hit of a longer list and scrolls the selected row into view", async () => {
+    const many: MonthEntries = {};
+    for (let day = 20; day >= 1; day--) {
+      const date = `2025-01-${String(day).padStart(2, "0")}`;
+      many[date] = {
+        entry: {
+          id: `d${day}`,
+          date,
+          gratitudes: null,
+          memory: `walk ${day}`,
+          accomplishments: null,
+          journal: null,
+        },
+        progress: [],
+      };
+    }
+    const scrolled: Array<string | null> = [];
+    // The test DOM has no layout, so no scrollIntoView of its own.
+    const scrollIntoView = vi.fn(function (this: Element) {
+      scrolled.push(this.getAttribute("data-search-item"));
+    });
+    Element.prototype.scrollIntoView = scrollIntoView;
+    try {
+      const user = userEvent.setup();
+      render(<Harness initialQuery="walk" monthEntries={many} />);
+      await waitFor(() => expect(rows()).toHaveLength(20));
+      await user.keyboard("{ArrowUp}");
+      expect(rows()[19]).toHaveAttribute("aria-selected", "true");
+      expect(scrolled.at(-1)).toBe("19");
+      expect(scrollIntoView).toHaveBeenLastCalledWith({
+        block: "nearest",
+        behavior: "smooth",
+      });
+    } finally {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    }
   });
 
   it("chooses a row by click", async () => {

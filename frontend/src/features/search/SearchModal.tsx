@@ -34,6 +34,8 @@ export const SEARCH_DEBOUNCE_MS = 150;
 
 // Rows have one fixed height so that only the rows in view need to exist: a
 // two-letter query over years of writing can match tens of thousands of texts.
+// Lists up to this length are drawn whole, which costs little.
+const ALL_ROWS_UP_TO = 100;
 const ROW_HEIGHT = 104;
 const ROW_STRIDE = ROW_HEIGHT + 4;
 const LIST_PADDING = 8;
@@ -211,8 +213,14 @@ export function SearchModal({
   useLayoutEffect(() => {
     const el = scrollRef.current;
     if (mode !== "search" || matches.length === 0 || !el) return;
-    // Scroll as little as needed to show the selected row, as
-    // scrollIntoView({ block: "nearest" }) would, also for rows not drawn yet.
+    const row = el.querySelector<HTMLElement>(
+      `[data-search-item="${selectedIndex}"]`,
+    );
+    if (row && typeof row.scrollIntoView === "function") {
+      row.scrollIntoView({ block: "nearest", behavior: "smooth" });
+      return;
+    }
+    // A row not drawn yet: scroll as little as needed to show where it goes.
     const rowTop = LIST_PADDING + selectedIndex * ROW_STRIDE;
     const rowBottom = rowTop + ROW_HEIGHT + LIST_PADDING;
     let target: number | undefined;
@@ -225,14 +233,19 @@ export function SearchModal({
   }, [selectedIndex, mode, matches.length]);
 
   const viewHeight = view.height || FALLBACK_VIEW_HEIGHT;
-  const first = Math.max(
-    0,
-    Math.floor((view.top - LIST_PADDING) / ROW_STRIDE) - OVERSCAN,
-  );
-  const last = Math.min(
-    matches.length,
-    Math.ceil((view.top + viewHeight) / ROW_STRIDE) + OVERSCAN,
-  );
+  const drawAll = matches.length <= ALL_ROWS_UP_TO;
+  const first = drawAll
+    ? 0
+    : Math.max(
+        0,
+        Math.floor((view.top - LIST_PADDING) / ROW_STRIDE) - OVERSCAN,
+      );
+  const last = drawAll
+    ? matches.length
+    : Math.min(
+        matches.length,
+        Math.ceil((view.top + viewHeight) / ROW_STRIDE) + OVERSCAN,
+      );
   const rows: number[] = [];
   for (let i = first; i < last; i++) rows.push(i);
 
