@@ -109,7 +109,9 @@ export function EntryCard({
 
 // Cards are drawn a batch at a time as the list is scrolled: years of
 // entries would otherwise hold up the first view of the page, where the
-// statistics, cloud and filters leave room for a few cards only.
+// statistics, cloud and filters leave room for a few cards only. Shorter
+// lists are drawn whole.
+const ALL_CARDS_UP_TO = 100;
 const FIRST_BATCH = 12;
 const BATCH = 24;
 
@@ -123,7 +125,9 @@ export const EntryCardGrid = memo(function EntryCardGrid({
   const [limit, setLimit] = useState({ entries, count: FIRST_BATCH });
   const count = limit.entries === entries ? limit.count : FIRST_BATCH;
   const sentinel = useRef<HTMLDivElement | null>(null);
-  const canObserve = typeof IntersectionObserver !== "undefined";
+  const canObserve =
+    typeof IntersectionObserver !== "undefined" &&
+    entries.length > ALL_CARDS_UP_TO;
   const shown = canObserve ? entries.slice(0, count) : entries;
 
   useEffect(() => {

@@ -210,6 +210,35 @@ describe("ExploreView", () => {
     expect(statOf("Avg. Words")).toBe("3");
   });
 
+  it("draws every card of a shorter journal at once, a long one a batch at a time", async () => {
+    // A window that never reports the end of the list coming into view.
+    vi.stubGlobal(
+      "IntersectionObserver",
+      class {
+        observe() {}
+        disconnect() {}
+      },
+    );
+    const journal = (days: number) =>
+      Array.from({ length: days }, (_, i) =>
+        record("2024-01-01", { id: `d${i}`, journal: `day ${i}` }),
+      );
+    try {
+      installFakeBridge({ entries_get_all_for_search: ok(journal(100)) });
+      const { unmount } = render(<ExploreView onOpenSearch={vi.fn()} />);
+      await screen.findByText("Explore Your Journey");
+      expect(cards()).toHaveLength(100);
+      unmount();
+
+      installFakeBridge({ entries_get_all_for_search: ok(journal(101)) });
+      render(<ExploreView onOpenSearch={vi.fn()} />);
+      await screen.findByText("Explore Your Journey");
+      expect(cards()).toHaveLength(12);
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("reports a failed load and shows no entries", async () => {
     installFakeBridge({
       entries_get_all_for_search: () => ({
