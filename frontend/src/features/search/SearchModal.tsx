@@ -353,7 +353,7 @@ export function SearchModal({
                             onSelectResult(result, debouncedQuery);
                             close();
                           }}
-                          className="absolute inset-x-2 overflow-hidden"
+                          className="absolute inset-x-2 scroll-my-2 overflow-hidden"
                           style={{
                             top: LIST_PADDING + index * ROW_STRIDE,
                             height: ROW_HEIGHT,
