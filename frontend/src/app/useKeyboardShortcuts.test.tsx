@@ -353,15 +353,17 @@ describe("keyboard map", () => {
     expect(options.setShowSearchModal).toHaveBeenCalledWith(true);
   });
 
-  it("Enter and Escape on a focused button or link are theirs", () => {
+  it("Enter on a focused button or link is theirs, Escape is not", () => {
     const options = makeOptions();
     const { getByText } = render(<Harness options={options} />);
     for (const target of [getByText("A button"), getByText("A link")]) {
       expect(press({ key: "Enter" }, target)).toBe(true);
-      expect(press({ key: "Escape" }, target)).toBe(true);
     }
     expect(options.onEditSelectedDate).not.toHaveBeenCalled();
-    expect(options.setSelectedDate).not.toHaveBeenCalled();
+
+    // A day cell keeps the focus after its click; Escape still cancels.
+    expect(press({ key: "Escape" }, getByText("A button"))).toBe(false);
+    expect(options.setSelectedDate).toHaveBeenCalledWith(null);
   });
 
   it("an open dialog keeps Enter and Escape", () => {

@@ -23,11 +23,13 @@ export function dialogIsOpen(): boolean {
 }
 
 /**
- * Whether something else on the page answers this Enter or Escape: a focused
- * button or link, or an open dialog.
+ * Whether something else on the page answers this Enter or Escape: an open
+ * dialog, or for Enter a focused button or link, which it presses. Buttons
+ * and links do nothing with Escape, so a just-clicked day keeps it for the map.
  */
 export function handledElsewhere(event: KeyboardEvent): boolean {
   if (event.defaultPrevented || dialogIsOpen()) return true;
+  if (event.key !== "Enter") return false;
   const target = event.target;
   return (
     target instanceof Element &&
