@@ -110,7 +110,7 @@ describe("calendar view", () => {
       gratitudes: ["Sunshine"],
       memory: "A long walk",
       accomplishments: [],
-      journal: "Stored **text**",
+      journal: "Stored **text** with a ::bright:: word",
     });
     await app.driver.navigate().refresh();
     await clickButton(app, "Previous");
@@ -172,6 +172,29 @@ describe("calendar view", () => {
       (await entryOf(app, flagged)).updatedAt,
       stored.data.updatedAt,
     );
+    // The flagged day is open again: its highlight is drawn as text in the
+    // primary colour, not as a coloured box.
+    const mark = await waitFor(
+      async () =>
+        (
+          await app.driver.findElements(By.css("#edit-journal-preview mark"))
+        )[0],
+      "the highlight in the preview",
+    );
+    assert.equal(await mark.getText(), "bright");
+    const look = await app.driver.executeScript(
+      `const mark = arguments[0];
+       const probe = document.createElement("span");
+       probe.style.color = "hsl(var(--primary))";
+       document.body.append(probe);
+       const primary = getComputedStyle(probe).color;
+       probe.remove();
+       const style = getComputedStyle(mark);
+       return { background: style.backgroundColor, color: style.color, primary };`,
+      mark,
+    );
+    assert.equal(look.background, "rgba(0, 0, 0, 0)");
+    assert.equal(look.color, look.primary);
     await app.screenshot("calendar-edited");
     await stop(app);
   });

@@ -188,6 +188,20 @@ describe("CalendarView navigation", () => {
     expect(
       screen.getByRole("button", { name: "🙏 Gratitude" }),
     ).toHaveAttribute("aria-pressed", "true");
+
+    // Hiding the active filter's field makes the filter "all" for good:
+    // showing the field again does not bring the old filter back.
+    rerenderWith({
+      fieldVisibility: {
+        ...DEFAULT_SETTINGS.fieldVisibility,
+        gratitude: false,
+      },
+    });
+    rerenderWith({ fieldVisibility: DEFAULT_SETTINGS.fieldVisibility });
+    expect(screen.getByRole("button", { name: "All" })).toHaveAttribute(
+      "aria-pressed",
+      "true",
+    );
   });
 
   it("shows filtered content, fetching only the matching days one at a time", async () => {

@@ -60,8 +60,10 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
     [fieldVisibility],
   );
   const [chosenFilter, setFilter] = useState<CalendarFilter>("all");
-  // A filter whose field was hidden falls back to "all".
+  // A filter whose field was hidden becomes "all", and stays "all" when the
+  // field is shown again.
   const filter = available.includes(chosenFilter) ? chosenFilter : "all";
+  if (filter !== chosenFilter) setFilter(filter);
   const [entries, setEntries] = useState(() => new Map<string, DayData>());
 
   useEffect(() => {
@@ -107,9 +109,9 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
 
   const cycleFilter = useCallback(() => {
     setFilter((current) => {
-      // A hidden field's filter already shows as "all"; the cycle goes on from there.
-      const index = Math.max(available.indexOf(current), 0);
-      return available[(index + 1) % available.length];
+      const index = available.indexOf(current);
+      // A filter not among the available ones moves to "all".
+      return index < 0 ? "all" : available[(index + 1) % available.length];
     });
   }, [available]);
 
