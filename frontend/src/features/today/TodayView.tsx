@@ -431,7 +431,9 @@ export function TodayView({
           onChange={ops.setJournal}
           onFocus={() => ops.openZen(false)}
           readOnly={!editable}
-          className={aiAction !== null ? "animate-pulse opacity-60" : undefined}
+          className={
+            aiAction !== null ? "animate-pulse-slow opacity-60" : undefined
+          }
         />
       </Card>
 
