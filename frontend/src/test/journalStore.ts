@@ -17,8 +17,12 @@ export interface JournalStore {
   todos: Todo[];
   /** The arguments of every entries_upsert, in order. */
   upserts(): Array<Record<string, unknown>>;
-  /** Makes every call of `cmd` fail with this text until `heal`. */
-  fail(cmd: string, message: string): void;
+  /** Makes calls of `cmd` (those `when` picks, or all) fail with this text until `heal`. */
+  fail(
+    cmd: string,
+    message: string,
+    when?: (args: Record<string, unknown>) => boolean,
+  ): void;
   heal(cmd: string): void;
 }
 
@@ -60,7 +64,10 @@ export function installJournalStore(
 ): JournalStore {
   const entries = new Map(Object.entries(initial));
   const todos = [...initialTodos];
-  const failing = new Map<string, string>();
+  const failing = new Map<
+    string,
+    { message: string; when?: (args: Record<string, unknown>) => boolean }
+  >();
   const bridge = installFakeBridge();
 
   const handle = (
@@ -68,9 +75,13 @@ export function installJournalStore(
     body: (args: Record<string, unknown>) => unknown,
   ) =>
     bridge.handle(cmd, (args) => {
-      const message = failing.get(cmd);
-      if (message !== undefined) {
-        return { success: false, error: message, code: "INTERNAL_ERROR" };
+      const failure = failing.get(cmd);
+      if (failure && (!failure.when || failure.when(args))) {
+        return {
+          success: false,
+          error: failure.message,
+          code: "INTERNAL_ERROR",
+        };
       }
       return ok(body(args));
     });
@@ -150,7 +161,7 @@ export function installJournalStore(
     todos,
     upserts: () =>
       bridge.calls.filter((c) => c.cmd === "entries_upsert").map((c) => c.args),
-    fail: (cmd, message) => void failing.set(cmd, message),
+    fail: (cmd, message, when) => void failing.set(cmd, { message, when }),
     heal: (cmd) => void failing.delete(cmd),
   };
 }

@@ -232,6 +232,33 @@ describe("CalendarView navigation", () => {
     expect(accomplishments).toHaveTextContent("+1 more");
   });
 
+  it("a reload after a save skips a filtered day that fails and keeps the rest", async () => {
+    store.entries.set("2025-03-03", { memory: "third" });
+    store.entries.set("2025-03-04", { memory: "fourth" });
+    const { nav } = await renderCalendar();
+    act(() => nav().cycleFilter());
+    await tick(0);
+    expect(cell("2025-03-03")).toHaveTextContent("third");
+
+    store.entries.set("2025-03-04", { memory: "fourth, changed" });
+    store.fail(
+      "entries_get_by_date",
+      "disk error",
+      (a) => a.date === "2025-03-03",
+    );
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    fireEvent.change(journal(), { target: { value: "today's words" } });
+    await tick(500);
+    await tick(0);
+    expect(cell("2025-03-04")).toHaveTextContent("fourth, changed");
+    expect(cell("2025-03-03")).not.toHaveTextContent("third");
+    expect(error).toHaveBeenCalledWith(
+      "[use-calendar] Failed to load entry for 2025-03-03:",
+      expect.anything(),
+    );
+    error.mockRestore();
+  });
+
   it("moves by weeks across a month, and null selects today", async () => {
     const { nav } = await renderCalendar();
     act(() => nav().setSelectedDate("2025-03-25"));

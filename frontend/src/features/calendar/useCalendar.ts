@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getMonthSummary } from "@/lib/commands";
 import { toMonthKey } from "@/lib/dates";
 import type { DayData, MonthSummaryItem } from "@/lib/records";
@@ -82,14 +82,34 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
     };
   }, [currentMonth]);
 
+  // Set by `reload`: the load that follows its summary skips days that fail
+  // instead of abandoning the whole month.
+  const skipFailedDays = useRef(false);
+
   useEffect(() => {
-    if (filter === "all") return;
+    const skipFailures = skipFailedDays.current;
+    skipFailedDays.current = false;
+    if (filter === "all") {
+      // eslint-disable-next-line react-hooks/set-state-in-effect -- a later filter must not show these days
+      setEntries((old) => (old.size === 0 ? old : new Map()));
+      return;
+    }
     let active = true;
     const load = async () => {
       const loaded = new Map<string, DayData>();
       // One request at a time, in summary order.
       for (const item of summary.filter((row) => row[FLAG[filter]])) {
-        const data = await loadDay(item.date);
+        let data: DayData;
+        try {
+          data = await loadDay(item.date);
+        } catch (error) {
+          if (!skipFailures) throw error;
+          console.error(
+            `[use-calendar] Failed to load entry for ${item.date}:`,
+            error,
+          );
+          continue;
+        }
         if (data.entry) loaded.set(item.date, data);
       }
       if (active) setEntries(loaded);
@@ -123,6 +143,7 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
   const reload = useCallback(async () => {
     try {
       const items = await getMonthSummary(currentMonth);
+      skipFailedDays.current = true;
       setCache(new Map([[currentMonth, items]]));
       setLastFetched(items);
     } catch (error) {
