@@ -395,7 +395,7 @@ export function ZenWriter(props: ZenWriterProps) {
           onKeyDown={onTextKeyDown}
           className={joinClassNames(
             "min-h-[80vh] w-full resize-none overflow-hidden border-0 bg-transparent shadow-none outline-none placeholder:text-muted-foreground focus:shadow-none focus-visible:shadow-none",
-            aiAction !== null && "animate-pulse opacity-60",
+            aiAction !== null && "animate-pulse-slow opacity-60",
           )}
           style={{
             fontFamily: "Inter, system-ui, sans-serif",
