@@ -81,6 +81,8 @@ async function main() {
   const app = await startApp({ home });
   const { driver } = app;
   try {
+    // A new data home starts with the first-run tour over the journal.
+    await app.skipTour();
     await driver.executeScript(PAGE_HELPERS);
 
     // The bare command: the bridge round trip, and reading its answer.
