@@ -103,14 +103,24 @@ int Shell::run() {
       },
       this, nullptr);
   gtk_main();
-
-  // Closing the page lets WebKit write its storage before the process ends.
-  if (window_) gtk_widget_destroy(window_);
-  web_view_.reset();
+  close_page();
   return 0;
 }
 
+void Shell::close_page() {
+  // Closing the page lets WebKit write its storage before the process ends.
+  if (window_) gtk_widget_destroy(window_);
+  web_view_.reset();
+}
+
 void Shell::quit() {
+  // A native dialog runs a loop of its own inside the main loop, which would end only once the
+  // dialog is closed: the program leaves at once instead, as the end of the main loop would.
+  if (g_main_depth() > 1) {
+    close_page();
+    std::fflush(stdout);
+    std::exit(0);
+  }
   gtk_main_quit();
 }
 

@@ -45,6 +45,7 @@ class Shell {
   void on_loop_ready();
   void create_main_window();
   std::expected<void, host::FatalStartup> setup_app();
+  void close_page();
   void quit();
 
   AppContext context_;

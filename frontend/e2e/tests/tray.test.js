@@ -11,6 +11,7 @@ import {
   appEnvironment,
   binary,
   dataDir,
+  isRunning,
   makeHome,
   startApp,
   StatusNotifierHost,
@@ -90,4 +91,31 @@ test("Quit in the status-bar menu ends the program with status 0", async () => {
   const [code, signal] = await exited;
   clearTimeout(timer);
   assert.deepEqual([code, signal], [0, null]);
+});
+
+test("Quit ends the program while a native dialog is open", async () => {
+  const app = await startApp();
+  try {
+    await host.iconWith("Quit");
+    // The export's save dialog stays open: nothing answers it.
+    await app.driver.executeScript(
+      `window.webkit.messageHandlers.ipc.postMessage(
+         JSON.stringify({ cmd: "database_export", args: {} }));`,
+    );
+    await waitFor(async () => {
+      const ids = await xdotool(
+        "search",
+        "--onlyvisible",
+        "--pid",
+        String(app.pid),
+        "--name",
+        ".",
+      ).catch(() => "");
+      return ids.split("\n").filter(Boolean).length >= 2;
+    }, "the save dialog");
+    await host.clickMenu("Quit");
+    await waitFor(() => !isRunning(app.pid), "the program to end");
+  } finally {
+    await app.stop();
+  }
 });
