@@ -24,7 +24,10 @@ Result<bool> GtkWindowControl::is_visible() {
   return run_on_main([this]() -> Result<bool> {
     GtkWindow* window = window_;
     if (window == nullptr) return fail(kMissing);
-    return gtk_widget_get_visible(GTK_WIDGET(window)) != FALSE;
+    if (!gtk_widget_get_visible(GTK_WIDGET(window))) return false;
+    // A minimised window is out of sight: the toggle brings it back rather than hiding it.
+    GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+    return surface == nullptr || (gdk_window_get_state(surface) & GDK_WINDOW_STATE_ICONIFIED) == 0;
   });
 }
 

@@ -71,6 +71,31 @@ test("Show/Hide, a click on the icon and closing the window hide it; the page is
   }
 });
 
+test("Show/Hide and the toggle command bring a minimised window back", async () => {
+  const app = await startApp();
+  try {
+    await host.iconWith("Quit");
+    const id = await app.windowId();
+    const shown = (expected, why) =>
+      waitFor(async () => (await app.windowShown()) === expected, why);
+
+    await xdotool("windowminimize", "--sync", id);
+    await shown(false, "the window to be minimised");
+    await host.clickMenu("Show/Hide");
+    await shown(true, "Show/Hide to bring the minimised window back");
+
+    await xdotool("windowminimize", "--sync", id);
+    await shown(false, "the window to be minimised again");
+    assert.deepEqual(await app.invoke("toggle_window_visibility"), {
+      data: null,
+      success: true,
+    });
+    await shown(true, "the toggle command to bring the minimised window back");
+  } finally {
+    await app.stop();
+  }
+});
+
 test("Quit in the status-bar menu ends the program with status 0", async () => {
   const home = await makeHome();
   const child = spawn(binary, [], {
