@@ -1,6 +1,5 @@
 #include "db/db_commands.h"
 
-#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -29,14 +28,9 @@ ipc::Reply answer(const Result<T>& result) {
   return ipc::Reply{true, std::move(text)};
 }
 
-// The same for the search and range reads, written day by day as the rows come. `expected` is room
-// to reserve: growing a string of many megabytes step by step copies it over and over, and fresh
-// pages are much of what such an answer costs.
-ipc::Reply answer_days(const std::function<Result<void>(const db::EntryVisitor&)>& read,
-                       std::uintmax_t expected = 0) {
-  std::string text;
-  text.reserve(expected);
-  text += "{\"data\":[";
+// The same for the search and range reads, written day by day as the rows come.
+ipc::Reply answer_days(const std::function<Result<void>(const db::EntryVisitor&)>& read) {
+  std::string text = "{\"data\":[";
   bool first = true;
   auto result = read([&](const db::EntryWithProgress& day) {
     if (!first) text += ',';
