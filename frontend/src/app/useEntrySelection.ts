@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getEntryByDate } from "@/lib/commands";
+import { reportFailure } from "@/lib/errors";
 import type { JournalEntry } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import type { CalendarNavigation } from "@/features/calendar/CalendarView";
@@ -64,12 +65,11 @@ export function useEntrySelection({
           });
         }
       } catch (error) {
-        console.error("Failed to load entry:", error);
-        toast({
-          variant: "destructive",
-          title: "Error",
-          description: "Failed to load the entry",
-        });
+        reportFailure(
+          "Failed to load entry",
+          error,
+          "Failed to load the entry",
+        );
       }
     },
     [],

@@ -12,13 +12,13 @@ import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { createTodo, updateTodo } from "@/lib/commands";
+import { reportFailure } from "@/lib/errors";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
 import {
   deleteTodoWithToast,
   moveTodoToTomorrow,
-  reportTodoFailure,
 } from "@/features/todos/todoActions";
 import { TodoActionsPopover } from "./TodoActionsPopover";
 
@@ -52,7 +52,7 @@ export function TodoListCard({
     try {
       replace(await updateTodo(todo.id, undefined, !todo.completed));
     } catch (error) {
-      reportTodoFailure("Failed to update todo", error);
+      reportFailure("Failed to update todo", error);
     }
   };
 
@@ -64,7 +64,7 @@ export function TodoListCard({
       replace(await updateTodo(renaming.id, title));
       setRenaming(null);
     } catch (error) {
-      reportTodoFailure("Failed to update todo", error);
+      reportFailure("Failed to update todo", error);
     }
   };
 
@@ -90,7 +90,7 @@ export function TodoListCard({
       });
       input.current?.focus();
     } catch (error) {
-      reportTodoFailure("Failed to create todo", error);
+      reportFailure("Failed to create todo", error);
     } finally {
       setAdding(false);
     }

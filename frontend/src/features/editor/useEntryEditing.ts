@@ -1,6 +1,6 @@
 import { useCallback, useRef, useState } from "react";
 import type { DayData } from "@/lib/records";
-import { toast } from "@/lib/toast";
+import { reportSaveFailure } from "@/lib/errors";
 import {
   type DayFields,
   EMPTY_FIELDS,
@@ -11,12 +11,7 @@ import { useDaySaver } from "@/features/journal/useDaySaver";
 const AUTOSAVE_DELAY_MS = 500;
 
 function reportSaveError(error: unknown): void {
-  console.error("[use-entry-editing] Save failed:", error);
-  toast({
-    title: "Error",
-    description: `Failed to save entry: ${error instanceof Error ? error.message : "Unknown error"}`,
-    variant: "destructive",
-  });
+  reportSaveFailure("[use-entry-editing] Save failed", error);
 }
 
 /**

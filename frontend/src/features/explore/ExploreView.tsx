@@ -7,7 +7,8 @@ import { Input } from "@/components/ui/input";
 import { useSettings } from "@/features/settings/SettingsProvider";
 import { getAllEntriesForSearch } from "@/lib/commands";
 import type { JournalEntry } from "@/lib/records";
-import { useToast } from "@/lib/toast";
+import { reportFailure } from "@/lib/errors";
+import { toast } from "@/lib/toast";
 import { EntryCardGrid } from "./EntryCard";
 import {
   CONTENT_FILTERS,
@@ -90,7 +91,6 @@ function ChoiceGroup<T extends string>({
 export function ExploreView({ onOpenSearch }: ExploreViewProps) {
   const { settings } = useSettings();
   const mono = settings.useMonochromeIcons;
-  const { toast } = useToast();
   const [entries, setEntries] = useState<JournalEntry[]>([]);
   const [loading, setLoading] = useState(true);
   const [searchText, setSearchText] = useState("");
@@ -107,21 +107,20 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
           days.flatMap((day) => (day.entry === null ? [] : [day.entry])),
         );
       })
-      .catch((error: unknown) => {
-        console.error("Failed to load entries:", error);
-        toast({
-          title: "Error",
-          description: "Failed to load your journal entries",
-          variant: "destructive",
-        });
-      })
+      .catch((error: unknown) =>
+        reportFailure(
+          "Failed to load entries",
+          error,
+          "Failed to load your journal entries",
+        ),
+      )
       .finally(() => {
         if (mounted) setLoading(false);
       });
     return () => {
       mounted = false;
     };
-  }, [toast]);
+  }, []);
 
   const stats = useMemo(() => computeStats(entries), [entries]);
   const filtered = useMemo(

@@ -5,6 +5,7 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { invokeRaw } from "@/lib/bridge";
 import type { Envelope } from "@/lib/commands";
+import { reportFailure } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
 import { useSettings } from "@/features/settings/SettingsProvider";
@@ -109,12 +110,7 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
         });
       }
     } catch (error) {
-      console.error("Failed to register global shortcut:", error);
-      toast({
-        variant: "destructive",
-        title: "Error",
-        description: "Failed to register global shortcut",
-      });
+      reportFailure("Failed to register global shortcut", error);
     }
     endCapture();
   };

@@ -12,8 +12,8 @@ import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { Textarea } from "@/components/ui/textarea";
 import { formatLongDay, toDateKey } from "@/lib/dates";
+import { reportSaveFailure } from "@/lib/errors";
 import { EmojiIcon } from "@/components/icons";
-import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
 import type { EnterZen } from "@/features/editor/CalendarEntryEditor";
 import {
@@ -83,10 +83,6 @@ const FIELDS: Array<{
   },
 ];
 
-function errorText(error: unknown): string {
-  return error instanceof Error ? error.message : "Unknown error";
-}
-
 /** The screen on which the current day's entry is written. */
 export function TodayView({
   settings,
@@ -126,14 +122,8 @@ export function TodayView({
         },
       );
     },
-    onLeaveError: (error) => {
-      console.error("[today-view] Save on leaving failed:", error);
-      toast({
-        title: "Error",
-        description: `Failed to save entry: ${errorText(error)}`,
-        variant: "destructive",
-      });
-    },
+    onLeaveError: (error) =>
+      reportSaveFailure("[today-view] Save on leaving failed", error),
   });
 
   // Every change operation belongs to one day: text that comes back late
@@ -250,14 +240,9 @@ export function TodayView({
       setManualStatus("saved");
       setTimeout(() => setManualStatus("idle"), 2000);
     } catch (error) {
-      console.error("[today-view] Save error:", error);
+      reportSaveFailure("[today-view] Save error", error);
       setManualStatus("error");
       setTimeout(() => setManualStatus("idle"), 3000);
-      toast({
-        title: "Error",
-        description: `Failed to save entry: ${errorText(error)}`,
-        variant: "destructive",
-      });
     }
   }, [saver]);
 

@@ -11,9 +11,10 @@ import {
 import { Kbd } from "@/components/ui/kbd";
 import { getAllUncompletedTodos, updateTodo } from "@/lib/commands";
 import { toDateKey } from "@/lib/dates";
+import { reportFailure } from "@/lib/errors";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
-import { moveTodo, reportTodoFailure } from "./todoActions";
+import { moveTodo } from "./todoActions";
 
 export interface UncompletedTodosDialogProps {
   open: boolean;
@@ -42,14 +43,7 @@ export function UncompletedTodosDialog({
         (list) => {
           if (current) setTodos(list);
         },
-        (error: unknown) => {
-          console.error("Failed to load todos:", error);
-          toast({
-            title: "Error",
-            description: "Failed to load todos",
-            variant: "destructive",
-          });
-        },
+        (error: unknown) => reportFailure("Failed to load todos", error),
       )
       .finally(() => {
         if (current) setLoading(false);
@@ -77,7 +71,7 @@ export function UncompletedTodosDialog({
     try {
       await updateTodo(todo.id, undefined, !todo.completed);
     } catch (error) {
-      reportTodoFailure("Failed to complete todo", error);
+      reportFailure("Failed to complete todo", error);
       return;
     }
     remove(todo);

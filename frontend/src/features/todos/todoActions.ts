@@ -1,5 +1,6 @@
 import { createTodo, deleteTodo, updateTodo } from "@/lib/commands";
 import { fromDateKey, toDateKey } from "@/lib/dates";
+import { reportFailure } from "@/lib/errors";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
 
@@ -13,12 +14,6 @@ export function tomorrowKey(): string {
   return toDateKey(day);
 }
 
-/** Logs the failure and shows it as a destructive "Error" toast. */
-export function reportTodoFailure(what: string, error: unknown): void {
-  console.error(`${what}:`, error);
-  toast({ title: "Error", description: what, variant: "destructive" });
-}
-
 /** Moves a todo to the given day; toasts "Todo moved" with `movedText`. */
 export async function moveTodo(
   todo: TodoItem,
@@ -29,7 +24,7 @@ export async function moveTodo(
   try {
     await updateTodo(todo.id, undefined, undefined, date);
   } catch (error) {
-    reportTodoFailure(failure, error);
+    reportFailure(failure, error);
     return false;
   }
   toast({
@@ -52,7 +47,7 @@ export async function deleteTodoWithToast(todo: TodoItem): Promise<boolean> {
   try {
     await deleteTodo(todo.id);
   } catch (error) {
-    reportTodoFailure("Failed to delete todo", error);
+    reportFailure("Failed to delete todo", error);
     return false;
   }
   toast({
@@ -75,12 +70,11 @@ export async function createTodoWithToast(
     });
     return todo;
   } catch (error) {
-    console.error("Failed to create todo:", error);
-    toast({
-      title: "Error",
-      description: "Failed to create todo. Please try again.",
-      variant: "destructive",
-    });
+    reportFailure(
+      "Failed to create todo",
+      error,
+      "Failed to create todo. Please try again.",
+    );
     return null;
   }
 }

@@ -15,6 +15,7 @@ import {
 } from "@/components/ui/popover";
 import { getTodosByDate, updateTodo } from "@/lib/commands";
 import { formatLongDay, toDateKey } from "@/lib/dates";
+import { reportFailure } from "@/lib/errors";
 import { isMacPlatform } from "@/lib/platform";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
@@ -31,7 +32,6 @@ import {
 import {
   deleteTodoWithToast,
   moveTodoToTomorrow,
-  reportTodoFailure,
 } from "@/features/todos/todoActions";
 import { TodoActionsMenu } from "@/features/todos/TodoActionsMenu";
 import { dialogIsOpen } from "@/lib/keyEvents";
@@ -360,7 +360,7 @@ export function ZenWriter(props: ZenWriterProps) {
         description: `"${todo.title}" has been ${todo.completed ? "marked incomplete" : "completed"}`,
       });
     } catch (error) {
-      reportTodoFailure("Failed to update todo", error);
+      reportFailure("Failed to update todo", error);
     }
   };
 
