@@ -18,7 +18,7 @@ import { Input } from "@/components/ui/input";
 import { toDateKey } from "@/lib/dates";
 import type { TodoItem } from "@/lib/records";
 import { joinClassNames } from "@/lib/utils";
-import { createTodoWithToast } from "@/features/todos/todoActions";
+import { useTodoCreation } from "@/features/todos/useTodoCreation";
 import { CreateTodoForm } from "./CreateTodoForm";
 import { highlightMatch } from "./highlight";
 import {
@@ -82,10 +82,7 @@ export function SearchModal({
   const [query, setQuery] = useState(initialQuery);
   const [todoTitle, setTodoTitle] = useState("");
   const [todoDate, setTodoDate] = useState(() => toDateKey(new Date()));
-  const [creating, setCreating] = useState(false);
-  // The state flag disables the form; the ref also stops a second creation
-  // started in the same turn (Enter on the focused create button).
-  const creatingRef = useRef(false);
+  const { creating, create } = useTodoCreation();
   const debouncedQuery = useDebounced(query, SEARCH_DEBOUNCE_MS);
 
   const fields = useMemo(() => buildSearchFields(monthEntries), [monthEntries]);
@@ -117,24 +114,16 @@ export function SearchModal({
 
   const close = useCallback(() => onOpenChange(false), [onOpenChange]);
 
-  const handleCreateTodo = useCallback(async () => {
-    const title = todoTitle.trim();
-    if (title === "" || creatingRef.current) return;
-    creatingRef.current = true;
-    setCreating(true);
-    try {
-      const todo = await createTodoWithToast(todoDate, title);
-      if (todo) {
+  const handleCreateTodo = useCallback(
+    () =>
+      create(todoDate, todoTitle, (todo) => {
         onTodoCreated(todo);
         close();
         setTodoTitle("");
         setTodoDate(toDateKey(new Date()));
-      }
-    } finally {
-      creatingRef.current = false;
-      setCreating(false);
-    }
-  }, [todoTitle, todoDate, onTodoCreated, close]);
+      }),
+    [create, todoTitle, todoDate, onTodoCreated, close],
+  );
 
   useEffect(() => {
     if (!open) return;

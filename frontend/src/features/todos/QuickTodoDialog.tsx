@@ -12,7 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Kbd } from "@/components/ui/kbd";
 import { fromDateKey, toDateKey } from "@/lib/dates";
 import type { TodoItem } from "@/lib/records";
-import { createTodoWithToast } from "./todoActions";
+import { useTodoCreation } from "./useTodoCreation";
 
 export interface QuickTodoDialogProps {
   open: boolean;
@@ -30,9 +30,7 @@ export function QuickTodoDialog({
   onTodoCreated,
 }: QuickTodoDialogProps) {
   const [text, setText] = useState("");
-  const [busy, setBusy] = useState(false);
-  // Enter on the focused button both clicks it and reaches the key handler.
-  const adding = useRef(false);
+  const { creating: busy, create } = useTodoCreation();
   const day = date ?? toDateKey(new Date());
   const shownDate = fromDateKey(day).toLocaleDateString();
 
@@ -42,22 +40,11 @@ export function QuickTodoDialog({
     if (open) setText("");
   }
 
-  const add = async () => {
-    const title = text.trim();
-    if (title === "" || adding.current) return;
-    adding.current = true;
-    setBusy(true);
-    try {
-      const todo = await createTodoWithToast(day, title);
-      if (todo) {
-        onTodoCreated?.(todo);
-        onOpenChange(false);
-      }
-    } finally {
-      adding.current = false;
-      setBusy(false);
-    }
-  };
+  const add = () =>
+    create(day, text, (todo) => {
+      onTodoCreated?.(todo);
+      onOpenChange(false);
+    });
 
   const latest = useRef({ add, text, onOpenChange });
   useEffect(() => {
