@@ -88,6 +88,36 @@ function ChoiceGroup<T extends string>({
   );
 }
 
+/** A card in place of the entries: a large emoji, a heading and a line. */
+function EmojiNotice({
+  mono,
+  emoji,
+  title,
+  text,
+  className,
+}: {
+  mono: boolean;
+  emoji: string;
+  title: string;
+  text: string;
+  className?: string;
+}) {
+  return (
+    <Card className={className}>
+      <CardContent className="flex flex-col items-center gap-3 p-8 text-center">
+        <EmojiIcon
+          useMonochromeIcons={mono}
+          emoji={emoji}
+          size={64}
+          className="text-primary"
+        />
+        <p className="text-lg font-semibold">{title}</p>
+        <p className="text-sm text-muted-foreground">{text}</p>
+      </CardContent>
+    </Card>
+  );
+}
+
 export function ExploreView({ onOpenSearch }: ExploreViewProps) {
   const { settings } = useSettings();
   const mono = settings.useMonochromeIcons;
@@ -175,20 +205,13 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
   if (entries.length === 0) {
     return (
       <div className="flex justify-center py-16">
-        <Card className="w-full max-w-md">
-          <CardContent className="flex flex-col items-center gap-3 p-8 text-center">
-            <EmojiIcon
-              useMonochromeIcons={mono}
-              emoji="📔"
-              size={64}
-              className="text-primary"
-            />
-            <p className="text-lg font-semibold">No entries yet</p>
-            <p className="text-sm text-muted-foreground">
-              Start journaling to see your entries here. Your journey awaits!
-            </p>
-          </CardContent>
-        </Card>
+        <EmojiNotice
+          className="w-full max-w-md"
+          mono={mono}
+          emoji="📔"
+          title="No entries yet"
+          text="Start journaling to see your entries here. Your journey awaits!"
+        />
       </div>
     );
   }
@@ -324,22 +347,16 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
       </div>
 
       {count === 0 ? (
-        <Card>
-          <CardContent className="flex flex-col items-center gap-3 p-8 text-center">
-            <EmojiIcon
-              useMonochromeIcons={mono}
-              emoji="🔍"
-              size={64}
-              className="text-primary"
-            />
-            <p className="text-lg font-semibold">No entries found</p>
-            <p className="text-sm text-muted-foreground">
-              {searchText !== "" || content !== "all"
-                ? "Try adjusting your search or filter criteria."
-                : "Start journaling to see your entries here!"}
-            </p>
-          </CardContent>
-        </Card>
+        <EmojiNotice
+          mono={mono}
+          emoji="🔍"
+          title="No entries found"
+          text={
+            searchText !== "" || content !== "all"
+              ? "Try adjusting your search or filter criteria."
+              : "Start journaling to see your entries here!"
+          }
+        />
       ) : (
         <EntryCardGrid entries={filtered} useMonochromeIcons={mono} />
       )}
