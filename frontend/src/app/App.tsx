@@ -53,11 +53,11 @@ import { importOpenedFile } from "./importOpenedFile";
 import { type ViewMode, useKeyboardShortcuts } from "./useKeyboardShortcuts";
 
 /** After a quick-access event, the Today view has this long to come up. */
-export const QUICK_ACCESS_ZEN_DELAY_MS = 200;
+const QUICK_ACCESS_ZEN_DELAY_MS = 200;
 /** Explore's word reaches the opened search after this pause. */
-export const SEARCH_QUERY_DELAY_MS = 100;
+const SEARCH_QUERY_DELAY_MS = 100;
 /** A todo created over the zen writer hands the focus back after this pause. */
-export const ZEN_REFOCUS_DELAY_MS = 100;
+const ZEN_REFOCUS_DELAY_MS = 100;
 
 interface ZenState {
   isActive: boolean;

@@ -11,7 +11,7 @@ import type {
 import type { ViewMode } from "./useKeyboardShortcuts";
 
 /** The calendar opens its editor on a chosen day after this pause. */
-export const EDIT_TRIGGER_DELAY_MS = 200;
+const EDIT_TRIGGER_DELAY_MS = 200;
 
 export interface EntryDetail {
   entry: JournalEntry;

@@ -57,7 +57,7 @@ function neighbourDay(
  * Finds the row of the keyboard map an event matches and returns its action,
  * or undefined when no row matches (the key is then left alone).
  */
-export function matchShortcut(
+function matchShortcut(
   event: KeyboardEvent,
   o: KeyboardShortcutOptions,
 ): (() => void) | undefined {

@@ -31,7 +31,7 @@ export interface CalendarGridProps {
 }
 
 /** Accomplishments as shown in a cell: split at line breaks and commas. */
-export function splitAccomplishments(content: string): string[] {
+function splitAccomplishments(content: string): string[] {
   return content.split(/\n|,\s*/).filter((piece) => piece !== "");
 }
 

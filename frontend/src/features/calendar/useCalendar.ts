@@ -32,7 +32,7 @@ export function shiftMonth(month: string, direction: MonthDirection): string {
 }
 
 /** The text a filter shows for a day's entry, or null when it has none. */
-export function filteredContent(
+function filteredContent(
   filter: CalendarFilter,
   data: DayData | undefined,
 ): string | null {

@@ -54,7 +54,7 @@ function autofillPrompt(
 }
 
 /** The autofill prompt asking for accomplishments as one comma-separated text. */
-export function autofillPromptCommaList(journal: string): string {
+function autofillPromptCommaList(journal: string): string {
   return autofillPrompt(
     journal,
     "3. Accomplishments: A comma-separated list of things accomplished (keep each item short)",
@@ -155,12 +155,12 @@ export async function runAutofill({
 }
 
 /** The prompt of a preset: the journal, a rule line, then the preset's instruction. */
-export function presetPrompt(journal: string, preset: PromptPreset): string {
+function presetPrompt(journal: string, preset: PromptPreset): string {
   return `${journal}\n---\n${preset.template}`;
 }
 
 /** The journal after a preset's answer: replaced, or the answer appended below a rule. */
-export function applyPresetAnswer(
+function applyPresetAnswer(
   journal: string,
   answer: string,
   preset: PromptPreset,

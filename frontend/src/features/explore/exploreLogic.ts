@@ -121,7 +121,7 @@ export function computeStats(entries: JournalEntry[]): JournalStats {
 }
 
 /** The first moment of a period, or null for all time. */
-export function periodStart(period: PeriodId, now: Date): Date | null {
+function periodStart(period: PeriodId, now: Date): Date | null {
   const y = now.getFullYear();
   const m = now.getMonth();
   const d = now.getDate();
@@ -141,7 +141,7 @@ export function periodStart(period: PeriodId, now: Date): Date | null {
   }
 }
 
-export function contentLength(entry: JournalEntry): number {
+function contentLength(entry: JournalEntry): number {
   return (
     (entry.journal ?? "").length +
     (entry.memory ?? "").length +

@@ -43,7 +43,7 @@ export type PayloadBuilder = (
 ) => EntryInput;
 
 /** The editable texts of a day: its first gratitude, accomplishments one per line. */
-export function fieldsFromDay(data: DayData | null): DayFields {
+function fieldsFromDay(data: DayData | null): DayFields {
   const entry = data?.entry;
   if (!entry) return EMPTY_FIELDS;
   return {
@@ -55,7 +55,7 @@ export function fieldsFromDay(data: DayData | null): DayFields {
 }
 
 /** Accomplishments text to list: one per line, trimmed, empty lines dropped. */
-export function splitLines(text: string): string[] {
+function splitLines(text: string): string[] {
   return text
     .split("\n")
     .map((line) => line.trim())

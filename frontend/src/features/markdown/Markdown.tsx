@@ -8,7 +8,7 @@ import { openExternalLink } from "./links";
 
 // GitHub's allow-list plus highlight marks. Style sheets and scripts go with
 // their contents; every other unknown element keeps only its text.
-export const sanitizeSchema = {
+const sanitizeSchema = {
   ...defaultSchema,
   tagNames: [...(defaultSchema.tagNames ?? []), "mark"],
   strip: [...(defaultSchema.strip ?? []), "style"],

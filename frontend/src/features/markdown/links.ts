@@ -3,7 +3,7 @@ import { invokeRaw } from "@/lib/bridge";
 const EXTERNAL = /^(https?:\/\/|mailto:)/i;
 
 /** Whether a link may leave the app: only absolute web and mail addresses. */
-export function isExternalLink(href: string | undefined): href is string {
+function isExternalLink(href: string | undefined): href is string {
   return !!href && EXTERNAL.test(href.trim());
 }
 

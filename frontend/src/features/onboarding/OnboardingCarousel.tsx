@@ -5,7 +5,7 @@ import { joinClassNames } from "@/lib/utils";
 import "./onboarding.css";
 
 /** How long the old slide takes to leave, and the new one to arrive. */
-export const SLIDE_CHANGE_MS = 300;
+const SLIDE_CHANGE_MS = 300;
 
 const loop = (name: string, seconds: number, delay = 0): CSSProperties => ({
   animation: `${name} ${seconds}s ease-in-out ${delay}s infinite`,

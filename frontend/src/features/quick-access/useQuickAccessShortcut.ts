@@ -1,7 +1,7 @@
 import { useEffect } from "react";
 import { subscribeEvent } from "@/lib/events";
 
-export const QUICK_ACCESS_EVENT = "quick-journal-access";
+const QUICK_ACCESS_EVENT = "quick-journal-access";
 
 /**
  * While `shortcut` is not blank, answers every "quick-journal-access" event

@@ -30,7 +30,7 @@ import {
 import { type SearchResult, makeSearchResult } from "./searchResult";
 import { SearchResultItem } from "./SearchResultItem";
 
-export const SEARCH_DEBOUNCE_MS = 150;
+const SEARCH_DEBOUNCE_MS = 150;
 
 // Rows have one fixed height so that only the rows in view need to exist: a
 // two-letter query over years of writing can match tens of thousands of texts.

@@ -24,7 +24,7 @@ export interface MatchedContent {
   text: string;
 }
 
-export const RESULT_TYPES: Record<
+const RESULT_TYPES: Record<
   SearchResultType,
   { label: string; icon: ReactNode }
 > = {

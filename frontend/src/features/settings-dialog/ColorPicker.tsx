@@ -1,7 +1,7 @@
 import { Check } from "lucide-react";
 import { joinClassNames } from "@/lib/utils";
 
-export const PICKER_COLORS = [
+const PICKER_COLORS = [
   { name: "Blue", value: "blue", swatch: "#3b82f6" },
   { name: "Purple", value: "purple", swatch: "#a855f7" },
   { name: "Green", value: "green", swatch: "#22c55e" },

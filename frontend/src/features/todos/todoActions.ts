@@ -8,7 +8,7 @@ import { toast } from "@/lib/toast";
 // with whether it succeeded (and the stored todo where it changed one).
 
 /** The local day key of the day after today. */
-export function tomorrowKey(): string {
+function tomorrowKey(): string {
   const day = new Date();
   day.setDate(day.getDate() + 1);
   return toDateKey(day);

@@ -38,9 +38,9 @@ import { dialogIsOpen } from "@/lib/keyEvents";
 import { useAutosave } from "./useAutosave";
 import { formatTimeStamp, wordCount } from "./zenText";
 
-export const ZEN_AUTOSAVE_DELAY_MS = 100;
-export const MIN_FONT_SIZE = 14;
-export const MAX_FONT_SIZE = 28;
+const ZEN_AUTOSAVE_DELAY_MS = 100;
+const MIN_FONT_SIZE = 14;
+const MAX_FONT_SIZE = 28;
 
 const SHORT_FIELDS: ShortField[] = ["gratitude", "memory", "accomplishments"];
 
