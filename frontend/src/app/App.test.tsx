@@ -11,6 +11,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatLongDay } from "@/lib/dates";
 import { resumeDaySaves } from "@/features/journal/daySaver";
 import { storeSettings } from "@/test/settingsHarness";
+import { tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
 import { IMPORT_CONFIRMATION } from "./importOpenedFile";
 import { Root } from "./Root";
@@ -19,7 +20,6 @@ const reloadPage = vi.hoisted(() => vi.fn());
 vi.mock("@/lib/page", () => ({ reloadPage }));
 
 const TODAY = "2025-03-10";
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 let store: JournalStore;
 let confirm: ReturnType<typeof vi.fn>;

@@ -1,11 +1,12 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import {
   type AppSettings,
   DEFAULT_SETTINGS,
 } from "@/features/settings/settings";
+import { fakeTimersPerTest, tick } from "@/test/clock";
 import {
   type JournalStore,
   installJournalStore,
@@ -19,7 +20,6 @@ vi.mock("@/lib/toast", async (importOriginal) => ({
 }));
 
 const TODAY = "2025-03-10";
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 const cell = (date: string) =>
   document.querySelector<HTMLElement>(`[data-date="${date}"]`)!;
 const calls = (cmd: string) =>
@@ -29,9 +29,9 @@ const journal = () =>
 
 let store: JournalStore;
 
+fakeTimersPerTest(new Date(2025, 2, 10, 12, 0));
+
 beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 2, 10, 12, 0));
   vi.mocked(toast).mockClear();
   store = installJournalStore();
   // Popovers measure their anchor.
@@ -40,10 +40,6 @@ beforeEach(() => {
     unobserve() {}
     disconnect() {}
   } as unknown as typeof ResizeObserver;
-});
-
-afterEach(() => {
-  vi.useRealTimers();
 });
 
 async function renderCalendar(settings: Partial<AppSettings> = {}) {

@@ -5,12 +5,13 @@ import {
   renderHook,
   screen,
 } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toDateKey } from "@/lib/dates";
 import type { DayData } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/features/settings/settings";
+import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
 import {
   CalendarEntryEditor,
@@ -45,18 +46,13 @@ function dayData(
   };
 }
 
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
-
 let store: JournalStore;
 
+fakeTimersPerTest();
+
 beforeEach(() => {
-  vi.useFakeTimers();
   vi.mocked(toast).mockClear();
   store = installJournalStore();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
 });
 
 describe("useEntryEditing", () => {

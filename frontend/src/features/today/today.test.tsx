@@ -1,9 +1,10 @@
 import { act, createRef } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/features/settings/settings";
+import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
 import { DAILY_QUOTES } from "./quotes";
 import {
@@ -19,22 +20,17 @@ vi.mock("@/lib/toast", async (importOriginal) => ({
 
 const DAY = "2025-03-10";
 const NEXT = "2025-03-11";
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 const field = (name: string) => screen.getByRole("textbox", { name });
 const type = (name: string, value: string) =>
   fireEvent.change(field(name), { target: { value } });
 
 let store: JournalStore;
 
+fakeTimersPerTest(new Date(2025, 2, 10, 12, 0));
+
 beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 2, 10, 12, 0));
   vi.mocked(toast).mockClear();
   store = installJournalStore();
-});
-
-afterEach(() => {
-  vi.useRealTimers();
 });
 
 async function renderToday(props: Partial<TodayViewProps> = {}) {

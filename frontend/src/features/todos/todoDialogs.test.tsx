@@ -1,6 +1,7 @@
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
+import { fakeTimersPerTest, tick } from "@/test/clock";
 import {
   type JournalStore,
   installJournalStore,
@@ -14,20 +15,17 @@ vi.mock("@/lib/toast", async (importOriginal) => ({
   toast: vi.fn(),
 }));
 
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 const shown = (year: number, month: number, day: number) =>
   new Date(year, month - 1, day).toLocaleDateString();
 
 let store: JournalStore;
 
+fakeTimersPerTest(new Date(2025, 2, 10, 23, 30));
+
 beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 2, 10, 23, 30));
   vi.mocked(toast).mockClear();
   store = installJournalStore();
 });
-
-afterEach(() => vi.useRealTimers());
 
 describe("QuickTodoDialog", () => {
   function renderDialog(props: { date?: string } = {}) {

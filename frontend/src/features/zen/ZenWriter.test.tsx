@@ -1,9 +1,10 @@
 import { useState } from "react";
-import { act, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { fireEvent, render, screen } from "@testing-library/react";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/features/settings/SettingsProvider";
 import { storeSettings } from "@/test/settingsHarness";
+import { fakeTimersPerTest, tick } from "@/test/clock";
 import {
   type JournalStore,
   installJournalStore,
@@ -19,18 +20,15 @@ vi.mock("@/lib/toast", async (importOriginal) => ({
 
 const TODAY = "2025-03-10";
 const TOMORROW = "2025-03-11";
-const tick = (ms = 0) => act(() => vi.advanceTimersByTimeAsync(ms));
 
 let store: JournalStore;
 
+fakeTimersPerTest(new Date(2025, 2, 10, 15, 7));
+
 beforeEach(() => {
-  vi.useFakeTimers();
-  vi.setSystemTime(new Date(2025, 2, 10, 15, 7));
   vi.mocked(toast).mockClear();
   store = installJournalStore();
 });
-
-afterEach(() => vi.useRealTimers());
 
 /** Holds the text and font size the way the App does. */
 function Host({
