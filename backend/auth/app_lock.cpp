@@ -81,10 +81,15 @@ bool is_configured(host::Keychain* keychain) {
   return true;
 }
 
+namespace {
+
+// The bytes of auth-config.json for a salt.
 std::string auth_config_text(std::string_view salt_hex) {
   const util::Json config = {{"enabled", true}, {"salt", salt_hex}, {"use_biometrics", true}};
   return util::dump_pretty(config);
 }
+
+}  // namespace
 
 Result<void> write_auth_config(const std::string& data_dir, std::string_view salt_hex) {
   const std::string text = auth_config_text(salt_hex);

@@ -52,9 +52,6 @@ AuthResult<util::SecretText> authenticate_with_biometrics(host::Keychain* keycha
 // Whether the keychain item can be read.
 bool is_configured(host::Keychain* keychain);
 
-// The bytes of auth-config.json for a salt.
-std::string auth_config_text(std::string_view salt_hex);
-
 // Writes auth-config.json into the data directory (temp file, then renamed). The error is the
 // file system's text.
 Result<void> write_auth_config(const std::string& data_dir, std::string_view salt_hex);

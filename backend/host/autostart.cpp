@@ -54,8 +54,7 @@ std::unexpected<Error> file_error(const fs::path& path, int err) {
   return fail(path.string() + ": " + std::generic_category().message(err), err);
 }
 
-}  // namespace
-
+// One argument of an Exec line, quoted where the Desktop Entry rules require it.
 std::string desktop_exec_argument(std::string_view argument) {
   std::string out;
   const bool quote =
@@ -67,6 +66,8 @@ std::string desktop_exec_argument(std::string_view argument) {
   }
   return quote ? "\"" + out + "\"" : out;
 }
+
+}  // namespace
 
 std::string autostart_entry_text(std::string_view program_path, std::string_view name) {
   const std::string exec =

@@ -33,8 +33,6 @@ class XdgAutostart : public Autostart {
   // X-GNOME-Autostart-enabled=false).
   Result<bool> is_enabled() override;
 
-  const std::filesystem::path& entry_file() const { return entry_file_; }
-
  private:
   std::filesystem::path entry_file_;
   std::string program_path_;
@@ -46,9 +44,6 @@ class XdgAutostart : public Autostart {
 Result<std::filesystem::path> autostart_entry_path(
     const std::optional<std::string>& xdg_config_home, const std::optional<std::string>& home,
     std::string_view identifier);
-
-// One argument of an Exec line, quoted where the Desktop Entry rules require it.
-std::string desktop_exec_argument(std::string_view argument);
 
 // The entry's text.
 std::string autostart_entry_text(std::string_view program_path, std::string_view name);

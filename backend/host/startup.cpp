@@ -53,6 +53,11 @@ Result<void> create_private_dir(const fs::path& dir) {
   return ok();
 }
 
+namespace {
+
+// Copies the legacy database (and its -wal file when there is one) to `target`, each through a
+// temporary file renamed into place, so a failed copy never leaves a partial journal behind. The
+// error text is the system's.
 Result<void> copy_legacy_database(const fs::path& legacy, const fs::path& target) {
   auto journal = util::read_file(legacy.string());
   if (!journal) return std::unexpected(journal.error());
@@ -70,6 +75,8 @@ Result<void> copy_legacy_database(const fs::path& legacy, const fs::path& target
   }
   return ok();
 }
+
+}  // namespace
 
 std::expected<ManagedState, FatalStartup> prepare_journal(const StartupEnv& env,
                                                           std::string_view identifier,

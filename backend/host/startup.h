@@ -38,12 +38,6 @@ std::optional<std::filesystem::path> legacy_database_path(const StartupEnv& env)
 // Creates the directory and every missing parent, owner-only (0700); an existing one is fine.
 Result<void> create_private_dir(const std::filesystem::path& dir);
 
-// Copies the legacy database (and its -wal file when there is one) to `target`, each through a
-// temporary file renamed into place, so a failed copy never leaves a partial journal behind. The
-// error text is the system's.
-Result<void> copy_legacy_database(const std::filesystem::path& legacy,
-                                  const std::filesystem::path& target);
-
 // A failure that ends start-up: the line for standard error, then this exit status.
 struct FatalStartup {
   std::string line;

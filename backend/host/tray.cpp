@@ -10,9 +10,15 @@ std::span<const TrayMenuItem> tray_menu_items() {
   return kItems;
 }
 
+namespace {
+
+// Hides a visible main window; shows and focuses a hidden one (or one whose state is unknown).
+// Failures are ignored: the user can simply click again.
 void toggle_main_window(WindowControl* window) {
   (void)toggle_visibility(window);
 }
+
+}  // namespace
 
 TrayAction on_tray_menu_event(std::string_view item_id, WindowControl* window) {
   if (item_id == kQuitItem) return TrayAction::Quit;

@@ -18,10 +18,6 @@ inline constexpr std::string_view kQuitItem = "quit";
 // The status-bar menu, in order.
 std::span<const TrayMenuItem> tray_menu_items();
 
-// Hides a visible main window; shows and focuses a hidden one (or one whose state is unknown).
-// Failures are ignored: the user can simply click again.
-void toggle_main_window(WindowControl* window);
-
 enum class TrayAction { Nothing, Quit };
 
 // A click on a status-bar menu item; "quit" asks the caller to end the program with status 0.

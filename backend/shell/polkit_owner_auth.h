@@ -16,8 +16,6 @@ class PolkitOwnerAuth : public host::OwnerAuth {
       : action_id_(std::string(identifier) + ".unlock"),
         policy_file_(std::string(identifier) + ".policy") {}
 
-  const std::string& action_id() const { return action_id_; }
-
   Result<void> confirm_owner(const std::string& reason) override;
 
  private:

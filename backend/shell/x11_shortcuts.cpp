@@ -103,8 +103,7 @@ std::string x_error_text(Display* display, int code) {
   return text;
 }
 
-}  // namespace
-
+// Why this session cannot take a global shortcut (a Wayland session), or nullopt when it can.
 std::optional<std::string> wayland_session_reason() {
   const char* session = std::getenv("XDG_SESSION_TYPE");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -116,6 +115,8 @@ std::optional<std::string> wayland_session_reason() {
            "desktop; set the shortcut up in your desktop's keyboard settings instead";
   return std::nullopt;
 }
+
+}  // namespace
 
 X11ShortcutService::~X11ShortcutService() {
   if (filter_installed_) gdk_window_remove_filter(nullptr, &X11ShortcutService::filter, this);

@@ -39,7 +39,4 @@ class X11ShortcutService : public host::ShortcutService {
   bool filter_installed_ = false;
 };
 
-// Why this session cannot take a global shortcut (a Wayland session), or nullopt when it can.
-std::optional<std::string> wayland_session_reason();
-
 }  // namespace journaling_app::shell
