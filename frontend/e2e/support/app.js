@@ -194,17 +194,9 @@ export function isRunning(pid) {
 
 /** One running program with its driver. */
 export class App {
-  constructor({ home, env, args, prompts, driver, driverProcess, pid, log }) {
-    Object.assign(this, {
-      home,
-      env,
-      args,
-      prompts,
-      driver,
-      driverProcess,
-      pid,
-      log,
-    });
+  /** `fields`: home, env, args, prompts, driver, driverProcess, pid, log. */
+  constructor(fields) {
+    Object.assign(this, fields);
   }
 
   /** The data directory of this instance. */
@@ -550,4 +542,18 @@ export async function fakeXdgOpen(home) {
   );
   await chmod(path.join(bin, "xdg-open"), 0o755);
   return { opened, path: `${bin}:${process.env.PATH}` };
+}
+
+/**
+ * Answers the test build's native dialogs from a file in `home`: start the program with `env`,
+ * then `answer({ save, open, confirm })` before each dialog it will show. The program logs what it
+ * was asked to `${file}.log`.
+ */
+export function scriptedDialogs(home) {
+  const file = path.join(home, "dialogs.json");
+  return {
+    file,
+    env: { TAVRIN_E2E_DIALOGS: file },
+    answer: (value) => writeFile(file, JSON.stringify(value)),
+  };
 }

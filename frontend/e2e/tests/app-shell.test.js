@@ -2,15 +2,15 @@
 // the command line, and the global shortcut that brings Today forward in the zen writer.
 
 import assert from "node:assert/strict";
-import { writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By, until } from "selenium-webdriver";
 import {
-  TIMEOUT_MS,
   appsOfThisFile,
   makeHome,
+  scriptedDialogs,
   sleep,
+  TIMEOUT_MS,
   waitFor,
   xdotool,
 } from "../support/app.js";
@@ -134,11 +134,11 @@ describe("a backup file given on the command line", () => {
   test("is offered for import and imported on confirmation", async () => {
     const sourceHome = await makeHome();
     const backup = path.join(sourceHome, "journal.tavrin");
-    const answers = path.join(sourceHome, "dialogs.json");
-    await writeFile(answers, JSON.stringify({ save: backup }));
+    const dialogs = scriptedDialogs(sourceHome);
+    await dialogs.answer({ save: backup });
     const source = await launch({
       home: sourceHome,
-      env: { TAVRIN_E2E_DIALOGS: answers },
+      env: dialogs.env,
     });
     await writeJournal(source, "2024-05-01", "From the backup");
     assert.equal((await source.invoke("database_export")).data.path, backup);

@@ -3,10 +3,17 @@
 // plain commands on the real GTK dialogs, driven with the keyboard.
 
 import assert from "node:assert/strict";
-import { mkdir, readFile, stat, writeFile } from "node:fs/promises";
+import { mkdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, test } from "node:test";
-import { makeHome, sleep, startApp, waitFor, xdotool } from "../support/app.js";
+import {
+  makeHome,
+  scriptedDialogs,
+  sleep,
+  startApp,
+  waitFor,
+  xdotool,
+} from "../support/app.js";
 
 let app;
 after(async () => {
@@ -32,15 +39,14 @@ async function journalDay() {
 
 test("a sealed backup brings the journal back as it was", async () => {
   const home = await makeHome();
-  const answers = path.join(home, "dialogs.json");
-  const answer = (value) => writeFile(answers, JSON.stringify(value));
+  const dialogs = scriptedDialogs(home);
   const folder = path.join(home, "backups");
   await mkdir(folder);
   const file = path.join(folder, "journal.tavrin.enc");
-  app = await startApp({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
+  app = await startApp({ home, env: dialogs.env });
 
   await save("before the backup");
-  await answer({ save: file });
+  await dialogs.answer({ save: file });
   assert.deepEqual(
     await app.invoke("database_export_encrypted", { passphrase }),
     { data: { path: file }, success: true },
@@ -58,12 +64,12 @@ test("a sealed backup brings the journal back as it was", async () => {
   const changed = { memory: "after the backup", todos: ["added later"] };
 
   // Answering No, or a wrong passphrase, leaves the journal alone.
-  await answer({ open: file, confirm: false });
+  await dialogs.answer({ open: file, confirm: false });
   assert.deepEqual(
     await app.invoke("database_import_encrypted", { passphrase }),
     { code: "CANCELLED", error: "Import cancelled", success: false },
   );
-  await answer({ open: file, confirm: true });
+  await dialogs.answer({ open: file, confirm: true });
   assert.deepEqual(
     await app.invoke("database_import_encrypted", { passphrase: "wrong" }),
     {
@@ -90,7 +96,7 @@ test("a sealed backup brings the journal back as it was", async () => {
   });
 
   // What the native dialogs were asked.
-  const asked = (await readFile(`${answers}.log`, "utf8"))
+  const asked = (await readFile(`${dialogs.file}.log`, "utf8"))
     .trim()
     .split("\n")
     .map((line) => JSON.parse(line));

@@ -3,11 +3,17 @@
 
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { mkdir, readFile, writeFile } from "node:fs/promises";
+import { mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { after, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { appsOfThisFile, binary, makeHome, waitFor } from "../support/app.js";
+import {
+  appsOfThisFile,
+  binary,
+  makeHome,
+  scriptedDialogs,
+  waitFor,
+} from "../support/app.js";
 
 const { launch } = appsOfThisFile(after);
 
@@ -82,12 +88,11 @@ test("'Start at login' writes and removes the autostart entry", async () => {
 
 test("a backup exported from the tab restores the journal as it was", async () => {
   const home = await makeHome();
-  const answers = path.join(home, "dialogs.json");
-  const answer = (value) => writeFile(answers, JSON.stringify(value));
+  const dialogs = scriptedDialogs(home);
   const folder = path.join(home, "backups");
   await mkdir(folder);
   const file = path.join(folder, "journal.tavrin.enc");
-  const app = await launch({ home, env: { TAVRIN_E2E_DIALOGS: answers } });
+  const app = await launch({ home, env: dialogs.env });
   await app.skipTour();
 
   const day = "2024-03-01";
@@ -116,7 +121,7 @@ test("a backup exported from the tab restores the journal as it was", async () =
   await (
     await app.driver.findElement(By.id("export-passphrase"))
   ).sendKeys("correct horse");
-  await answer({ save: file });
+  await dialogs.answer({ save: file });
   await click(
     app,
     By.xpath('//button[normalize-space()="Create Encrypted Backup"]'),
@@ -144,7 +149,7 @@ test("a backup exported from the tab restores the journal as it was", async () =
   await (
     await app.driver.findElement(By.id("import-passphrase"))
   ).sendKeys("correct horse");
-  await answer({ open: file, confirm: true });
+  await dialogs.answer({ open: file, confirm: true });
   await app.driver.executeScript("window.__beforeImport = true;");
   await click(
     app,

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { once } from "node:events";
-import { mkdir, readFile, stat, writeFile } from "node:fs/promises";
+import { mkdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -17,6 +17,7 @@ import {
   findWindow,
   isRunning,
   makeHome,
+  scriptedDialogs,
   sleep,
   TIMEOUT_MS,
   waitFor,
@@ -191,15 +192,15 @@ describe("bridge", () => {
   test("backup files named on the command line reach the page once each, in order", async () => {
     // Two backups of one day, told apart by their text.
     const source = await makeHome();
-    const answers = path.join(source, "dialogs.json");
+    const dialogs = scriptedDialogs(source);
     const exporter = await launch({
       home: source,
-      env: { TAVRIN_E2E_DIALOGS: answers },
+      env: dialogs.env,
     });
     const backups = {};
     for (const name of ["first", "second"]) {
       backups[name] = path.join(source, `${name}.tavrin`);
-      await writeFile(answers, JSON.stringify({ save: backups[name] }));
+      await dialogs.answer({ save: backups[name] });
       await exporter.invoke("entries_upsert", {
         date: "2024-05-06",
         gratitudes: [],
