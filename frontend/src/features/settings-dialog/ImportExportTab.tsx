@@ -28,6 +28,7 @@ import {
   announceImportAndReload,
   replaceJournal,
 } from "@/features/journal/journalImport";
+import { TabHeading } from "./TabHeading";
 
 type View = "none" | "export" | "import";
 
@@ -208,15 +209,11 @@ export function ImportExportTab() {
 
   return (
     <div className="space-y-6">
-      <div>
-        <h2 className="flex items-center gap-2 text-2xl font-semibold">
-          <Database className="size-6" />
-          Import/Export
-        </h2>
-        <p className="text-sm text-muted-foreground">
-          Backup your journal or restore from a previous backup
-        </p>
-      </div>
+      <TabHeading
+        icon={Database}
+        title="Import/Export"
+        description="Backup your journal or restore from a previous backup"
+      />
 
       {activeView === "none" && (
         <div className="grid gap-4 md:grid-cols-2">

@@ -15,6 +15,7 @@ import {
   isModifierHeld,
   namesModifier,
 } from "./shortcutKeys";
+import { TabHeading } from "./TabHeading";
 
 const AI_PROMPT_FIELDS: Array<{
   label: string;
@@ -135,15 +136,11 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
 
   return (
     <div className="space-y-6">
-      <div>
-        <h2 className="flex items-center gap-2 text-2xl font-semibold">
-          <Keyboard className="size-6" />
-          Keyboard Shortcuts
-        </h2>
-        <p className="text-sm text-muted-foreground">
-          Customize keyboard shortcuts for quick access and AI features.
-        </p>
-      </div>
+      <TabHeading
+        icon={Keyboard}
+        title="Keyboard Shortcuts"
+        description="Customize keyboard shortcuts for quick access and AI features."
+      />
 
       <section className="space-y-4 rounded-xl border border-violet-500/20 bg-violet-500/5 p-5">
         <div className="flex items-start gap-3">
