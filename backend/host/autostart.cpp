@@ -1,7 +1,5 @@
 #include "host/autostart.h"
 
-#include <cerrno>
-#include <cstring>
 #include <sstream>
 #include <system_error>
 

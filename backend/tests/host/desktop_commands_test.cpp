@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "host/autostart.h"
 #include "ipc/event_bus.h"
