@@ -199,3 +199,81 @@ describe("calendar view", () => {
     await stop(app);
   });
 });
+
+describe("long words", () => {
+  test("stay inside their boxes, and the zen writer covers the explore view", async () => {
+    const app = await launch();
+    await app.skipTour();
+    const today = await pageDayKey(app);
+    const word = "Supercalifragilistic_".repeat(6);
+    await app.invoke("entries_upsert", {
+      date: today,
+      gratitudes: [],
+      memory: word,
+      accomplishments: [],
+      journal: `See https://example.org/${word}`,
+    });
+    await app.invoke("todos_create", { date: today, title: word });
+    await app.driver.navigate().refresh();
+
+    const inside = (css) =>
+      app.driver.executeScript(
+        `const box = document.querySelector(arguments[0]);
+         if (!box) return null;
+         const outer = box.getBoundingClientRect();
+         const page = document.documentElement;
+         return page.scrollWidth <= page.clientWidth &&
+           box.scrollWidth <= box.clientWidth &&
+           [...box.querySelectorAll("*")].every((e) => e.getBoundingClientRect().right <= outer.right + 1);`,
+        css,
+      );
+    // Today's editor: the journal preview and the todo card.
+    await waitFor(
+      () => inside("#edit-journal-preview"),
+      "the preview to wrap the address",
+    );
+    assert.equal(await inside("li:has(button[aria-label^='Rename'])"), true);
+    // The memory filter writes the word into today's cell.
+    await clickButton(app, "Memory");
+    await waitFor(
+      () => inside(`[data-date="${today}"]`),
+      "the cell to wrap the word",
+    );
+
+    await clickButton(app, "Explore");
+    const copy = await waitFor(
+      async () =>
+        (
+          await app.driver.findElements(
+            By.xpath("//button[starts-with(., 'Copy ')]"),
+          )
+        )[0],
+      "the copy button",
+    );
+    await waitFor(
+      () => inside("[data-testid=entry-card]"),
+      "the entry card to wrap the word",
+    );
+    await app.driver
+      .actions({ async: true })
+      .keyDown(Key.CONTROL)
+      .keyDown(Key.SHIFT)
+      .sendKeys("z")
+      .keyUp(Key.SHIFT)
+      .keyUp(Key.CONTROL)
+      .perform();
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css("[aria-label='Exit zen mode']")))
+          .length === 1,
+      "the zen writer",
+    );
+    const onTop = await app.driver.executeScript(
+      `const r = arguments[0].getBoundingClientRect();
+       return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2).closest("button") === arguments[0];`,
+      copy,
+    );
+    assert.equal(onTop, false, "the copy button shows through the zen writer");
+    await stop(app);
+  });
+});

@@ -96,7 +96,7 @@ function CellContent({
       list.map((piece, i) => (
         <div key={i} className="flex items-start gap-1">
           {marker}
-          <span className="break-words">{piece}</span>
+          <span className="min-w-0 break-words">{piece}</span>
         </div>
       ));
     const shown = (
@@ -117,7 +117,7 @@ function CellContent({
   const shown = (
     <div className="flex items-start gap-1">
       {marker}
-      <span className="break-words">
+      <span className="min-w-0 break-words">
         {cut ? `${content.slice(0, MAX_SHORT_TEXT)}...` : content}
       </span>
     </div>

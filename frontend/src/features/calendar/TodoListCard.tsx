@@ -162,7 +162,7 @@ export function TodoListCard({
               <>
                 <span
                   className={joinClassNames(
-                    "flex-1 text-sm",
+                    "min-w-0 flex-1 break-words text-sm",
                     todo.completed && "text-muted-foreground line-through",
                   )}
                 >

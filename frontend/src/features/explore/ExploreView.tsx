@@ -363,7 +363,7 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
 
       {count > 0 && (
         <Button
-          className="fixed bottom-6 right-6 z-40 shadow-lg"
+          className="fixed bottom-6 right-6 z-30 shadow-lg"
           onClick={() => void copy()}
         >
           Copy {count}
