@@ -94,6 +94,17 @@ describe("Today view", () => {
         .getAttribute("value"),
       "Fixed the bike\nRead",
     );
+    // At the smallest window the three cards stand side by side; a long title
+    // must not squeeze the filled badge out of shape.
+    await again.driver.manage().window().setRect({ width: 800, height: 600 });
+    const badges = await waitFor(async () => {
+      const sizes = await again.driver.executeScript(
+        `return innerWidth <= 800 && [...document.querySelectorAll("[aria-label$=' filled']")]
+           .map((b) => [b.getBoundingClientRect().width, b.getBoundingClientRect().height]);`,
+      );
+      return sizes && sizes.length === 2 && sizes;
+    }, "the filled badges at 800 pixels");
+    for (const [width, height] of badges) assert.equal(width, height);
     await stop(again);
   });
 });

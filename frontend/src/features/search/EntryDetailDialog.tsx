@@ -47,7 +47,7 @@ function Section({
         <div className="flex items-center gap-2">
           <span className="text-primary">{icon}</span>
           <h3 className="font-semibold">{title}</h3>
-          <span className="ml-auto flex size-5 items-center justify-center rounded-full bg-primary text-xs text-primary-foreground">
+          <span className="ml-auto flex size-5 shrink-0 items-center justify-center rounded-full bg-primary text-xs text-primary-foreground">
             ✓
           </span>
         </div>

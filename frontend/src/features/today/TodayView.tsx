@@ -432,7 +432,7 @@ export function TodayView({
                 {fields[field].trim() !== "" && (
                   <span
                     aria-label={`${title} filled`}
-                    className="ml-auto flex size-6 items-center justify-center rounded-full bg-primary text-xs text-primary-foreground"
+                    className="ml-auto flex size-6 shrink-0 items-center justify-center rounded-full bg-primary text-xs text-primary-foreground"
                   >
                     ✓
                   </span>
