@@ -56,7 +56,9 @@ export function CreateTodoForm({
         <Button
           type="button"
           onClick={onCreateTodo}
-          disabled={todoTitle.trim() === "" || isCreatingTodo}
+          disabled={
+            todoTitle.trim() === "" || todoDate === "" || isCreatingTodo
+          }
         >
           <Plus className="size-4" />
           {isCreatingTodo ? "Creating..." : "Create Todo"}

@@ -295,6 +295,18 @@ describe("SearchModal todo creation", () => {
     expect(isOpen()).toBe(false);
   });
 
+  it("creates nothing while the date field is cleared", async () => {
+    const bridge = installFakeBridge({ todos_create: ok(todo) });
+    render(<Harness />);
+    const user = await openCreate();
+    await user.clear(screen.getByLabelText("Date"));
+    await user.type(screen.getByLabelText("Todo"), "Buy milk");
+    expect(screen.getByRole("button", { name: "Create Todo" })).toBeDisabled();
+    await user.keyboard("{Enter}");
+    expect(bridge.calls).toHaveLength(0);
+    expect(isOpen()).toBe(true);
+  });
+
   it("keeps the form for another try when creation fails", async () => {
     installFakeBridge({
       todos_create: () => ({ success: false, error: "disk", code: "X" }),

@@ -11,11 +11,14 @@ export function useTodoCreation() {
   const [creating, setCreating] = useState(false);
   const running = useRef(false);
 
-  /** Adds `text`, trimmed, to `date`; a blank text does nothing. */
+  /**
+   * Adds `text`, trimmed, to `date`; a blank text, or a date field the user
+   * cleared, does nothing (a todo without a day would show on no day).
+   */
   const create = useCallback(
     async (date: string, text: string, onCreated: (todo: TodoItem) => void) => {
       const title = text.trim();
-      if (title === "" || running.current) return;
+      if (title === "" || date === "" || running.current) return;
       running.current = true;
       setCreating(true);
       try {
