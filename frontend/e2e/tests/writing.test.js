@@ -105,6 +105,20 @@ describe("Today view", () => {
       return sizes && sizes.length === 2 && sizes;
     }, "the filled badges at 800 pixels");
     for (const [width, height] of badges) assert.equal(width, height);
+    // Scrolled to the end, the calendar's todo card clears the settings
+    // button in the corner.
+    await clickButton(again, "Calendar");
+    await waitFor(
+      () => again.driver.findElement(By.css("input[aria-label='Add a todo']")),
+      "the todo card",
+    );
+    const clear = await again.driver.executeScript(
+      `window.scrollTo({ top: document.documentElement.scrollHeight, behavior: "instant" });
+       const gear = document.querySelector("button[title=Settings]").getBoundingClientRect();
+       const card = document.querySelector("input[aria-label='Add a todo']").closest(".rounded-lg").getBoundingClientRect();
+       return card.bottom <= gear.top;`,
+    );
+    assert.equal(clear, true, "the settings button covers the todo card");
     await stop(again);
   });
 });

@@ -383,7 +383,9 @@ export default function App() {
           </nav>
         </header>
 
-        <main>
+        {/* Room at the end of each view, so that its last controls can be
+            scrolled clear of the settings button fixed in the corner. */}
+        <main className="pb-20">
           {view === "calendar" && (
             <CalendarView
               settings={settings}
