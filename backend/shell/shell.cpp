@@ -15,6 +15,8 @@ namespace journaling_app::shell {
 namespace {
 
 constexpr const char* kWindowFocused = "window-focused";
+// How long Quit waits for the page to write what was typed since its last save.
+constexpr guint kQuitSaveTimeoutMs = 3000;
 
 std::optional<std::string> env_value(const char* name) {
   const char* value = std::getenv(name);
@@ -121,6 +123,27 @@ void Shell::quit() {
     std::fflush(stdout);
     std::exit(0);
   }
+  // Text typed since the page's last autosave would be lost with the process: the page writes it
+  // first, within a bounded wait. The main loop keeps running meanwhile to carry the writes'
+  // answers back. A second Quit does not wait.
+  if (quitting_ || !web_view_) {
+    end_main_loop();
+    return;
+  }
+  quitting_ = true;
+  g_timeout_add(
+      kQuitSaveTimeoutMs,
+      +[](gpointer self) -> gboolean {
+        static_cast<Shell*>(self)->end_main_loop();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+  web_view_->flush_saves([this] { end_main_loop(); });
+}
+
+void Shell::end_main_loop() {
+  if (main_loop_ended_) return;
+  main_loop_ended_ = true;
   gtk_main_quit();
 }
 

@@ -47,6 +47,7 @@ class Shell {
   std::expected<void, host::FatalStartup> setup_app();
   void close_page();
   void quit();
+  void end_main_loop();
 
   AppContext context_;
   ShellOptions options_;
@@ -59,6 +60,8 @@ class Shell {
   GtkAccelGroup* accelerators_ = nullptr;
   std::unique_ptr<AppWebView> web_view_;
   GtkWidget* window_ = nullptr;
+  bool quitting_ = false;  // the page is writing its pending edits before the end
+  bool main_loop_ended_ = false;
 };
 
 }  // namespace journaling_app::shell

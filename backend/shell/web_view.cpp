@@ -142,6 +142,26 @@ void AppWebView::deliver_event(const std::string& name, const util::Json& payloa
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
+void AppWebView::flush_saves(std::function<void()> done) {
+  static constexpr std::string_view kBody =
+      "if (typeof window.__tavrinFlushSaves === 'function') return window.__tavrinFlushSaves();";
+  webkit_web_view_call_async_javascript_function(
+      view_, kBody.data(), static_cast<gssize>(kBody.size()), nullptr, nullptr, nullptr, nullptr,
+      +[](GObject* view, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+        GError* error = nullptr;
+        if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(view), result, &error))
+          g_object_unref(value);
+        if (error) {
+          std::fprintf(stderr, "saving before quitting failed: %s\n", error->message);
+          g_error_free(error);
+        }
+        (*done)();
+      },
+      new std::function<void()>(std::move(done)));
+}
+
 void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -41,6 +42,10 @@ class AppWebView {
 
   // Runs the page's event callback; main thread only.
   void deliver_event(const std::string& name, const util::Json& payload);
+
+  // Asks the page to write its pending edits now; `done` runs on the main thread once the page has
+  // answered or failed to. A page without the hook answers at once.
+  void flush_saves(std::function<void()> done);
 
  private:
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);

@@ -4,7 +4,7 @@
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startApp, waitFor } from "../support/app.js";
+import { isRunning, startApp, waitFor, xdotool } from "../support/app.js";
 
 const running = new Set();
 async function launch(options) {
@@ -47,6 +47,32 @@ const entryOf = async (app, date) =>
   (await app.invoke("entries_get_by_date", { date })).data.entry;
 
 describe("Today view", () => {
+  test("text typed just before Ctrl+Q is saved on the way out", async () => {
+    const app = await launch();
+    await app.skipTour();
+    const today = await pageDayKey(app);
+    await clickButton(app, "Today");
+    const memory = await waitFor(
+      () => app.driver.findElement(By.css("#memory:not([readonly])")),
+      "the memory field",
+    );
+    const id = await app.windowId();
+    await xdotool("windowactivate", "--sync", id);
+    await memory.sendKeys("Typed a moment before quitting");
+    // Quit well inside the 2 s pause after which the view would save by itself.
+    assert.equal(await entryOf(app, today), null);
+    await xdotool("key", "--clearmodifiers", "ctrl+q");
+    await waitFor(() => !isRunning(app.pid), "the program to end");
+
+    running.delete(app);
+    const again = await app.restart();
+    running.add(again);
+    assert.equal(
+      (await entryOf(again, today))?.memory,
+      "Typed a moment before quitting",
+    );
+  });
+
   test("what is typed is saved after the pause and is there after a restart", async () => {
     const app = await launch();
     await app.skipTour();

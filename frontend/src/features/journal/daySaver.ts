@@ -140,6 +140,43 @@ export function loadDay(date: string): Promise<DayData> {
   return runForDay(date, () => getEntryByDate(date));
 }
 
+// The savers of the views on screen, so that quitting can write what they hold.
+const liveSavers = new Set<DaySaver>();
+
+/** Lists a saver among those written on quitting; returns its removal. */
+export function registerDaySaver(saver: DaySaver): () => void {
+  liveSavers.add(saver);
+  return () => {
+    liveSavers.delete(saver);
+  };
+}
+
+/**
+ * Writes every pending change of the page now, without waiting for any timer,
+ * and resolves once these writes and the ones already running have ended,
+ * whether they succeeded or not. The shell awaits it before quitting.
+ */
+export async function flushPendingSaves(): Promise<void> {
+  const results = await Promise.allSettled(
+    [...liveSavers].map((saver) => saver.flushAll()),
+  );
+  for (const result of results) {
+    if (result.status === "rejected")
+      console.error("[day-saver] Save on quitting failed:", result.reason);
+  }
+  await Promise.all([...dayQueues.values()]);
+}
+
+declare global {
+  interface Window {
+    __tavrinFlushSaves?: () => Promise<void>;
+  }
+}
+
+// The shell's entry point for quitting, set once as the page starts.
+if (typeof window !== "undefined")
+  window.__tavrinFlushSaves = flushPendingSaves;
+
 export interface DaySaverOptions {
   /** Pause after the last change before the timer writes, in ms. */
   delay: number;

@@ -173,6 +173,46 @@ describe("TodayView saving", () => {
   });
 });
 
+describe("TodayView on quitting", () => {
+  it("writes pending text at once and answers once the write has", async () => {
+    await renderToday();
+    fireEvent.change(document.getElementById("journal-editor")!, {
+      target: { value: "typed just before quitting" },
+    });
+    type("Memory", "and this");
+    let done = false;
+    const flushed = window.__tavrinFlushSaves!().then(() => (done = true));
+    expect(done).toBe(false);
+    await act(() => flushed);
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({
+        date: DAY,
+        memory: "and this",
+        journal: "typed just before quitting",
+      }),
+    ]);
+    // The autosave timer has nothing left to write.
+    await tick(5000);
+    expect(store.upserts()).toHaveLength(1);
+  });
+
+  it("answers when the write fails, and writes nothing once the view is gone", async () => {
+    const { unmount } = await renderToday();
+    type("Memory", "lost?");
+    store.fail("entries_upsert", "database is locked");
+    await act(() => window.__tavrinFlushSaves!());
+    expect(store.upserts()).toHaveLength(1);
+    store.heal("entries_upsert");
+    unmount();
+    await act(() => window.__tavrinFlushSaves!());
+    // Leaving wrote the text; quitting afterwards writes nothing more.
+    expect(store.upserts()).toEqual([
+      expect.objectContaining({ memory: "lost?" }),
+      expect.objectContaining({ memory: "lost?" }),
+    ]);
+  });
+});
+
 describe("TodayView zen writer", () => {
   it("opens the zen writer on the loaded journal when asked to at mount", async () => {
     store.entries.set(DAY, { journal: "loaded text" });
