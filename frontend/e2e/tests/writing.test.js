@@ -46,16 +46,22 @@ async function clickButton(app, label) {
 const entryOf = async (app, date) =>
   (await app.invoke("entries_get_by_date", { date })).data.entry;
 
+// A fresh program on its Today view, once the day can be edited.
+async function openToday() {
+  const app = await launch();
+  await app.skipTour();
+  const today = await pageDayKey(app);
+  await clickButton(app, "Today");
+  const memory = await waitFor(
+    () => app.driver.findElement(By.css("#memory:not([readonly])")),
+    "the memory field",
+  );
+  return { app, today, memory };
+}
+
 describe("Today view", () => {
   test("text typed just before Ctrl+Q is saved on the way out", async () => {
-    const app = await launch();
-    await app.skipTour();
-    const today = await pageDayKey(app);
-    await clickButton(app, "Today");
-    const memory = await waitFor(
-      () => app.driver.findElement(By.css("#memory:not([readonly])")),
-      "the memory field",
-    );
+    const { app, today, memory } = await openToday();
     const id = await app.windowId();
     await xdotool("windowactivate", "--sync", id);
     await memory.sendKeys("Typed a moment before quitting");
@@ -74,14 +80,7 @@ describe("Today view", () => {
   });
 
   test("what is typed is saved after the pause and is there after a restart", async () => {
-    const app = await launch();
-    await app.skipTour();
-    const today = await pageDayKey(app);
-    await clickButton(app, "Today");
-    const memory = await waitFor(
-      () => app.driver.findElement(By.css("#memory:not([readonly])")),
-      "the memory field",
-    );
+    const { app, today, memory } = await openToday();
     await memory.sendKeys("Walked by the river");
     const accomplishments = await app.driver.findElement(
       By.id("accomplishments"),
