@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "db/connection.h"
 #include "db/entries.h"
 #include "db/todos.h"
@@ -46,7 +47,7 @@ class FutureResolver : public ipc::Resolver {
 // The program's command layer over one journal file.
 class CommandPath {
  public:
-  explicit CommandPath(const std::string& path) : dispatcher_(ipc::command_table(), pool_, app_) {
+  explicit CommandPath(const std::string& path) : dispatcher_(app::command_table(), pool_, app_) {
     dispatcher_.manage(
         ManagedState{path, AppState{path, std::filesystem::path(path).parent_path()}});
   }
@@ -64,7 +65,7 @@ class CommandPath {
   }
 
  private:
-  host::Platform app_;
+  platform::Platform app_;
   ipc::WorkerPool pool_;
   ipc::Dispatcher dispatcher_;
 };

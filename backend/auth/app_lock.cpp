@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "host/keychain.h"
-#include "host/owner_auth.h"
+#include "platform/keychain.h"
+#include "platform/owner_auth.h"
 #include "util/crypto.h"
 #include "util/file.h"
 #include "util/json.h"
@@ -41,7 +41,7 @@ std::string to_hex(std::span<const std::uint8_t> bytes) {
   return out;
 }
 
-AuthResult<std::string> setup_biometric_auth(host::Keychain* keychain,
+AuthResult<std::string> setup_biometric_auth(platform::Keychain* keychain,
                                              std::string_view passphrase) {
   std::array<std::uint8_t, util::kSaltBytes> salt{};
   util::random_bytes(salt.data(), salt.size());
@@ -57,8 +57,8 @@ AuthResult<std::string> setup_biometric_auth(host::Keychain* keychain,
   return to_hex(salt);
 }
 
-AuthResult<util::SecretText> authenticate_with_biometrics(host::Keychain* keychain,
-                                                          host::OwnerAuth* owner) {
+AuthResult<util::SecretText> authenticate_with_biometrics(platform::Keychain* keychain,
+                                                          platform::OwnerAuth* owner) {
   if (owner == nullptr) return owner_error("no owner authentication is available");
   if (auto r = owner->confirm_owner(std::string(kUnlockReason)); !r)
     return owner_error(r.error().message);
@@ -73,7 +73,7 @@ AuthResult<util::SecretText> authenticate_with_biometrics(host::Keychain* keycha
   return key;
 }
 
-bool is_configured(host::Keychain* keychain) {
+bool is_configured(platform::Keychain* keychain) {
   if (keychain == nullptr) return false;
   auto stored = keychain->get(kKeychainService, kKeychainAccount);
   if (!stored) return false;

@@ -9,10 +9,10 @@
 #include "util/result.h"
 #include "util/secret.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 class Keychain;
 class OwnerAuth;
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform
 
 // The app lock: a passphrase-derived key kept in the keychain, read into the key slot once the
 // device owner is confirmed.
@@ -43,14 +43,15 @@ std::string to_hex(std::span<const std::uint8_t> bytes);
 // Set-up: a fresh 32-byte salt, the key derived from the passphrase, stored in the keychain item
 // (replacing an earlier one in one step, so a failed store keeps the old lock). Returns the salt's
 // hex text.
-AuthResult<std::string> setup_biometric_auth(host::Keychain* keychain, std::string_view passphrase);
+AuthResult<std::string> setup_biometric_auth(platform::Keychain* keychain,
+                                             std::string_view passphrase);
 
 // Unlock: confirms the device owner, then reads the key's hex text from the keychain item.
-AuthResult<util::SecretText> authenticate_with_biometrics(host::Keychain* keychain,
-                                                          host::OwnerAuth* owner);
+AuthResult<util::SecretText> authenticate_with_biometrics(platform::Keychain* keychain,
+                                                          platform::OwnerAuth* owner);
 
 // Whether the keychain item can be read.
-bool is_configured(host::Keychain* keychain);
+bool is_configured(platform::Keychain* keychain);
 
 // Writes auth-config.json into the data directory (temp file, then renamed). The error is the
 // file system's text.

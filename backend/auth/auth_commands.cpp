@@ -34,4 +34,15 @@ ipc::Reply auth_lock(const ipc::Call&) {
   return ipc::envelope_ok({{"locked", true}});
 }
 
+std::span<const ipc::CommandSpec> auth_command_rows() {
+  using namespace ipc::rows;
+  static const std::vector<ipc::CommandSpec> kRows = {
+      {"auth_check_configured", {}, G::Nothing, A::Envelope, auth_check_configured},
+      {"auth_setup", {{"passphrase", Text}}, G::AppState, A::Envelope, auth_setup},
+      {"auth_unlock", {}, G::Nothing, A::Envelope, auth_unlock},
+      {"auth_lock", {}, G::Nothing, A::Envelope, auth_lock},
+  };
+  return kRows;
+}
+
 }  // namespace journaling_app::commands

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "db/backup.h"
-#include "host/dialogs.h"
+#include "platform/dialogs.h"
 #include "util/file.h"
 #include "util/time.h"
 
@@ -12,13 +12,13 @@ namespace journaling_app::commands {
 
 namespace {
 
-const host::FileFilter kPlainFilter{"Tavrin Database", {"tavrin"}};
-const host::FileFilter kSealedFilter{"Encrypted Tavrin Database", {"tavrin.enc"}};
+const platform::FileFilter kPlainFilter{"Tavrin Database", {"tavrin"}};
+const platform::FileFilter kSealedFilter{"Encrypted Tavrin Database", {"tavrin.enc"}};
 constexpr const char* kRenameHint =
     ". This may be a plaintext .tavrin file - please rename it to remove the .enc extension.";
 
 // A process without native dialogs answers every dialog as cancelled.
-std::optional<std::string> save_dialog(const ipc::Call& call, const host::FileFilter& filter,
+std::optional<std::string> save_dialog(const ipc::Call& call, const platform::FileFilter& filter,
                                        const std::string& suggested_name) {
   auto* dialogs = call.app().dialogs;
   if (dialogs == nullptr) return std::nullopt;
@@ -26,7 +26,7 @@ std::optional<std::string> save_dialog(const ipc::Call& call, const host::FileFi
 }
 
 std::optional<std::string> open_dialog(const ipc::Call& call,
-                                       const std::optional<host::FileFilter>& filter) {
+                                       const std::optional<platform::FileFilter>& filter) {
   auto* dialogs = call.app().dialogs;
   if (dialogs == nullptr) return std::nullopt;
   return dialogs->open_file(filter);

@@ -5,25 +5,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/autostart.h"
 #include "util/result.h"
 
 namespace journaling_app::host {
-
-// Launch at login. Errors carry the service's own text; the commands add their prefixes.
-class Autostart {
- public:
-  virtual ~Autostart() = default;
-  virtual Result<void> enable() = 0;
-  virtual Result<void> disable() = 0;
-  virtual Result<bool> is_enabled() = 0;
-};
 
 // The argument a start at login passes; the program ignores it.
 inline constexpr std::string_view kHiddenArgument = "--hidden";
 
 // Launch at login through an XDG autostart entry, `<config home>/autostart/<identifier>.desktop`,
 // that starts the program with "--hidden".
-class XdgAutostart : public Autostart {
+class XdgAutostart : public platform::Autostart {
  public:
   XdgAutostart(std::filesystem::path entry_file, std::string program_path, std::string name);
 

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <span>
+
 #include "ipc/call.h"
+#include "ipc/dispatcher.h"
 #include "ipc/envelope.h"
 
 // Window, launch-at-login, URL and global-shortcut commands.
@@ -14,5 +17,8 @@ ipc::Reply open_url(const ipc::Call& call);
 ipc::Reply register_global_shortcut(const ipc::Call& call);
 ipc::Reply unregister_global_shortcut(const ipc::Call& call);
 ipc::Reply trigger_quick_journal_access(const ipc::Call& call);
+
+// The desktop host's rows of the program's command table.
+std::span<const ipc::CommandSpec> host_command_rows();
 
 }  // namespace journaling_app::commands

@@ -2,11 +2,11 @@
 
 #include <thread>
 
-#include "host/platform.h"
-#include "host/window.h"
 #include "ipc/envelope.h"
 #include "ipc/event_bus.h"
 #include "ipc/worker_pool.h"
+#include "platform/platform.h"
+#include "platform/window.h"
 
 namespace journaling_app::host {
 
@@ -18,7 +18,7 @@ std::unexpected<WindowFailure> failure(std::string_view code, std::string messag
 
 }  // namespace
 
-WindowResult show_and_focus(WindowControl* window) {
+WindowResult show_and_focus(platform::WindowControl* window) {
   if (window == nullptr || !window->exists())
     return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
   if (auto r = window->show(); !r) return failure(ipc::codes::WINDOW_SHOW_ERROR, r.error().message);
@@ -27,7 +27,7 @@ WindowResult show_and_focus(WindowControl* window) {
   return {};
 }
 
-WindowResult toggle_visibility(WindowControl* window) {
+WindowResult toggle_visibility(platform::WindowControl* window) {
   if (window == nullptr || !window->exists())
     return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
   if (auto visible = window->is_visible(); visible && *visible) {
@@ -42,7 +42,7 @@ WindowResult toggle_visibility(WindowControl* window) {
 
 namespace journaling_app {
 
-util::Json trigger_quick_journal_access(host::Platform& app) {
+util::Json trigger_quick_journal_access(platform::Platform& app) {
   auto envelope = [](std::string_view code, const std::string& message) {
     return util::Json{{"code", code}, {"error", message}, {"success", false}};
   };
@@ -53,7 +53,7 @@ util::Json trigger_quick_journal_access(host::Platform& app) {
   return util::Json{{"data", nullptr}, {"success", true}};
 }
 
-void on_quick_access_shortcut(host::Platform& app) {
+void on_quick_access_shortcut(platform::Platform& app) {
   auto quick_access_task = [&app] { (void)trigger_quick_journal_access(app); };
   if (app.workers != nullptr)
     app.workers->post(quick_access_task);

@@ -1,7 +1,5 @@
 #include "ipc/call.h"
 
-#include "cloudkit/records.h"
-
 namespace journaling_app::ipc {
 
 namespace {
@@ -26,45 +24,39 @@ Result<void> expected(const util::Json& value, std::string_view what) {
   return fail("invalid type: " + type_name(value) + ", expected " + std::string(what));
 }
 
-template <typename T>
-Result<void> check_with(Result<T> (*reader)(const util::Json&), const util::Json& value) {
-  if (auto r = reader(value); !r) return std::unexpected(r.error());
+}  // namespace
+
+namespace args {
+
+Result<void> check_text(const util::Json& value) {
+  if (!value.is_string()) return expected(value, "a string");
   return ok();
 }
 
-}  // namespace
-
-Result<void> check_arg(ArgType type, const util::Json& value) {
-  switch (type) {
-    case ArgType::Text:
-      if (!value.is_string()) return expected(value, "a string");
-      return ok();
-    case ArgType::Boolean:
-      if (!value.is_boolean()) return expected(value, "a boolean");
-      return ok();
-    case ArgType::TextList:
-      if (!value.is_array()) return expected(value, "a sequence of strings");
-      for (const auto& item : value)
-        if (!item.is_string()) return expected(item, "a string");
-      return ok();
-    case ArgType::Bytes:
-      if (!value.is_array()) return expected(value, "a sequence of bytes");
-      for (const auto& item : value)
-        if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");
-      return ok();
-    case ArgType::Any:
-      return ok();
-    case ArgType::CloudTarget:
-      return check_with(&cloudkit::target_from_json, value);
-    case ArgType::CloudArtifact:
-      return check_with(&cloudkit::artifact_from_json, value);
-    case ArgType::CloudMetadata:
-      return check_with(&cloudkit::metadata_from_json, value);
-    case ArgType::CloudOptions:
-      return check_with(&cloudkit::process_options_from_json, value);
-  }
-  return fail("unknown argument type");
+Result<void> check_boolean(const util::Json& value) {
+  if (!value.is_boolean()) return expected(value, "a boolean");
+  return ok();
 }
+
+Result<void> check_text_list(const util::Json& value) {
+  if (!value.is_array()) return expected(value, "a sequence of strings");
+  for (const auto& item : value)
+    if (!item.is_string()) return expected(item, "a string");
+  return ok();
+}
+
+Result<void> check_bytes(const util::Json& value) {
+  if (!value.is_array()) return expected(value, "a sequence of bytes");
+  for (const auto& item : value)
+    if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");
+  return ok();
+}
+
+Result<void> check_any(const util::Json&) {
+  return ok();
+}
+
+}  // namespace args
 
 const util::Json* Call::find(std::string_view key) const {
   if (!args_.is_object()) return nullptr;

@@ -36,13 +36,13 @@ std::string check_arguments(const CommandSpec& spec, const util::Json& args) {
   const util::Json& object = args.is_object() ? args : kEmpty;
   for (const ArgSpec& arg : spec.args) {
     auto it = object.find(arg.key);
-    const bool missing = it == object.end() || (it->is_null() && arg.type != ArgType::Any);
+    const bool missing = it == object.end() || (it->is_null() && !arg.type.null_is_value);
     if (missing) {
       if (arg.optional) continue;
       return "command " + std::string(spec.name) + " missing required key " + std::string(arg.key);
     }
     if (it->is_null()) continue;
-    if (auto r = check_arg(arg.type, *it); !r)
+    if (auto r = arg.type.check(*it); !r)
       return "invalid args " + quoted(arg.key) + " for command " + quoted(spec.name) + ": " +
              r.error().message;
   }
@@ -70,7 +70,8 @@ Reply not_available(const Call& call) {
   return reject("Command " + std::string(call.command()) + " is not available yet");
 }
 
-Dispatcher::Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool, host::Platform& app)
+Dispatcher::Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool,
+                       platform::Platform& app)
     : table_(table), pool_(pool), app_(app) {}
 
 void Dispatcher::manage(ManagedState state) {

@@ -6,12 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "host/platform.h"
-#include "host/state.h"
 #include "ipc/call.h"
 #include "ipc/envelope.h"
 #include "ipc/invocation.h"
 #include "ipc/worker_pool.h"
+#include "platform/platform.h"
+#include "platform/state.h"
 
 namespace journaling_app::ipc {
 
@@ -33,8 +33,14 @@ struct CommandSpec {
   Body body;
 };
 
-// Every command of the program.
-std::span<const CommandSpec> command_table();
+// The words a module's command rows are written in, after `using namespace ipc::rows;`:
+//   {"todos_delete", {{"id", Text}}, G::DbPath, A::Envelope, todos_delete}
+namespace rows {
+using namespace args;
+using ipc::kOptional;
+using A = AnswerKind;
+using G = Given;
+}  // namespace rows
 
 // The answer of a command whose body is not built into this program yet.
 Reply not_available(const Call& call);
@@ -43,7 +49,7 @@ Reply not_available(const Call& call);
 // exactly once; nothing here serialises calls.
 class Dispatcher {
  public:
-  Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool, host::Platform& app);
+  Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool, platform::Platform& app);
 
   // Registers the managed state; done once by the setup hook before commands are served.
   void manage(ManagedState state);
@@ -63,7 +69,7 @@ class Dispatcher {
 
   std::span<const CommandSpec> table_;
   WorkerPool& pool_;
-  host::Platform& app_;
+  platform::Platform& app_;
   std::shared_ptr<const ManagedState> state_ = std::make_shared<ManagedState>();
 };
 

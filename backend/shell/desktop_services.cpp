@@ -22,10 +22,10 @@ std::optional<std::string> env_value(const char* name) {
 #ifdef TAVRIN_E2E
 // Test builds answer the owner check from TAVRIN_E2E_OWNER_AUTH: "allow" confirms, any other
 // text refuses with that text. Unset, the real check runs.
-std::unique_ptr<host::OwnerAuth> scripted_owner_auth() {
+std::unique_ptr<platform::OwnerAuth> scripted_owner_auth() {
   auto answer = env_value("TAVRIN_E2E_OWNER_AUTH");
   if (!answer) return nullptr;
-  auto scripted = std::make_unique<host::ScriptedOwnerAuth>();
+  auto scripted = std::make_unique<platform::ScriptedOwnerAuth>();
   if (*answer != "allow") scripted->set_default(fail(*answer));
   return scripted;
 }
@@ -49,7 +49,7 @@ void DesktopServices::configure(const host::AppConfig& config) {
   if (!owner_auth) owner_auth = std::make_unique<PolkitOwnerAuth>(config.identifier);
 }
 
-void DesktopServices::install(host::Platform& platform) {
+void DesktopServices::install(platform::Platform& platform) {
   platform.shortcuts = &shortcuts;
   platform.keychain = &keychain;
   platform.autostart = autostart.get();

@@ -4,8 +4,8 @@
 
 #include "host/app_config.h"
 #include "host/autostart.h"
-#include "host/owner_auth.h"
-#include "host/platform.h"
+#include "platform/owner_auth.h"
+#include "platform/platform.h"
 #include "shell/secret_keychain.h"
 #include "shell/x11_shortcuts.h"
 
@@ -16,11 +16,11 @@ struct DesktopServices {
   X11ShortcutService shortcuts;
   SecretServiceKeychain keychain;
   std::unique_ptr<host::XdgAutostart> autostart;  // null when no config home can be found
-  std::unique_ptr<host::OwnerAuth> owner_auth;
+  std::unique_ptr<platform::OwnerAuth> owner_auth;
 
   // Sets up what depends on the configuration and the environment; once, before commands run.
   void configure(const host::AppConfig& config);
-  void install(host::Platform& platform);
+  void install(platform::Platform& platform);
 };
 
 }  // namespace journaling_app::shell

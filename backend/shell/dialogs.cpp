@@ -14,7 +14,7 @@ void GtkDialogs::attach(GtkWindow* parent) {
 }
 
 std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
-                                              const std::optional<host::FileFilter>& filter,
+                                              const std::optional<platform::FileFilter>& filter,
                                               const std::string& suggested_name) {
   return run_on_main([&]() -> std::optional<std::string> {
     // No title and no starting folder: the toolkit's defaults apply.
@@ -45,12 +45,13 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
   });
 }
 
-std::optional<std::string> GtkDialogs::save_file(const std::optional<host::FileFilter>& filter,
+std::optional<std::string> GtkDialogs::save_file(const std::optional<platform::FileFilter>& filter,
                                                  const std::string& suggested_name) {
   return choose(GTK_FILE_CHOOSER_ACTION_SAVE, filter, suggested_name);
 }
 
-std::optional<std::string> GtkDialogs::open_file(const std::optional<host::FileFilter>& filter) {
+std::optional<std::string> GtkDialogs::open_file(
+    const std::optional<platform::FileFilter>& filter) {
   return choose(GTK_FILE_CHOOSER_ACTION_OPEN, filter, "");
 }
 

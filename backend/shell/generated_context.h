@@ -3,7 +3,7 @@
 #include "host/app_config.h"
 #include "host/assets.h"
 
-// Defined by the source that tavrin_asset_gen writes at build time.
+// Defined by the source that asset_gen writes at build time.
 namespace journaling_app::generated {
 
 const host::AssetTable& asset_table();

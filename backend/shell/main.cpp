@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/startup.h"
+#include "app/startup.h"
 #include "shell/generated_context.h"
 #include "shell/shell.h"
 #include "util/allocator.h"
@@ -53,7 +53,7 @@ void* build_context(void* data) {
 
 [[noreturn]] void fatal(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
-  std::exit(host::kFatalExitStatus);
+  std::exit(app::kFatalExitStatus);
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ Result<void> XdgUrlOpener::open(const std::string& url) {
   return ok();
 }
 
-host::Platform PlatformServices::platform() {
-  host::Platform platform;
+platform::Platform PlatformServices::platform() {
+  platform::Platform platform;
   platform.window = &window;
   platform.urls = &urls;
   platform.events = &events;

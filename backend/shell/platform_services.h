@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "host/platform.h"
-#include "host/url_opener.h"
 #include "ipc/event_bus.h"
+#include "platform/platform.h"
+#include "platform/url_opener.h"
 #include "shell/desktop_services.h"
 #include "shell/dialogs.h"
 #include "shell/window_control.h"
@@ -13,7 +13,7 @@
 namespace journaling_app::shell {
 
 // Opens addresses with xdg-open, started without a shell; the address is its only argument.
-class XdgUrlOpener : public host::UrlOpener {
+class XdgUrlOpener : public platform::UrlOpener {
  public:
   Result<void> open(const std::string& url) override;
 };
@@ -25,11 +25,11 @@ struct PlatformServices {
   ipc::EventBus events;
   GtkDialogs dialogs;
 #ifdef TAVRIN_E2E
-  std::unique_ptr<host::Dialogs> scripted_dialogs = scripted_dialogs_from_env();
+  std::unique_ptr<platform::Dialogs> scripted_dialogs = scripted_dialogs_from_env();
 #endif
   DesktopServices desktop;
 
-  host::Platform platform();
+  platform::Platform platform();
 };
 
 }  // namespace journaling_app::shell

@@ -3,14 +3,14 @@
 #include <string>
 #include <string_view>
 
-#include "host/owner_auth.h"
+#include "platform/owner_auth.h"
 
 namespace journaling_app::shell {
 
 // The owner check through polkit: the action `<identifier>.unlock`, whose policy file
 // (config/polkit/<identifier>.policy) is installed with the program, asks the user at the machine
 // to authenticate as themselves (password or fingerprint, as the system is set up).
-class PolkitOwnerAuth : public host::OwnerAuth {
+class PolkitOwnerAuth : public platform::OwnerAuth {
  public:
   explicit PolkitOwnerAuth(std::string_view identifier)
       : action_id_(std::string(identifier) + ".unlock"),

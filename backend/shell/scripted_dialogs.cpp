@@ -12,16 +12,16 @@ namespace journaling_app::shell {
 
 namespace {
 
-class ScriptedDialogs : public host::Dialogs {
+class ScriptedDialogs : public platform::Dialogs {
  public:
   explicit ScriptedDialogs(std::string path) : path_(std::move(path)) {}
 
-  std::optional<std::string> save_file(const std::optional<host::FileFilter>& filter,
+  std::optional<std::string> save_file(const std::optional<platform::FileFilter>& filter,
                                        const std::string& suggested_name) override {
     return path_answer("save",
                        {{"filter", filter_json(filter)}, {"suggestedName", suggested_name}});
   }
-  std::optional<std::string> open_file(const std::optional<host::FileFilter>& filter) override {
+  std::optional<std::string> open_file(const std::optional<platform::FileFilter>& filter) override {
     return path_answer("open", {{"filter", filter_json(filter)}});
   }
   std::optional<std::string> pick_folder() override { return path_answer("folder", {}); }
@@ -31,7 +31,7 @@ class ScriptedDialogs : public host::Dialogs {
   }
 
  private:
-  static util::Json filter_json(const std::optional<host::FileFilter>& filter) {
+  static util::Json filter_json(const std::optional<platform::FileFilter>& filter) {
     if (!filter) return nullptr;
     return {{"name", filter->name}, {"extensions", filter->extensions}};
   }
@@ -64,7 +64,7 @@ class ScriptedDialogs : public host::Dialogs {
 
 }  // namespace
 
-std::unique_ptr<host::Dialogs> scripted_dialogs_from_env() {
+std::unique_ptr<platform::Dialogs> scripted_dialogs_from_env() {
   const char* path = std::getenv("TAVRIN_E2E_DIALOGS");
   if (path == nullptr || *path == '\0') return nullptr;
   return std::make_unique<ScriptedDialogs>(path);

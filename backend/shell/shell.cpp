@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/command_table.h"
 #include "host/tray.h"
 #include "shell/main_loop.h"
 
@@ -24,7 +25,7 @@ std::optional<std::string> env_value(const char* name) {
   return std::string(value);
 }
 
-[[noreturn]] void fatal(const std::string& line, int status = host::kFatalExitStatus) {
+[[noreturn]] void fatal(const std::string& line, int status = app::kFatalExitStatus) {
   std::fprintf(stderr, "%s\n", line.c_str());
   std::fflush(stderr);
   std::fflush(stdout);
@@ -38,7 +39,7 @@ struct FileOpenJob {
 
 void* emit_file_open_events(void* data) {
   std::unique_ptr<FileOpenJob> job(static_cast<FileOpenJob*>(data));
-  host::emit_file_open_events(job->args, *job->events);
+  app::emit_file_open_events(job->args, *job->events);
   return nullptr;
 }
 
@@ -50,7 +51,7 @@ Shell::Shell(AppContext context, ShellOptions options)
       env_{env_value("XDG_DATA_HOME"), env_value("HOME")},
       platform_(services_.platform()),
       pool_(new ipc::WorkerPool()),
-      dispatcher_(ipc::command_table(), *pool_, platform_) {
+      dispatcher_(app::command_table(), *pool_, platform_) {
   // Without $HOME the account's home directory still locates the data directory.
   if (!env_.home || env_.home->empty()) env_.home = g_get_home_dir();
   services_.desktop.configure(*context_.config);
@@ -176,10 +177,10 @@ void Shell::create_main_window() {
   WebViewOptions web;
   web.config = context_.config;
   web.assets = context_.assets;
-  if (auto dir = host::app_data_dir(env_, context_.config->identifier)) {
+  if (auto dir = app::app_data_dir(env_, context_.config->identifier)) {
     // Created owner-only before WebKit makes its folders inside it; a failure is reported by the
     // setup hook, which creates it again.
-    (void)host::create_private_dir(*dir);
+    (void)app::create_private_dir(*dir);
     web.storage_dir = *dir / "webview";
   }
   web.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.config->identifier;
@@ -200,19 +201,19 @@ void Shell::create_main_window() {
   web_view_->load_page(config.url);
 }
 
-std::expected<void, host::FatalStartup> Shell::setup_app() {
+std::expected<void, app::FatalStartup> Shell::setup_app() {
   // 1. Report backup files named on the command line; held until the page listens.
   pthread_t thread;
   auto* job = new FileOpenJob{options_.args, &services_.events};
   if (int rc = pthread_create(&thread, nullptr, &emit_file_open_events, job); rc != 0) {
     delete job;
     return std::unexpected(
-        host::FatalStartup{"failed to spawn thread: " + std::string(std::strerror(rc))});
+        app::FatalStartup{"failed to spawn thread: " + std::string(std::strerror(rc))});
   }
   pthread_detach(thread);
 
   // 2.-7. Data directory, legacy copy, the journal, managed state.
-  const host::StartupOutput output{
+  const app::StartupOutput output{
       [](std::string_view line) {
         std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
         std::fflush(stdout);
@@ -220,7 +221,7 @@ std::expected<void, host::FatalStartup> Shell::setup_app() {
       [](std::string_view line) {
         std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
       }};
-  auto state = host::prepare_journal(env_, context_.config->identifier, output);
+  auto state = app::prepare_journal(env_, context_.config->identifier, output);
   if (!state) return std::unexpected(state.error());
   dispatcher_.manage(std::move(*state));
 
@@ -229,14 +230,14 @@ std::expected<void, host::FatalStartup> Shell::setup_app() {
                                   context_.config->window_icon_png);
   if (!image)
     return std::unexpected(
-        host::FatalStartup{"error while setting up the application: " + image.error().message});
+        app::FatalStartup{"error while setting up the application: " + image.error().message});
   auto menu_icon =
       tray_.create_menu_icon(context_.config->identifier, *image, [this](std::string_view id) {
         if (host::on_tray_menu_event(id, &services_.window) == host::TrayAction::Quit) quit();
       });
   if (!menu_icon)
     return std::unexpected(
-        host::FatalStartup{"error while setting up the application: " + menu_icon.error().message});
+        app::FatalStartup{"error while setting up the application: " + menu_icon.error().message});
 
   // 10. Closing the main window hides it.
   if (window_) {

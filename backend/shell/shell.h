@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/startup.h"
 #include "host/app_config.h"
 #include "host/assets.h"
-#include "host/startup.h"
 #include "ipc/dispatcher.h"
 #include "ipc/worker_pool.h"
 #include "shell/platform_services.h"
@@ -44,16 +44,16 @@ class Shell {
  private:
   void on_loop_ready();
   void create_main_window();
-  std::expected<void, host::FatalStartup> setup_app();
+  std::expected<void, app::FatalStartup> setup_app();
   void close_page();
   void quit();
   void end_main_loop();
 
   AppContext context_;
   ShellOptions options_;
-  host::StartupEnv env_;
+  app::StartupEnv env_;
   PlatformServices services_;
-  host::Platform platform_;
+  platform::Platform platform_;
   ipc::WorkerPool* pool_;  // never destroyed: at exit a worker may still wait on the main loop
   ipc::Dispatcher dispatcher_;
   TrayIcons tray_;

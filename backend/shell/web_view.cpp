@@ -78,7 +78,7 @@ void trace(const char* what, const std::string& detail = {}) {
 }  // namespace
 
 AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
-                       host::UrlOpener& urls)
+                       platform::UrlOpener& urls)
     : options_(std::move(options)), dispatcher_(dispatcher), events_(events), urls_(urls) {
   WebKitWebsiteDataManager* data =
       options_.storage_dir ? webkit_website_data_manager_new(

@@ -10,9 +10,9 @@
 
 #include "host/app_config.h"
 #include "host/assets.h"
-#include "host/url_opener.h"
 #include "ipc/dispatcher.h"
 #include "ipc/event_bus.h"
+#include "platform/url_opener.h"
 #include "util/json.h"
 
 namespace journaling_app::shell {
@@ -32,7 +32,7 @@ struct WebViewOptions {
 class AppWebView {
  public:
   AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
-             host::UrlOpener& urls);
+             platform::UrlOpener& urls);
   ~AppWebView();
   AppWebView(const AppWebView&) = delete;
   AppWebView& operator=(const AppWebView&) = delete;
@@ -62,7 +62,7 @@ class AppWebView {
   WebViewOptions options_;
   ipc::Dispatcher& dispatcher_;
   ipc::EventBus& events_;
-  host::UrlOpener& urls_;
+  platform::UrlOpener& urls_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;

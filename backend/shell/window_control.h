@@ -4,12 +4,12 @@
 
 #include <atomic>
 
-#include "host/window.h"
+#include "platform/window.h"
 
 namespace journaling_app::shell {
 
 // The main window for command bodies and tray handlers; calls from workers run on the main loop.
-class GtkWindowControl : public host::WindowControl {
+class GtkWindowControl : public platform::WindowControl {
  public:
   // Set on the main thread once the window exists; cleared when it is destroyed.
   void attach(GtkWindow* window);

@@ -197,18 +197,18 @@ GdkFilterReturn X11ShortcutService::filter(GdkXEvent* xevent, GdkEvent*, gpointe
       event->xkey.window != DefaultRootWindow(event->xkey.display))
     return GDK_FILTER_CONTINUE;
 
-  host::KeyState state;
+  platform::KeyState state;
   if (event->type == KeyPress) {
     const unsigned relevant = ControlMask | ShiftMask | Mod1Mask;
     if ((event->xkey.state & relevant) != grab.modifiers) return GDK_FILTER_CONTINUE;
     if (grab.pressed) return GDK_FILTER_REMOVE;  // auto-repeat while held
     grab.pressed = true;
-    state = host::KeyState::Pressed;
+    state = platform::KeyState::Pressed;
   } else {
     // The modifiers may already be up when the key is released.
     if (!grab.pressed) return GDK_FILTER_CONTINUE;
     grab.pressed = false;
-    state = host::KeyState::Released;
+    state = platform::KeyState::Released;
   }
   // The handler may register another shortcut, which replaces this grab.
   const ParsedShortcut shortcut = grab.shortcut;

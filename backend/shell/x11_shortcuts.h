@@ -12,7 +12,7 @@ namespace journaling_app::shell {
 // (XKB key names, so the layout does not matter); the grab is taken with and without Caps Lock and
 // Num Lock so that those never stop the shortcut. Calls from workers run on the main loop; the
 // handler runs there too, once on press and once on release.
-class X11ShortcutService : public host::ShortcutService {
+class X11ShortcutService : public platform::ShortcutService {
  public:
   X11ShortcutService() = default;
   ~X11ShortcutService() override;

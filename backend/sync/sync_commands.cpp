@@ -65,4 +65,59 @@ ipc::Reply sync_reset(const ipc::Call& call) {
   return ipc::not_available(call);
 }
 
+std::span<const ipc::CommandSpec> sync_command_rows() {
+  using namespace ipc::rows;
+  static const std::vector<ipc::CommandSpec> kRows = {
+      {"get_changes_from_database",
+       {{"sinceTimestamp", Text, kOptional}},
+       G::AppState,
+       A::Raw,
+       get_changes_from_database},
+      {"apply_changes_to_database",
+       {{"changes", Any}},
+       G::AppState,
+       A::Raw,
+       apply_changes_to_database},
+      {"get_last_sync_time", {{"deviceId", Text}}, G::AppState, A::Raw, get_last_sync_time},
+      {"update_last_sync_time",
+       {{"deviceId", Text}, {"timestamp", Text}},
+       G::AppState,
+       A::Raw,
+       update_last_sync_time},
+      {"clear_sync_metadata", {}, G::AppState, A::Raw, clear_sync_metadata},
+      {"load_sync_config", {}, G::AppState, A::Raw, load_sync_config},
+      {"save_sync_config", {{"config", Any}}, G::AppState, A::Raw, save_sync_config},
+      {"delete_sync_config", {}, G::AppState, A::Raw, delete_sync_config},
+      {"derive_key", {{"passphrase", Text}, {"salt", Text}}, G::Nothing, A::Raw, derive_key},
+      {"encrypt_data", {{"data", Bytes}, {"key", Bytes}}, G::Nothing, A::Raw, encrypt_data},
+      {"decrypt_data",
+       {{"encryptedData", Bytes}, {"key", Bytes}},
+       G::Nothing,
+       A::Raw,
+       decrypt_data},
+      {"read_sync_files", {{"syncFolderPath", Text}}, G::Nothing, A::Raw, read_sync_files},
+      {"read_sync_file", {{"filePath", Text}}, G::Nothing, A::Raw, read_sync_file},
+      {"write_sync_file",
+       {{"filePath", Text}, {"data", Bytes}},
+       G::Nothing,
+       A::Raw,
+       write_sync_file},
+      {"delete_sync_files", {{"syncFolderPath", Text}}, G::Nothing, A::Raw, delete_sync_files},
+      {"open_folder_dialog", {}, G::Nothing, A::Own, open_folder_dialog},
+      {"sync_setup", {{"passphrase", Text}}, G::AppState, A::Envelope, sync_setup},
+      {"sync_export",
+       {{"passphrase", Text}, {"syncFolderPath", Text}},
+       G::AppState,
+       A::Envelope,
+       sync_export},
+      {"sync_import",
+       {{"passphrase", Text}, {"syncFolderPath", Text}},
+       G::AppState,
+       A::Envelope,
+       sync_import},
+      {"sync_reset", {{"syncFolderPath", Text, kOptional}}, G::AppState, A::Envelope, sync_reset},
+  };
+  return kRows;
+}
+
 }  // namespace journaling_app::commands

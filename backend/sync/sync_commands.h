@@ -1,6 +1,9 @@
 #pragma once
 
+#include <span>
+
 #include "ipc/call.h"
+#include "ipc/dispatcher.h"
 #include "ipc/envelope.h"
 
 // Sync engine commands.
@@ -26,5 +29,8 @@ ipc::Reply sync_setup(const ipc::Call& call);
 ipc::Reply sync_export(const ipc::Call& call);
 ipc::Reply sync_import(const ipc::Call& call);
 ipc::Reply sync_reset(const ipc::Call& call);
+
+// The sync engine's rows of the program's command table.
+std::span<const ipc::CommandSpec> sync_command_rows();
 
 }  // namespace journaling_app::commands

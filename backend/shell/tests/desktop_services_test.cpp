@@ -17,8 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "auth/auth_commands.h"
 #include "auth/key_slot.h"
-#include "host/owner_auth.h"
+#include "platform/owner_auth.h"
 #include "shell/polkit_owner_auth.h"
 #include "shell/secret_keychain.h"
 #include "shell/x11_shortcuts.h"
@@ -29,7 +30,7 @@ namespace journaling_app::shell {
 namespace {
 
 using namespace std::chrono_literals;
-using host::KeyState;
+using platform::KeyState;
 using testing::TempDir;
 
 // Runs a program to its end; true when it exited with status 0.
@@ -283,7 +284,7 @@ class SecretServiceKeyring : public ::testing::Test {
 };
 
 TEST_F(SecretServiceKeyring, StoresReplacesReadsAndClearsOneItem) {
-  EXPECT_EQ(keychain.get(kService, kAccount).error().message, host::Keychain::kItemNotFound);
+  EXPECT_EQ(keychain.get(kService, kAccount).error().message, platform::Keychain::kItemNotFound);
   ASSERT_TRUE(keychain.set(kService, kAccount, "first"));
   EXPECT_EQ(keychain.get(kService, kAccount), "first");
   ASSERT_TRUE(keychain.set(kService, kAccount, "second"));
@@ -299,19 +300,20 @@ TEST_F(SecretServiceKeyring, StoresReplacesReadsAndClearsOneItem) {
   EXPECT_EQ(keychain.get(kService, kAccount), "second");
 
   ASSERT_TRUE(keychain.remove(kService, kAccount));
-  EXPECT_EQ(keychain.get(kService, kAccount).error().message, host::Keychain::kItemNotFound);
-  EXPECT_EQ(keychain.remove(kService, kAccount).error().message, host::Keychain::kItemNotFound);
+  EXPECT_EQ(keychain.get(kService, kAccount).error().message, platform::Keychain::kItemNotFound);
+  EXPECT_EQ(keychain.remove(kService, kAccount).error().message, platform::Keychain::kItemNotFound);
   EXPECT_EQ(keychain.get("com.tavrin.journaling.ai", "api_key"), binary);
   ASSERT_TRUE(keychain.remove("com.tavrin.journaling.ai", "api_key"));
 }
 
 TEST_F(SecretServiceKeyring, AppLockSetsUpAndUnlocksThroughTheRealKeyring) {
   TempDir data;
-  host::ScriptedOwnerAuth owner;
-  host::Platform platform;
+  platform::ScriptedOwnerAuth owner;
+  platform::Platform platform;
   platform.keychain = &keychain;
   platform.owner_auth = &owner;
-  testing::CommandRunner runner(ManagedState{"", AppState{"", data.path().string()}}, platform);
+  const AppState state{"", data.path().string()};
+  testing::CommandRunner runner(commands::auth_command_rows(), ManagedState{"", state}, platform);
 
   ASSERT_EQ(runner.call("auth_setup", {{"passphrase", "p"}})->text(),
             R"({"data":{"configured":true},"success":true})");

@@ -5,8 +5,9 @@
 #include <string>
 
 #include "auth/app_lock.h"
+#include "auth/auth_commands.h"
 #include "auth/key_slot.h"
-#include "host/owner_auth.h"
+#include "platform/owner_auth.h"
 #include "support/fake_keychain.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
@@ -44,18 +45,17 @@ std::string read_text(const std::string& path) {
 struct AppLock : ::testing::Test {
   TempDir dir;
   FakeKeychain keychain;
-  host::ScriptedOwnerAuth owner;
+  platform::ScriptedOwnerAuth owner;
   std::string data_dir = dir.path().string();
   std::unique_ptr<CommandRunner> runner = make_runner(data_dir);
 
   std::unique_ptr<CommandRunner> make_runner(const std::string& app_data_dir) {
-    host::Platform platform;
+    platform::Platform platform;
     platform.keychain = &keychain;
     platform.owner_auth = &owner;
-    return std::make_unique<CommandRunner>(
-        ManagedState{app_data_dir + "/journaling.sqlite",
-                     AppState{app_data_dir + "/journaling.sqlite", app_data_dir}},
-        platform);
+    const AppState state{app_data_dir + "/journaling.sqlite", app_data_dir};
+    return std::make_unique<CommandRunner>(commands::auth_command_rows(),
+                                           ManagedState{state.db_path, state}, platform);
   }
   Json call(const std::string& name, const Json& args = Json::object()) {
     auto r = runner->call(name, args);
@@ -127,7 +127,7 @@ TEST_F(AppLock, FailedConfigWriteStillLeavesTheLockConfigured) {
 
 TEST_F(AppLock, UnlockAsksTheOwnerThenFillsTheSlotWithTheItem) {
   const std::string not_found = "Keychain error: Failed to retrieve from keychain: " +
-                                std::string(host::Keychain::kItemNotFound);
+                                std::string(platform::Keychain::kItemNotFound);
   struct Case {
     const char* why;
     std::optional<std::string> item;  // nullopt: no item
@@ -151,14 +151,14 @@ TEST_F(AppLock, UnlockAsksTheOwnerThenFillsTheSlotWithTheItem) {
     owner.push(c.owner);
 
     auto answer = call("auth_unlock");
-    auto slot = db::encryption_key();
-    ASSERT_TRUE(slot);
+    auto held = db::encryption_key();
+    ASSERT_TRUE(held);
     if (c.error.empty()) {
       EXPECT_EQ(answer, Json::parse(R"({"data":{"unlocked":true},"success":true})"));
-      EXPECT_EQ(slot->view(), *c.item);
+      EXPECT_EQ(held->view(), *c.item);
     } else {
       EXPECT_EQ(answer, Json({{"code", "AUTH_FAILED"}, {"error", c.error}, {"success", false}}));
-      EXPECT_EQ(slot->view(), "earlier");
+      EXPECT_EQ(held->view(), "earlier");
     }
     // A non-UTF-8 item still counts as configured.
     EXPECT_EQ(call("auth_check_configured")["data"]["configured"], c.item.has_value());
@@ -179,7 +179,8 @@ TEST_F(AppLock, LockEmptiesTheSlotAndAlwaysSucceeds) {
 
 TEST(AppLockWithoutServices, AnswersAsAMissingKeyDoes) {
   TempDir dir;
-  CommandRunner runner(ManagedState{"x", AppState{"x", dir.path().string()}});
+  CommandRunner runner(commands::auth_command_rows(),
+                       ManagedState{"x", AppState{"x", dir.path().string()}});
   EXPECT_EQ(runner.call("auth_check_configured")->json()["data"]["configured"], false);
   auto setup = runner.call("auth_setup", {{"passphrase", "p"}})->json();
   EXPECT_EQ(setup["code"], "AUTH_SETUP_ERROR");

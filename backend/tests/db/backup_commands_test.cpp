@@ -7,6 +7,7 @@
 
 #include "db/backup.h"
 #include "db/connection.h"
+#include "db/db_commands.h"
 #include "db/schema.h"
 #include "support/fake_dialogs.h"
 #include "support/recording_resolver.h"
@@ -35,10 +36,10 @@ struct Harness {
   Harness() {
     EXPECT_TRUE(init_database(db));
     set_memory("before");
-    host::Platform platform;
+    platform::Platform platform;
     platform.dialogs = &dialogs;
-    runner = std::make_unique<CommandRunner>(ManagedState{db, AppState{db, dir.path().string()}},
-                                             platform);
+    runner = std::make_unique<CommandRunner>(
+        commands::db_command_rows(), ManagedState{db, AppState{db, dir.path().string()}}, platform);
   }
 
   void exec(const std::string& sql) {

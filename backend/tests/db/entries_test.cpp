@@ -243,7 +243,8 @@ TEST_F(JournalCommands, MissingLocalUserFailsInsertsWithTheDatabaseText) {
 }
 
 TEST_F(JournalCommands, UnopenableDatabaseAnswersInternalError) {
-  testing::CommandRunner broken{ManagedState{dir.file("missing/journaling.sqlite"), std::nullopt}};
+  testing::CommandRunner broken{commands::db_command_rows(),
+                                ManagedState{dir.file("missing/journaling.sqlite"), std::nullopt}};
   const std::vector<std::pair<std::string, Json>> calls = {
       {"entries_upsert", {{"date", "d"}}},
       {"entries_get_by_date", {{"date", "d"}}},

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "db/connection.h"
+#include "db/db_commands.h"
 #include "db/schema.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
@@ -53,7 +54,8 @@ class JournalTest : public ::testing::Test {
 
   TempDir dir;
   std::string path = dir.file("journaling.sqlite");
-  CommandRunner runner{ManagedState{path, AppState{path, dir.path().string()}}};
+  CommandRunner runner{commands::db_command_rows(),
+                       ManagedState{path, AppState{path, dir.path().string()}}};
 };
 
 }  // namespace journaling_app::testing

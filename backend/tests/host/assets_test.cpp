@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "host/asset_bundle.h"
+#include "asset_gen/asset_bundle.h"
 #include "host/assets.h"
 #include "support/temp_dir.h"
 
 namespace journaling_app::host {
 namespace {
 
-using bundle::DistFile;
+using asset_gen::DistFile;
 
 std::vector<std::uint8_t> bytes_of(std::string_view s) {
   return {s.begin(), s.end()};
@@ -35,10 +35,10 @@ struct FakeTable {
     std::vector<std::string> keys;
     for (auto& file : files) {
       keys.push_back(file.key);
-      compressed.push_back(*bundle::brotli_compress(file.bytes));
+      compressed.push_back(*asset_gen::brotli_compress(file.bytes));
       originals[file.key] = file.bytes;
     }
-    auto index = *bundle::perfect_hash(keys);
+    auto index = *asset_gen::perfect_hash(keys);
     slots = index.slots;
     for (std::size_t i = 0; i < files.size(); ++i) {
       key_texts.push_back(std::make_unique<std::string>(files[i].key));
@@ -181,7 +181,7 @@ TEST(AssetServing, CorruptDataIsAnErrorNotAPartialAnswer) {
 TEST(AssetIndex, EveryKeyIsFoundAndNothingElse) {
   std::vector<std::string> keys;
   for (int i = 0; i < 40; ++i) keys.push_back("/assets/file-" + std::to_string(i) + ".js");
-  auto index = bundle::perfect_hash(keys);
+  auto index = asset_gen::perfect_hash(keys);
   ASSERT_TRUE(index);
   std::vector<Asset> entries;
   for (const auto& key : keys) entries.push_back({key, {}, {}});
@@ -193,20 +193,21 @@ TEST(AssetIndex, EveryKeyIsFoundAndNothingElse) {
   }
   EXPECT_EQ(table.find("/assets/file-40.js"), nullptr);
   EXPECT_EQ(table.find(""), nullptr);
-  EXPECT_FALSE(bundle::perfect_hash({"/a", "/a"}));
+  EXPECT_FALSE(asset_gen::perfect_hash({"/a", "/a"}));
 }
 
 TEST(ScriptHashes, HashSourceOfEachScriptElement) {
   // The page's one script element loads the module by address and holds no text: its hash is
   // the digest of the empty text.
-  const auto texts = bundle::script_element_texts(kPage);
+  const auto texts = asset_gen::script_element_texts(kPage);
   ASSERT_EQ(texts.size(), 1u);
-  EXPECT_EQ(bundle::script_hash(bytes_of(texts[0])),
+  EXPECT_EQ(asset_gen::script_hash(bytes_of(texts[0])),
             "'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='");
-  EXPECT_EQ(bundle::script_hash(bytes_of("abc")),
+  EXPECT_EQ(asset_gen::script_hash(bytes_of("abc")),
             "'sha256-ungWv48Bz+pBQUDeXa4iI7ADYaOWF3qctBD/YfIAFa0='");
-  EXPECT_EQ(bundle::script_element_texts("<script>a()</script><p></p><script nonce=x>b</script>"),
-            (std::vector<std::string>{"a()", "b"}));
+  EXPECT_EQ(
+      asset_gen::script_element_texts("<script>a()</script><p></p><script nonce=x>b</script>"),
+      (std::vector<std::string>{"a()", "b"}));
 }
 
 std::vector<DistFile> good_dist() {
@@ -216,7 +217,7 @@ std::vector<DistFile> good_dist() {
 }
 
 TEST(DistCheck, AcceptsExactlyThePageItsScriptAndItsStyleSheet) {
-  auto checked = bundle::check_dist(good_dist());
+  auto checked = asset_gen::check_dist(good_dist());
   ASSERT_TRUE(checked) << checked.error().message;
   EXPECT_EQ(checked->page.key, "/index.html");
   EXPECT_EQ(checked->script.key, "/assets/index-abc.js");
@@ -259,7 +260,7 @@ TEST(DistCheck, AcceptsExactlyThePageItsScriptAndItsStyleSheet) {
     cases.push_back({"nested script", files, "/assets/sub/index-x.js"});
   }
   for (auto& c : cases) {
-    auto result = bundle::check_dist(c.files);
+    auto result = asset_gen::check_dist(c.files);
     ASSERT_FALSE(result) << c.why;
     EXPECT_NE(result.error().message.find(c.message_part), std::string::npos)
         << c.why << ": " << result.error().message;
@@ -272,14 +273,14 @@ TEST(DistCheck, ReadsTheBuildFolderWithKeysBelowIt) {
   std::ofstream(dir.file("index.html")) << kPage;
   std::ofstream(dir.path() / "assets" / "index-abc.js") << "console.log(1)";
   std::ofstream(dir.path() / "assets" / "index-def.css") << "body{}";
-  auto files = bundle::read_dist(dir.path());
+  auto files = asset_gen::read_dist(dir.path());
   ASSERT_TRUE(files);
   ASSERT_EQ(files->size(), 3u);
   EXPECT_EQ((*files)[0].key, "/assets/index-abc.js");
   EXPECT_EQ((*files)[1].key, "/assets/index-def.css");
   EXPECT_EQ((*files)[2].key, "/index.html");
-  EXPECT_TRUE(bundle::check_dist(std::move(*files)));
-  EXPECT_FALSE(bundle::read_dist(dir.path() / "missing"));
+  EXPECT_TRUE(asset_gen::check_dist(std::move(*files)));
+  EXPECT_FALSE(asset_gen::read_dist(dir.path() / "missing"));
 }
 
 TEST(Configuration, NamesTheMissingSetting) {
@@ -296,17 +297,17 @@ TEST(Configuration, NamesTheMissingSetting) {
     "trayIcon": {"iconPath": "icons/icon.png", "iconAsTemplate": true},
     "bundle": {"icon": ["icons/32x32.png"]}
   })";
-  auto config = bundle::read_configuration(dir.file("app.json"));
+  auto config = asset_gen::read_configuration(dir.file("app.json"));
   ASSERT_TRUE(config) << config.error().message;
   EXPECT_EQ(config->icons.window_icon_png, bytes_of("small"));
   EXPECT_EQ(config->icons.tray_icon_png, bytes_of("large"));
   EXPECT_EQ(config->frontend_dist, (dir.path() / ".." / "dist").lexically_normal());
-  auto source = bundle::generate_source(*config, *bundle::check_dist(good_dist()));
+  auto source = asset_gen::generate_source(*config, *asset_gen::check_dist(good_dist()));
   ASSERT_FALSE(source);
   EXPECT_EQ(source.error().message, "configuration lacks window.title");
 
   config->document["window"]["title"] = "Tavrin";
-  source = bundle::generate_source(*config, *bundle::check_dist(good_dist()));
+  source = asset_gen::generate_source(*config, *asset_gen::check_dist(good_dist()));
   ASSERT_TRUE(source) << source.error().message;
   EXPECT_NE(source->find("'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"),
             std::string::npos);

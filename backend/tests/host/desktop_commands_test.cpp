@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "host/autostart.h"
+#include "host/host_commands.h"
 #include "ipc/event_bus.h"
 #include "support/fake_platform.h"
 #include "support/recording_resolver.h"
@@ -52,13 +53,14 @@ struct DesktopCommands : ::testing::Test {
   std::unique_ptr<CommandRunner> runner;
 
   void SetUp() override {
-    host::Platform platform;
+    platform::Platform platform;
     platform.window = &window;
     platform.autostart = &autostart;
     platform.shortcuts = &shortcuts;
     platform.urls = &urls;
     platform.events = &page.bus;
-    runner = std::make_unique<CommandRunner>(ManagedState{}, platform);
+    runner =
+        std::make_unique<CommandRunner>(commands::host_command_rows(), ManagedState{}, platform);
   }
   std::string call(const std::string& name, const Json& args = Json::object()) {
     auto r = runner->call(name, args);
@@ -136,9 +138,9 @@ TEST_F(DesktopCommands, QuickAccessShowsFocusesThenTellsThePage) {
 
   // No page to tell.
   FakeWindow alone;
-  host::Platform platform;
+  platform::Platform platform;
   platform.window = &alone;
-  CommandRunner without_page(ManagedState{}, platform);
+  CommandRunner without_page(commands::host_command_rows(), ManagedState{}, platform);
   EXPECT_EQ(without_page.call("trigger_quick_journal_access")->text(),
             R"({"code":"EVENT_EMIT_ERROR","error":"No web view is attached to receive events",)"
             R"("success":false})");
@@ -182,8 +184,8 @@ TEST_F(DesktopCommands, OneKeystrokeRunsTheQuickAccessActionTwice) {
   page.bus.listen("quick-journal-access");
   ASSERT_TRUE(
       Json::parse(call("register_global_shortcut", {{"shortcut", "Ctrl+Alt+T"}}))["success"]);
-  ASSERT_TRUE(shortcuts.fire(host::KeyState::Pressed));
-  ASSERT_TRUE(shortcuts.fire(host::KeyState::Released));
+  ASSERT_TRUE(shortcuts.fire(platform::KeyState::Pressed));
+  ASSERT_TRUE(shortcuts.fire(platform::KeyState::Released));
   ASSERT_TRUE(page.wait_for(2));
   EXPECT_EQ(page.names, (Calls{"quick-journal-access", "quick-journal-access"}));
   runner.reset();  // drains the tasks
@@ -194,7 +196,7 @@ TEST_F(DesktopCommands, OneKeystrokeRunsTheQuickAccessActionTwice) {
   window.present = false;
   ASSERT_TRUE(
       Json::parse(call("register_global_shortcut", {{"shortcut", "Ctrl+Alt+T"}}))["success"]);
-  ASSERT_TRUE(shortcuts.fire(host::KeyState::Pressed));
+  ASSERT_TRUE(shortcuts.fire(platform::KeyState::Pressed));
   runner.reset();
   EXPECT_EQ(page.names.size(), 2u);
 }
@@ -228,9 +230,9 @@ TEST(AutostartCommands, RoundTripThroughTheXdgEntry) {
   TempDir home;
   const auto entry = home.path() / "autostart" / "com.example.app.desktop";
   host::XdgAutostart autostart(entry, "/opt/Tavrin App/tavrin", "Tavrin");
-  host::Platform platform;
+  platform::Platform platform;
   platform.autostart = &autostart;
-  CommandRunner runner(ManagedState{}, platform);
+  CommandRunner runner(commands::host_command_rows(), ManagedState{}, platform);
   EXPECT_EQ(runner.call("set_autostart_enabled", {{"enabled", true}})->text(),
             R"({"data":{"enabled":true},"success":true})");
   EXPECT_TRUE(std::filesystem::exists(entry));
@@ -264,7 +266,7 @@ TEST_F(DesktopCommands, OpenUrlHandsOnlyWebMailAndPhoneAddressesToTheOpener) {
 }
 
 TEST(DesktopCommandsWithoutServices, AnswerWithTheirFailureCodes) {
-  CommandRunner runner(ManagedState{});
+  CommandRunner runner(commands::host_command_rows(), ManagedState{});
   const std::pair<const char*, const char*> cases[] = {
       {"focus_window", "WINDOW_NOT_FOUND"},
       {"toggle_window_visibility", "WINDOW_NOT_FOUND"},

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/navigation.h"
-#include "host/url_opener.h"
+#include "platform/url_opener.h"
 
 namespace journaling_app::host {
 namespace {
@@ -27,7 +27,7 @@ TEST(OpenableUrl, OnlyWebMailAndPhoneAddressesWithContent) {
       {"ftp://example.com", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(is_openable_url(c.url), c.openable) << c.url;
+  for (const auto& c : cases) EXPECT_EQ(platform::is_openable_url(c.url), c.openable) << c.url;
 }
 
 TEST(Navigation, TheWindowStaysOnTheAppAndBlankLinksOpenOutside) {

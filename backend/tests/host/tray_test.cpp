@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "host/tray.h"
-#include "host/window.h"
+#include "platform/window.h"
 #include "support/fake_platform.h"
 
 namespace journaling_app::host {

@@ -26,29 +26,31 @@ struct Harness {
     EXPECT_TRUE(resolver->wait());
     return resolver;
   }
-  host::Platform platform;
+  platform::Platform platform;
   WorkerPool pool;
   Dispatcher dispatcher;
 };
 
-TEST(CommandTable, HasEveryCommandOnce) {
-  std::set<std::string_view> names;
-  for (const auto& spec : command_table()) names.insert(spec.name);
-  EXPECT_EQ(command_table().size(), 59u);
-  EXPECT_EQ(names.size(), 59u);
-  for (auto n :
-       {"entries_upsert", "database_import_from_path", "trigger_quick_journal_access", "auth_lock",
-        "cloudkit_mark_processed", "sync_reset", "open_folder_dialog", "ai_execute_prompt"})
-    EXPECT_TRUE(names.contains(n)) << n;
-}
-
 TEST(Dispatch, NamesMatchByteForByte) {
-  Harness h(command_table());
+  const std::vector<CommandSpec> table = {
+      {"entries_upsert",
+       {},
+       Given::Nothing,
+       AnswerKind::Envelope,
+       [](const Call&) { return envelope_ok(); }},
+      {"todos_delete",
+       {},
+       Given::Nothing,
+       AnswerKind::Envelope,
+       [](const Call&) { return envelope_ok(); }},
+  };
+  Harness h(table);
   for (const char* name : {"Entries_upsert", "entries_upsert ", " todos_delete", "todos", ""}) {
     auto r = h.call(name, {{"date", "2024-01-01"}});
     EXPECT_FALSE(r->resolved()) << name;
     EXPECT_EQ(r->text(), Dispatcher::unknown_command_message(name));
   }
+  EXPECT_TRUE(h.call("entries_upsert")->resolved());
   auto resolver = std::make_shared<RecordingResolver>();
   EXPECT_FALSE(
       h.dispatcher.dispatch_command(Invocation{"ENTRIES_UPSERT", Json::object(), resolver}));
@@ -59,11 +61,11 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
   std::atomic<int> runs{0};
   const std::vector<CommandSpec> table = {
       {"probe",
-       {{"enabled", ArgType::Boolean},
-        {"title", ArgType::Text, true},
-        {"list", ArgType::TextList, true},
-        {"bytes", ArgType::Bytes, true},
-        {"changes", ArgType::Any, true}},
+       {{"enabled", args::Boolean},
+        {"title", args::Text, true},
+        {"list", args::TextList, true},
+        {"bytes", args::Bytes, true},
+        {"changes", args::Any, true}},
        Given::Nothing,
        AnswerKind::Envelope,
        [&](const Call& c) {
@@ -109,18 +111,6 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
   EXPECT_EQ(runs, accepted);
 }
 
-TEST(Dispatch, RealTableRejectsWrongTypes) {
-  Harness h(command_table());
-  auto r = h.call("set_autostart_enabled", {{"enabled", "true"}});
-  EXPECT_FALSE(r->resolved());
-  EXPECT_NE(r->text().find("enabled"), std::string::npos);
-  EXPECT_NE(r->text().find("set_autostart_enabled"), std::string::npos);
-
-  r = h.call("cloudkit_list_artifacts", {{"target", {{"kind", "cloudkit"}}}});
-  EXPECT_FALSE(r->resolved());
-  EXPECT_NE(r->text().find("identifier"), std::string::npos) << r->text();
-}
-
 TEST(Dispatch, MissingStateIsRejected) {
   const std::vector<CommandSpec> table = {
       {"needs_db",
@@ -129,7 +119,7 @@ TEST(Dispatch, MissingStateIsRejected) {
        AnswerKind::Envelope,
        [](const Call&) { return envelope_ok(); }},
   };
-  host::Platform platform;
+  platform::Platform platform;
   WorkerPool pool;
   Dispatcher d(table, pool, platform);  // nothing managed yet
   auto r = std::make_shared<RecordingResolver>();

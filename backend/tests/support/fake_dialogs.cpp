@@ -7,13 +7,14 @@ void FakeDialogs::record(Request request) {
   requests_.push_back(std::move(request));
 }
 
-std::optional<std::string> FakeDialogs::save_file(const std::optional<host::FileFilter>& filter,
+std::optional<std::string> FakeDialogs::save_file(const std::optional<platform::FileFilter>& filter,
                                                   const std::string& suggested_name) {
   record({"save", filter, suggested_name, "", ""});
   return save_answer;
 }
 
-std::optional<std::string> FakeDialogs::open_file(const std::optional<host::FileFilter>& filter) {
+std::optional<std::string> FakeDialogs::open_file(
+    const std::optional<platform::FileFilter>& filter) {
   record({"open", filter, "", "", ""});
   return open_answer;
 }

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "host/dialogs.h"
+#include "platform/dialogs.h"
 
 namespace journaling_app::testing {
 
 // Native dialogs that answer what the test set and record what was asked.
-class FakeDialogs : public host::Dialogs {
+class FakeDialogs : public platform::Dialogs {
  public:
   struct Request {
     std::string kind;  // "save", "open", "folder", "confirm"
-    std::optional<host::FileFilter> filter;
+    std::optional<platform::FileFilter> filter;
     std::string suggested_name;
     std::string title;
     std::string message;
@@ -26,9 +26,9 @@ class FakeDialogs : public host::Dialogs {
   std::optional<std::string> folder_answer;
   bool confirm_answer = true;
 
-  std::optional<std::string> save_file(const std::optional<host::FileFilter>& filter,
+  std::optional<std::string> save_file(const std::optional<platform::FileFilter>& filter,
                                        const std::string& suggested_name) override;
-  std::optional<std::string> open_file(const std::optional<host::FileFilter>& filter) override;
+  std::optional<std::string> open_file(const std::optional<platform::FileFilter>& filter) override;
   std::optional<std::string> pick_folder() override;
   bool confirm(const std::string& title, const std::string& message) override;
 

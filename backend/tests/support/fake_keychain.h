@@ -6,12 +6,12 @@
 #include <string>
 #include <utility>
 
-#include "host/keychain.h"
+#include "platform/keychain.h"
 
 namespace journaling_app::testing {
 
 // An in-memory keychain. Each operation can be made to fail with a given text.
-class FakeKeychain : public host::Keychain {
+class FakeKeychain : public platform::Keychain {
  public:
   Result<void> set(std::string_view service, std::string_view account,
                    std::string_view value) override;

@@ -86,7 +86,7 @@ std::optional<ParsedShortcut> FakeShortcuts::registered() const {
   return shortcut_;
 }
 
-bool FakeShortcuts::fire(host::KeyState state) {
+bool FakeShortcuts::fire(platform::KeyState state) {
   Handler handler;
   ParsedShortcut shortcut;
   {

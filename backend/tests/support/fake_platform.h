@@ -5,15 +5,15 @@
 #include <string>
 #include <vector>
 
-#include "host/autostart.h"
-#include "host/shortcut.h"
-#include "host/url_opener.h"
-#include "host/window.h"
+#include "platform/autostart.h"
+#include "platform/shortcut.h"
+#include "platform/url_opener.h"
+#include "platform/window.h"
 
 namespace journaling_app::testing {
 
 // A main window that records what it is asked to do. A set fail_* text makes that step fail.
-class FakeWindow : public host::WindowControl {
+class FakeWindow : public platform::WindowControl {
  public:
   bool present = true;
   Result<bool> visible = false;
@@ -36,7 +36,7 @@ class FakeWindow : public host::WindowControl {
 };
 
 // Launch at login kept in memory; a set fail_* text makes that call fail.
-class FakeAutostart : public host::Autostart {
+class FakeAutostart : public platform::Autostart {
  public:
   bool enabled = false;
   std::optional<std::string> fail_enable, fail_disable, fail_check;
@@ -47,7 +47,7 @@ class FakeAutostart : public host::Autostart {
 };
 
 // Holds the registered shortcut and lets a test fire it.
-class FakeShortcuts : public host::ShortcutService {
+class FakeShortcuts : public platform::ShortcutService {
  public:
   std::optional<std::string> fail_register, fail_unregister;
 
@@ -56,7 +56,7 @@ class FakeShortcuts : public host::ShortcutService {
 
   std::optional<ParsedShortcut> registered() const;
   // Calls the handler as the system would; false when nothing is registered.
-  bool fire(host::KeyState state);
+  bool fire(platform::KeyState state);
 
  private:
   mutable std::mutex mutex_;
@@ -65,7 +65,7 @@ class FakeShortcuts : public host::ShortcutService {
 };
 
 // Records the addresses it is asked to open.
-class RecordingUrlOpener : public host::UrlOpener {
+class RecordingUrlOpener : public platform::UrlOpener {
  public:
   std::optional<std::string> fail_open;
   std::vector<std::string> opened;

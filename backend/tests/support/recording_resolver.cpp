@@ -36,10 +36,11 @@ int RecordingResolver::answers() const {
   return answers_;
 }
 
-CommandRunner::CommandRunner(ManagedState state, host::Platform platform)
+CommandRunner::CommandRunner(std::span<const ipc::CommandSpec> rows, ManagedState state,
+                             platform::Platform platform)
     : platform_(platform),
       pool_(std::make_unique<ipc::WorkerPool>()),
-      dispatcher_(std::make_unique<ipc::Dispatcher>(ipc::command_table(), *pool_, platform_)) {
+      dispatcher_(std::make_unique<ipc::Dispatcher>(rows, *pool_, platform_)) {
   if (platform_.workers == nullptr) platform_.workers = pool_.get();
   dispatcher_->manage(std::move(state));
 }

@@ -5,12 +5,13 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 
-#include "host/platform.h"
-#include "host/state.h"
 #include "ipc/dispatcher.h"
 #include "ipc/invocation.h"
+#include "platform/platform.h"
+#include "platform/state.h"
 #include "util/json.h"
 
 namespace journaling_app::testing {
@@ -39,20 +40,21 @@ class RecordingResolver : public ipc::Resolver {
   std::string text_;
 };
 
-// Runs commands of the real table against a journal in a temp folder: the small harness each
+// Runs commands of a module's real rows against a journal in a temp folder: the small harness each
 // module's command tests share.
 class CommandRunner {
  public:
-  explicit CommandRunner(ManagedState state, host::Platform platform = {});
+  CommandRunner(std::span<const ipc::CommandSpec> rows, ManagedState state,
+                platform::Platform platform = {});
   ~CommandRunner();
 
   // Invokes and waits for the answer.
   std::shared_ptr<RecordingResolver> call(const std::string& command,
                                           const util::Json& args = util::Json::object());
-  host::Platform& platform() { return platform_; }
+  platform::Platform& platform() { return platform_; }
 
  private:
-  host::Platform platform_;
+  platform::Platform platform_;
   std::unique_ptr<ipc::WorkerPool> pool_;
   std::unique_ptr<ipc::Dispatcher> dispatcher_;
 };

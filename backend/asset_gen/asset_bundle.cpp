@@ -1,4 +1,4 @@
-#include "host/asset_bundle.h"
+#include "asset_gen/asset_bundle.h"
 
 #include <brotli/encode.h>
 #include <openssl/evp.h>
@@ -11,7 +11,7 @@
 #include "util/base64.h"
 #include "util/file.h"
 
-namespace journaling_app::host::bundle {
+namespace journaling_app::asset_gen {
 
 namespace fs = std::filesystem;
 
@@ -174,7 +174,7 @@ Result<PerfectHash> perfect_hash(const std::vector<std::string>& keys) {
       std::vector<std::int32_t> slots(size, -1);
       bool clash = false;
       for (std::size_t i = 0; i < n && !clash; ++i) {
-        auto& slot = slots[asset_key_hash(seed, keys[i]) % size];
+        auto& slot = slots[host::asset_key_hash(seed, keys[i]) % size];
         clash = slot >= 0;
         slot = static_cast<std::int32_t>(i);
       }
@@ -301,4 +301,4 @@ Result<std::string> generate_source(const Configuration& config, const CheckedDi
   return src;
 }
 
-}  // namespace journaling_app::host::bundle
+}  // namespace journaling_app::asset_gen

@@ -1,4 +1,4 @@
-#include "host/startup.h"
+#include "app/startup.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 #include "util/file.h"
 #include "util/json.h"
 
-namespace journaling_app::host {
+namespace journaling_app::app {
 
 namespace fs = std::filesystem;
 
@@ -119,4 +119,4 @@ void emit_file_open_events(std::span<const std::string> argv, ipc::EventBus& eve
     events.emit(std::string(kFileOpenedEvent), util::Json(file), /*hold=*/true);
 }
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::app

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "host/startup.h"
+#include "app/startup.h"
 #include "ipc/event_bus.h"
 #include "support/temp_dir.h"
 
-namespace journaling_app::host {
+namespace journaling_app::app {
 namespace {
 
 namespace fs = std::filesystem;
@@ -223,4 +223,4 @@ TEST(FileOpenArguments, EventsWaitForThePageThenArriveOnceInOrder) {
 }
 
 }  // namespace
-}  // namespace journaling_app::host
+}  // namespace journaling_app::app

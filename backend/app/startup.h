@@ -8,14 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "host/state.h"
+#include "platform/state.h"
 #include "util/result.h"
 
 namespace journaling_app::ipc {
 class EventBus;
 }
 
-namespace journaling_app::host {
+namespace journaling_app::app {
 
 // The exit status of every fatal start-up failure.
 inline constexpr int kFatalExitStatus = 101;
@@ -61,4 +61,4 @@ std::vector<std::string> backup_file_arguments(std::span<const std::string> argv
 // Emits "tavrin-file-opened" for each backup file argument, held until the page listens.
 void emit_file_open_events(std::span<const std::string> argv, ipc::EventBus& events);
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::app

@@ -2,7 +2,7 @@
 
 #include "util/result.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 // The main window (label "main") as command bodies and tray handlers reach it. Every call may come
 // from any thread: off the main thread the shell forwards it to the main loop and waits for the
@@ -21,4 +21,4 @@ class WindowControl {
   virtual Result<void> minimize() = 0;
 };
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

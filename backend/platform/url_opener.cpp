@@ -1,8 +1,8 @@
-#include "host/url_opener.h"
+#include "platform/url_opener.h"
 
 #include <cctype>
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 bool is_openable_url(std::string_view url) {
   for (std::string_view prefix : {"http://", "https://", "mailto:", "tel:"}) {
@@ -14,4 +14,4 @@ bool is_openable_url(std::string_view url) {
   return false;
 }
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

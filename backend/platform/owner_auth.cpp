@@ -1,6 +1,6 @@
-#include "host/owner_auth.h"
+#include "platform/owner_auth.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 Result<void> ScriptedOwnerAuth::confirm_owner(const std::string& reason) {
   std::lock_guard lock(mutex_);
@@ -26,4 +26,4 @@ std::vector<std::string> ScriptedOwnerAuth::reasons() const {
   return reasons_;
 }
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

@@ -5,7 +5,7 @@
 
 #include "util/result.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 // Generic-password items of the system keychain, one per service and account. Calls block the
 // calling worker; they may come from any thread. Values are raw bytes (they need not be text).
@@ -26,4 +26,4 @@ class Keychain {
       "The specified item could not be found in the keyring.";
 };
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

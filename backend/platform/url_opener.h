@@ -5,7 +5,7 @@
 
 #include "util/result.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 // Opens an address with the user's default application. Success means the opener was started, not
 // that anything was opened.
@@ -19,4 +19,4 @@ class UrlOpener {
 // least one letter, digit or underscore and at least one more character.
 bool is_openable_url(std::string_view url);
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

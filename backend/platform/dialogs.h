@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 struct FileFilter {
   std::string name;                     // "Tavrin Database"
@@ -26,4 +26,4 @@ class Dialogs {
   virtual bool confirm(const std::string& title, const std::string& message) = 0;
 };
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

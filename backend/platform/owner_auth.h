@@ -7,7 +7,7 @@
 
 #include "util/result.h"
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 // Asks the system to confirm that the person at the machine is its owner (a password or a
 // fingerprint, as the system has it). Blocks the calling worker until answered. A refusal or a
@@ -35,4 +35,4 @@ class ScriptedOwnerAuth : public OwnerAuth {
   std::vector<std::string> reasons_;
 };
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

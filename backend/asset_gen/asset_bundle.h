@@ -13,7 +13,7 @@
 // Build-time side of the embedded front end: checks the built dist folder, compresses it, computes
 // the script hashes and the perfect-hash index, and writes the C++ source compiled into the
 // program.
-namespace journaling_app::host::bundle {
+namespace journaling_app::asset_gen {
 
 struct DistFile {
   std::string key;  // "/index.html", "/assets/index-abc.js"
@@ -63,4 +63,4 @@ Result<Configuration> read_configuration(const std::filesystem::path& config_fil
 // The generated source: the application configuration, the icons and the asset table.
 Result<std::string> generate_source(const Configuration& config, const CheckedDist& dist);
 
-}  // namespace journaling_app::host::bundle
+}  // namespace journaling_app::asset_gen

@@ -5,7 +5,7 @@ class EventBus;
 class WorkerPool;
 }  // namespace journaling_app::ipc
 
-namespace journaling_app::host {
+namespace journaling_app::platform {
 
 // The platform services command bodies reach through the application handle. Each is an interface
 // of its own header; the shell provides the real ones, tests provide fakes. A null member means the
@@ -31,4 +31,4 @@ struct Platform {
   ipc::WorkerPool* workers = nullptr;
 };
 
-}  // namespace journaling_app::host
+}  // namespace journaling_app::platform

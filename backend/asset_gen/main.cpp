@@ -1,15 +1,15 @@
 // Build step: embeds the built front end, the icons and the app configuration into the program.
-// Usage: tavrin_asset_gen <config/app.json> <output.cpp>
+// Usage: asset_gen <config/app.json> <output.cpp>
 #include <cstdio>
 #include <string>
 
-#include "host/asset_bundle.h"
+#include "asset_gen/asset_bundle.h"
 #include "util/file.h"
 
 namespace {
 
 int give_up(const std::string& message) {
-  std::fprintf(stderr, "tavrin_asset_gen: %s\n", message.c_str());
+  std::fprintf(stderr, "asset_gen: %s\n", message.c_str());
   return 1;
 }
 
@@ -17,14 +17,14 @@ int give_up(const std::string& message) {
 
 int main(int argc, char** argv) {
   using namespace journaling_app;
-  if (argc != 3) return give_up("usage: tavrin_asset_gen <app.json> <output.cpp>");
-  auto config = host::bundle::read_configuration(argv[1]);
+  if (argc != 3) return give_up("usage: asset_gen <app.json> <output.cpp>");
+  auto config = asset_gen::read_configuration(argv[1]);
   if (!config) return give_up(config.error().message);
-  auto files = host::bundle::read_dist(config->frontend_dist);
+  auto files = asset_gen::read_dist(config->frontend_dist);
   if (!files) return give_up(files.error().message);
-  auto dist = host::bundle::check_dist(std::move(*files));
+  auto dist = asset_gen::check_dist(std::move(*files));
   if (!dist) return give_up(dist.error().message);
-  auto source = host::bundle::generate_source(*config, *dist);
+  auto source = asset_gen::generate_source(*config, *dist);
   if (!source) return give_up(source.error().message);
 
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(source->data());
