@@ -1,7 +1,6 @@
 #include "auth/auth_commands.h"
 
 #include "auth/app_lock.h"
-#include "auth/key_slot.h"
 #include "util/secret.h"
 
 namespace journaling_app::commands {
@@ -25,12 +24,12 @@ ipc::Reply auth_setup(const ipc::Call& call) {
 ipc::Reply auth_unlock(const ipc::Call& call) {
   auto key = auth::authenticate_with_biometrics(call.app().keychain, call.app().owner_auth);
   if (!key) return ipc::envelope_error(ipc::codes::AUTH_FAILED, key.error().message());
-  db::set_encryption_key(std::move(*key));
+  call.app_state().key_slot->set_encryption_key(std::move(*key));
   return ipc::envelope_ok({{"unlocked", true}});
 }
 
-ipc::Reply auth_lock(const ipc::Call&) {
-  db::clear_encryption_key();
+ipc::Reply auth_lock(const ipc::Call& call) {
+  call.app_state().key_slot->clear_encryption_key();
   return ipc::envelope_ok({{"locked", true}});
 }
 
@@ -39,8 +38,8 @@ std::span<const ipc::CommandSpec> auth_command_rows() {
   static const std::vector<ipc::CommandSpec> kRows = {
       {"auth_check_configured", {}, G::Nothing, A::Envelope, auth_check_configured},
       {"auth_setup", {{"passphrase", Text}}, G::AppState, A::Envelope, auth_setup},
-      {"auth_unlock", {}, G::Nothing, A::Envelope, auth_unlock},
-      {"auth_lock", {}, G::Nothing, A::Envelope, auth_lock},
+      {"auth_unlock", {}, G::AppState, A::Envelope, auth_unlock},
+      {"auth_lock", {}, G::AppState, A::Envelope, auth_lock},
   };
   return kRows;
 }

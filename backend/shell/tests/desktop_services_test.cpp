@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "auth/auth_commands.h"
-#include "auth/key_slot.h"
 #include "platform/owner_auth.h"
 #include "shell/polkit_owner_auth.h"
 #include "shell/secret_keychain.h"
@@ -323,7 +322,7 @@ TEST_F(SecretServiceKeyring, AppLockSetsUpAndUnlocksThroughTheRealKeyring) {
   EXPECT_EQ(runner.call("auth_check_configured")->text(),
             R"({"data":{"configured":true},"success":true})");
   EXPECT_EQ(runner.call("auth_unlock")->text(), R"({"data":{"unlocked":true},"success":true})");
-  EXPECT_EQ(db::encryption_key()->view(), *stored);
+  EXPECT_EQ(state.key_slot->encryption_key()->view(), *stored);
   ASSERT_TRUE(keychain.remove(kService, kAccount));
 }
 

@@ -6,7 +6,6 @@
 
 #include "auth/app_lock.h"
 #include "auth/auth_commands.h"
-#include "auth/key_slot.h"
 #include "platform/owner_auth.h"
 #include "support/fake_keychain.h"
 #include "support/recording_resolver.h"
@@ -47,6 +46,7 @@ struct AppLock : ::testing::Test {
   FakeKeychain keychain;
   platform::ScriptedOwnerAuth owner;
   std::string data_dir = dir.path().string();
+  KeySlot* slot = nullptr;  // the app state's, of the latest runner
   std::unique_ptr<CommandRunner> runner = make_runner(data_dir);
 
   std::unique_ptr<CommandRunner> make_runner(const std::string& app_data_dir) {
@@ -54,6 +54,7 @@ struct AppLock : ::testing::Test {
     platform.keychain = &keychain;
     platform.owner_auth = &owner;
     const AppState state{app_data_dir + "/journaling.sqlite", app_data_dir};
+    slot = state.key_slot.get();
     return std::make_unique<CommandRunner>(commands::auth_command_rows(),
                                            ManagedState{state.db_path, state}, platform);
   }
@@ -63,7 +64,6 @@ struct AppLock : ::testing::Test {
     return r->json();
   }
   std::string config_file() const { return data_dir + "/auth-config.json"; }
-  void TearDown() override { db::clear_encryption_key(); }
 };
 
 TEST_F(AppLock, SetUpDerivesAFreshKeyEachTimeAndWritesTheConfigExactly) {
@@ -143,7 +143,7 @@ TEST_F(AppLock, UnlockAsksTheOwnerThenFillsTheSlotWithTheItem) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    db::set_encryption_key(util::SecretText("earlier"));
+    slot->set_encryption_key(util::SecretText("earlier"));
     if (c.item)
       keychain.put(kService, kAccount, *c.item);
     else
@@ -151,7 +151,7 @@ TEST_F(AppLock, UnlockAsksTheOwnerThenFillsTheSlotWithTheItem) {
     owner.push(c.owner);
 
     auto answer = call("auth_unlock");
-    auto held = db::encryption_key();
+    auto held = slot->encryption_key();
     ASSERT_TRUE(held);
     if (c.error.empty()) {
       EXPECT_EQ(answer, Json::parse(R"({"data":{"unlocked":true},"success":true})"));
@@ -168,13 +168,13 @@ TEST_F(AppLock, UnlockAsksTheOwnerThenFillsTheSlotWithTheItem) {
 
 TEST_F(AppLock, LockEmptiesTheSlotAndAlwaysSucceeds) {
   EXPECT_EQ(runner->call("auth_lock")->text(), R"({"data":{"locked":true},"success":true})");
-  EXPECT_FALSE(db::encryption_key());
+  EXPECT_FALSE(slot->encryption_key());
 
   ASSERT_TRUE(call("auth_setup", {{"passphrase", "p"}})["success"]);
   ASSERT_TRUE(call("auth_unlock")["success"]);
-  ASSERT_TRUE(db::encryption_key());
+  ASSERT_TRUE(slot->encryption_key());
   EXPECT_EQ(call("auth_lock"), Json::parse(R"({"data":{"locked":true},"success":true})"));
-  EXPECT_FALSE(db::encryption_key());
+  EXPECT_FALSE(slot->encryption_key());
 }
 
 TEST(AppLockWithoutServices, AnswersAsAMissingKeyDoes) {
