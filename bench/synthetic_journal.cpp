@@ -141,7 +141,8 @@ Result<JournalStats> write_synthetic_journal(const std::string& path, const Jour
   if (auto r = db::init_database(path); !r) return std::unexpected(r.error());
   auto conn = db::open_connection(path);
   if (!conn) return std::unexpected(conn.error());
-  if (auto r = conn->exec("BEGIN"); !r) return std::unexpected(r.error());
+  auto transaction = db::Transaction::begin(*conn, db::Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
 
   auto entry_stmt = conn->prepare(
       "INSERT INTO daily_entries (id, userId, date, gratitudes, memory, accomplishments, journal, "
@@ -188,7 +189,7 @@ Result<JournalStats> write_synthetic_journal(const std::string& path, const Jour
       stats.deleted_todos += todo_deleted ? 1 : 0;
     }
   }
-  if (auto r = conn->exec("COMMIT"); !r) return std::unexpected(r.error());
+  if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
   // Leave one self-contained file: fold the write-ahead log back in.
   if (auto r = conn->exec("PRAGMA wal_checkpoint(TRUNCATE)"); !r) return std::unexpected(r.error());
   conn = db::Connection();

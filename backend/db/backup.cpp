@@ -1,5 +1,7 @@
 #include "db/backup.h"
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -211,11 +213,12 @@ Result<std::vector<std::uint8_t>> export_database(const std::string& db_path) {
   auto conn = open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
   // One read transaction: a save committed while we dump can't land in one table and not another.
-  if (auto r = conn->exec("BEGIN"); !r) return std::unexpected(r.error());
+  auto transaction = Transaction::begin(*conn, Transaction::Deferred);
+  if (!transaction) return std::unexpected(transaction.error());
   std::string dump;
   for (const auto table : kBackupTables)
     if (auto r = dump_table(*conn, table, dump); !r) return std::unexpected(r.error());
-  if (auto r = conn->exec("COMMIT"); !r) return std::unexpected(r.error());
+  if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
   return util::gzip_compress(dump);
 }
 
@@ -233,15 +236,14 @@ Result<void> import_database(const std::string& db_path, std::span<const std::ui
   sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
   sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
 
-  // Any return before COMMIT closes the connection with the transaction open: SQLite rolls it
-  // back and the journal is as it was.
-  if (auto r = conn->exec("BEGIN TRANSACTION"); !r) return r;
+  // Any failure before the commit rolls everything back: the journal is as it was.
+  auto transaction = Transaction::begin(*conn, Transaction::Deferred);
+  if (!transaction) return std::unexpected(transaction.error());
   for (const char* drop : {"DROP TABLE IF EXISTS sync_meta", "DROP TABLE IF EXISTS todos",
                            "DROP TABLE IF EXISTS daily_entries", "DROP TABLE IF EXISTS users"})
     if (auto r = conn->exec(drop); !r) return r;
   if (auto r = run_script(*conn, *script); !r) return r;
-  if (auto r = require_journal_tables(*conn); !r) return r;
-  return conn->exec("COMMIT");
+  return transaction->commit_with(require_journal_tables(*conn));
 }
 
 Result<SealedBackup> export_database_encrypted(const std::string& db_path,

@@ -1,6 +1,7 @@
 #include "db/connection.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 #include <utility>
@@ -70,6 +71,10 @@ Result<void> Statement::reset() {
   return ok();
 }
 
+int Statement::column_count() const {
+  return sqlite3_column_count(stmt_);
+}
+
 bool Statement::column_is_null(int column) const {
   return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
@@ -133,7 +138,7 @@ void create_private_file_if_missing(const std::string& path) {
 
 }  // namespace
 
-Result<Connection> open_database_connection(const std::string& path) {
+Result<Connection> open_connection(const std::string& path) {
   create_private_file_if_missing(path);
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(
@@ -151,11 +156,24 @@ Result<Connection> open_database_connection(const std::string& path) {
   return conn;
 }
 
-Result<Connection> open_connection(const std::string& path) {
-  auto conn = open_database_connection(path);
-  if (!conn) return conn;
-  if (auto r = conn->exec("PRAGMA foreign_keys = \"ON\""); !r) return std::unexpected(r.error());
-  return conn;
+Result<Transaction> Transaction::begin(Connection& conn, Mode mode) {
+  if (auto r = conn.exec(mode == Immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED"); !r)
+    return std::unexpected(r.error());
+  return Transaction(conn);
+}
+
+Transaction::Transaction(Transaction&& other) noexcept
+    : conn_(std::exchange(other.conn_, nullptr)) {}
+
+Transaction::~Transaction() {
+  // Fails harmlessly when SQLite has already rolled back on its own (a full disk, an I/O error).
+  if (conn_ != nullptr) (void)conn_->exec("ROLLBACK");
+}
+
+Result<void> Transaction::commit() {
+  auto r = conn_->exec("COMMIT");
+  if (r) conn_ = nullptr;
+  return r;
 }
 
 }  // namespace journaling_app::db

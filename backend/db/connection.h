@@ -1,13 +1,15 @@
 #pragma once
 
-#include <sqlite3.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "util/result.h"
+
+// The library's handles; only the sources that talk to SQLite include its header.
+struct sqlite3;
+struct sqlite3_stmt;
 
 namespace journaling_app::db {
 
@@ -44,7 +46,7 @@ class Statement {
   Result<void> run();
   Result<void> reset();
 
-  int column_count() const { return sqlite3_column_count(stmt_); }
+  int column_count() const;
   bool column_is_null(int column) const;
   std::string column_text(int column) const;  // "" for NULL
   std::optional<std::string> column_optional_text(int column) const;
@@ -79,11 +81,41 @@ class Connection {
   sqlite3* db_ = nullptr;
 };
 
+// A transaction on an open connection, rolled back when it goes out of scope uncommitted.
+// Immediate takes the write lock at its start, so what a writer read can't change before it writes;
+// deferred takes locks as statements need them, for a read that sees one state of the journal.
+class Transaction {
+ public:
+  enum Mode { Deferred, Immediate };
+
+  static Result<Transaction> begin(Connection& conn, Mode mode);
+
+  Transaction(Transaction&& other) noexcept;
+  Transaction& operator=(Transaction&&) = delete;
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  ~Transaction();
+
+  // After a failed commit the transaction is still open and is rolled back at the end of scope.
+  Result<void> commit();
+
+  // Commits when `result` holds a value, and answers it; a failure (its own or the commit's)
+  // leaves the transaction to be rolled back.
+  template <typename T>
+  Result<T> commit_with(Result<T> result) {
+    if (!result) return result;
+    if (auto r = commit(); !r) return std::unexpected(r.error());
+    return result;
+  }
+
+ private:
+  explicit Transaction(Connection& conn) : conn_(&conn) {}
+
+  Connection* conn_;  // null once committed or moved from
+};
+
 // Opens (creating when missing) the database file: extended result codes, 5 s busy timeout,
 // foreign keys enforced.
-Result<Connection> open_database_connection(const std::string& path);
-
-// open_database_connection, then the foreign-key pragma.
 Result<Connection> open_connection(const std::string& path);
 
 }  // namespace journaling_app::db

@@ -1,7 +1,5 @@
 #include "db/entries.h"
 
-#include <utility>
-
 #include "db/json_text.h"
 #include "db/rows.h"
 #include "util/time.h"
@@ -10,31 +8,6 @@
 namespace journaling_app::db {
 
 namespace {
-
-// Holds the write lock from the first statement on, so two saves of the same new day are ordered
-// instead of both inserting; rolled back unless committed.
-class WriteTransaction {
- public:
-  static Result<WriteTransaction> begin(Connection& conn) {
-    if (auto r = conn.exec("BEGIN IMMEDIATE"); !r) return std::unexpected(r.error());
-    return WriteTransaction(conn);
-  }
-  WriteTransaction(WriteTransaction&& other) noexcept
-      : conn_(std::exchange(other.conn_, nullptr)) {}
-  WriteTransaction& operator=(WriteTransaction&&) = delete;
-  ~WriteTransaction() {
-    if (conn_ != nullptr) (void)conn_->exec("ROLLBACK");
-  }
-  Result<void> commit() {
-    auto r = conn_->exec("COMMIT");
-    if (r) conn_ = nullptr;
-    return r;
-  }
-
- private:
-  explicit WriteTransaction(Connection& conn) : conn_(&conn) {}
-  Connection* conn_;
-};
 
 Result<DailyEntry> read_entry_by_id(Connection& conn, const std::string& id) {
   auto stmt = prepare_bound(conn, std::string(kEntrySelect) + "WHERE id = ?", id);
@@ -145,18 +118,16 @@ Result<DailyEntry> upsert_daily_entry(
   if (!conn) return std::unexpected(conn.error());
   const std::string stamp = util::now_timestamp();
 
-  // The lookup, the write and the read-back are one transaction: a failure anywhere stores nothing.
-  auto transaction = WriteTransaction::begin(*conn);
+  // The lookup, the write and the read-back are one transaction: a failure anywhere stores nothing,
+  // and two saves of the same new day are ordered instead of both inserting.
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
   auto found = find_day(*conn, date, /*live_only=*/false);
   if (!found) return std::unexpected(found.error());
   auto id = *found ? update_day(*conn, **found, stamp, gratitudes, memory, accomplishments, journal)
                    : insert_day(*conn, date, stamp, gratitudes, memory, accomplishments, journal);
   if (!id) return std::unexpected(id.error());
-  auto stored = read_entry_by_id(*conn, *id);
-  if (!stored) return std::unexpected(stored.error());
-  if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
-  return stored;
+  return transaction->commit_with(read_entry_by_id(*conn, *id));
 }
 
 Result<EntryWithProgress> get_entry_by_date(const std::string& path, const std::string& date) {

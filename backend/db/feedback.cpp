@@ -24,7 +24,7 @@ void append_json_value(std::string& out, const FeedbackState& state) {
 }
 
 Result<FeedbackState> get_feedback_state(const std::string& path) {
-  auto conn = open_database_connection(path);
+  auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
   std::array<std::optional<std::string>, 3> values;
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
@@ -45,7 +45,7 @@ Result<void> set_feedback_state(const std::string& path,
                                 const std::optional<std::string>& first_use_date,
                                 std::optional<bool> has_prompted,
                                 std::optional<bool> has_responded) {
-  auto conn = open_database_connection(path);
+  auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
   auto flag = [](std::optional<bool> value) -> std::optional<std::string> {
     if (!value) return std::nullopt;
@@ -53,6 +53,8 @@ Result<void> set_feedback_state(const std::string& path,
   };
   const std::array<std::optional<std::string>, 3> values = {first_use_date, flag(has_prompted),
                                                             flag(has_responded)};
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
   for (std::size_t i = 0; i < kKeys.size(); ++i) {
     if (!values[i]) continue;
     auto stmt = prepare_bound(
@@ -62,7 +64,7 @@ Result<void> set_feedback_state(const std::string& path,
     if (!stmt) return std::unexpected(stmt.error());
     if (auto r = stmt->run(); !r) return std::unexpected(r.error());
   }
-  return ok();
+  return transaction->commit();
 }
 
 }  // namespace journaling_app::db

@@ -1,5 +1,7 @@
 #include "db/rows.h"
 
+#include <sqlite3.h>
+
 #include <limits>
 
 namespace journaling_app::db {

@@ -71,7 +71,7 @@ Result<void> ensure_deleted_at(Connection& conn, const std::string& table) {
 }  // namespace
 
 Result<void> init_database(const std::string& path) {
-  auto conn = open_database_connection(path);
+  auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
 
   {
@@ -79,6 +79,9 @@ Result<void> init_database(const std::string& path) {
     if (!mode) return std::unexpected(mode.error());
     if (auto r = mode->step(); !r) return std::unexpected(r.error());
   }
+  // The schema, its migrations and the local user land together or not at all.
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
   if (auto r = conn->exec(kSchemaSql); !r) return r;
   if (auto r = ensure_deleted_at(*conn, "daily_entries"); !r) return r;
   if (auto r = ensure_deleted_at(*conn, "todos"); !r) return r;
@@ -91,7 +94,7 @@ Result<void> init_database(const std::string& path) {
   if (auto r = count->bind(1, LOCAL_USER_ID); !r) return r;
   auto row = count->step();
   if (!row) return std::unexpected(row.error());
-  if (*row && count->column_int(0) > 0) return ok();
+  if (*row && count->column_int(0) > 0) return transaction->commit();
 
   auto insert = conn->prepare("INSERT INTO users (id, email, name, createdAt) VALUES (?, ?, ?, ?)");
   if (!insert) return std::unexpected(insert.error());
@@ -99,7 +102,7 @@ Result<void> init_database(const std::string& path) {
   if (auto r = insert->bind_null(2); !r) return r;
   if (auto r = insert->bind_null(3); !r) return r;
   if (auto r = insert->bind(4, util::now_timestamp()); !r) return r;
-  return insert->run();
+  return transaction->commit_with(insert->run());
 }
 
 }  // namespace journaling_app::db

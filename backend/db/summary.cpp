@@ -75,7 +75,7 @@ Result<std::map<std::string, std::int32_t>> count_month_todos(Connection& conn,
 template <typename... Values>
 Result<void> visit_entries_with_todos(const std::string& path, const EntryVisitor& visit,
                                       std::string_view range_clause, const Values&... range) {
-  auto conn = open_database_connection(path);
+  auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
   const std::string listed_days =
       "userId = ?1 " + std::string(range_clause) + "AND deletedAt IS NULL";

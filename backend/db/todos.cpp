@@ -65,13 +65,15 @@ Result<Todo> create_todo(const std::string& path, const std::string& date,
   const std::string stamp = util::now_timestamp();
   const std::string id = util::new_uuid();
 
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
   auto stmt = prepare_bound(*conn,
                             "INSERT INTO todos (id, userId, date, title, completed, createdAt, "
                             "updatedAt) VALUES (?, ?, ?, ?, 0, ?, ?)",
                             id, LOCAL_USER_ID, date, title, stamp, stamp);
   if (!stmt) return std::unexpected(stmt.error());
   if (auto r = stmt->run(); !r) return std::unexpected(r.error());
-  return read_todo_by_id(*conn, id);
+  return transaction->commit_with(read_todo_by_id(*conn, id));
 }
 
 Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params) {
@@ -86,6 +88,8 @@ Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params
   if (params.date) sql += ", date = ?";
   sql += " WHERE id = ?";
 
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
   auto stmt = conn->prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   int index = 1;
@@ -97,18 +101,20 @@ Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params
   if (bound) bound = stmt->bind(index, params.id);
   if (!bound) return std::unexpected(bound.error());
   if (auto r = stmt->run(); !r) return std::unexpected(r.error());
-  return read_todo_by_id(*conn, params.id);
+  return transaction->commit_with(read_todo_by_id(*conn, params.id));
 }
 
 Result<void> delete_todo(const std::string& path, const std::string& id) {
   auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
   const std::string stamp = util::now_timestamp();
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
   auto stmt = prepare_bound(
       *conn, "UPDATE todos SET deletedAt = ?, updatedAt = ? WHERE id = ? AND userId = ?", stamp,
       stamp, id, LOCAL_USER_ID);
   if (!stmt) return std::unexpected(stmt.error());
-  return stmt->run();
+  return transaction->commit_with(stmt->run());
 }
 
 Result<std::vector<Todo>> get_todos_by_date(const std::string& path, const std::string& date) {

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <thread>
+#include <type_traits>
 
 #include "db/connection.h"
 #include "db/schema.h"
@@ -113,15 +114,13 @@ TEST(OpenConnection, EnforcesForeignKeys) {
   TempDir dir;
   const auto path = dir.file("journaling.sqlite");
   ASSERT_TRUE(init_database(path));
-  for (auto open : {&open_connection, &open_database_connection}) {
-    auto conn = open(path);
-    ASSERT_TRUE(conn);
-    auto r = conn->exec(
-        "INSERT INTO todos (id, userId, date, title, createdAt, updatedAt) "
-        "VALUES ('t', 'nobody', 'd', 'x', 'c', 'u')");
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().message, "FOREIGN KEY constraint failed");
-  }
+  auto conn = open_connection(path);
+  ASSERT_TRUE(conn);
+  auto r = conn->exec(
+      "INSERT INTO todos (id, userId, date, title, createdAt, updatedAt) "
+      "VALUES ('t', 'nobody', 'd', 'x', 'c', 'u')");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "FOREIGN KEY constraint failed");
 }
 
 TEST(OpenConnection, MissingDirectoryFailsAtOpen) {
@@ -154,6 +153,71 @@ TEST(OpenConnection, WriterWaitsForLockThenSucceedsOrTimesOut) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "database is locked");
   EXPECT_TRUE(holder->exec("ROLLBACK"));
+}
+
+// ---- Transactions ----------------------------------------------------------------------------
+
+static_assert(!std::is_copy_constructible_v<Transaction> &&
+              !std::is_copy_assignable_v<Transaction>);
+
+std::int64_t settings_rows(Connection& conn) {
+  auto stmt = conn.prepare("SELECT COUNT(*) FROM settings");
+  EXPECT_TRUE(stmt && stmt->step());
+  return stmt->column_int(0);
+}
+
+Result<void> put_setting(Connection& conn, const std::string& key) {
+  return conn.exec("INSERT INTO settings VALUES ('" + key + "', 'v')");
+}
+
+TEST(Transaction, RollsBackUnlessCommitted) {
+  TempDir dir;
+  const auto path = dir.file("journaling.sqlite");
+  ASSERT_TRUE(init_database(path));
+  auto conn = open_connection(path);
+  {
+    auto dropped = Transaction::begin(*conn, Transaction::Immediate);
+    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(put_setting(*conn, "dropped"));
+  }
+  {
+    auto failed = Transaction::begin(*conn, Transaction::Immediate);
+    ASSERT_TRUE(put_setting(*conn, "failed"));
+    auto r = failed->commit_with(Result<int>(fail("a later step failed")));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "a later step failed");
+  }
+  EXPECT_EQ(settings_rows(*conn), 0);
+  {
+    auto begun = Transaction::begin(*conn, Transaction::Deferred);
+    ASSERT_TRUE(put_setting(*conn, "kept"));
+    Transaction moved = std::move(*begun);  // the moved-from one rolls nothing back
+    begun = fail("gone");
+    EXPECT_EQ(moved.commit_with(Result<int>(7)), 7);
+  }
+  EXPECT_EQ(settings_rows(*conn), 1);
+}
+
+TEST(Transaction, ImmediateLocksAtItsStartDeferredReadsOneState) {
+  TempDir dir;
+  const auto path = dir.file("journaling.sqlite");
+  ASSERT_TRUE(init_database(path));
+  auto conn = open_connection(path);
+  auto other = open_connection(path);
+  ASSERT_TRUE(other->exec("PRAGMA busy_timeout = 0"));
+
+  {
+    auto immediate = Transaction::begin(*conn, Transaction::Immediate);
+    auto r = put_setting(*other, "a");
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().message, "database is locked");
+  }
+  auto deferred = Transaction::begin(*conn, Transaction::Deferred);
+  EXPECT_EQ(settings_rows(*conn), 0);
+  ASSERT_TRUE(put_setting(*other, "b"));  // a read takes no write lock
+  EXPECT_EQ(settings_rows(*conn), 0);     // and keeps seeing the state it started with
+  ASSERT_TRUE(deferred->commit());
+  EXPECT_EQ(settings_rows(*conn), 1);
 }
 
 }  // namespace
