@@ -10,16 +10,16 @@
 namespace journaling_app::shell {
 
 // Queues `task` on the GTK main loop. Tasks posted from any threads run in the order they were
-// posted, never inside the caller.
-inline void post_to_main(std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
+// posted, never inside the caller; the task and what it holds are destroyed on the main thread.
+inline void post_to_main(std::move_only_function<void()> task) {
+  using Task = std::move_only_function<void()>;
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        (*static_cast<Task*>(data))();
         return G_SOURCE_REMOVE;
       },
-      heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
 }
 
 // Runs `f` on the main thread and returns its result: directly when called there, otherwise by

@@ -8,8 +8,8 @@
 
 namespace journaling_app::shell {
 
-// One pending answer to the page. Created, answered and freed on the main thread only: WebKit's
-// objects are not touched from workers.
+// One pending answer to the page. Created, answered and destroyed on the main thread only:
+// WebKit's objects are not touched from workers.
 struct ReplyHandle {
   ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply(webkit_script_message_reply_ref(reply)),
@@ -39,7 +39,7 @@ namespace {
 // loop. A resolver dropped without an answer still settles the page's promise.
 class BridgeResolver : public ipc::Resolver {
  public:
-  explicit BridgeResolver(ReplyHandle* handle) : handle_(handle) {}
+  explicit BridgeResolver(std::unique_ptr<ReplyHandle> handle) : handle_(std::move(handle)) {}
   ~BridgeResolver() override {
     if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
   }
@@ -51,17 +51,17 @@ class BridgeResolver : public ipc::Resolver {
   }
 
  private:
+  // The handle travels to the main loop with the answer and ends there.
   void settle(bool resolved, std::string text) {
-    post_to_main([handle = handle_, resolved, text = std::move(text)] {
+    post_to_main([handle = std::move(handle_), resolved, text = std::move(text)] {
       if (resolved)
         handle->resolve(text);
       else
         handle->reject(text);
-      delete handle;
     });
   }
 
-  ReplyHandle* handle_;
+  std::unique_ptr<ReplyHandle> handle_;
   std::atomic<bool> answered_{false};
 };
 
@@ -198,35 +198,31 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
 gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
-  auto* handle = new ReplyHandle(reply, jsc_value_get_context(value));
+  auto handle = std::make_unique<ReplyHandle>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
     handle->reject("the bridge takes a JSON text");
-    delete handle;
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  self->handle_message(text, handle);
+  self->handle_message(text, std::move(handle));
   g_free(text);
   return TRUE;
 }
 
-void AppWebView::handle_message(const std::string& text, ReplyHandle* handle) {
+void AppWebView::handle_message(const std::string& text, std::unique_ptr<ReplyHandle> handle) {
   auto message = util::parse(text);
   if (!message || !message->is_object()) {
     handle->reject("the bridge takes a JSON object");
-    delete handle;
     return;
   }
   if (const std::string event = string_of(*message, "listen"); !event.empty()) {
     handle->resolve("null");
-    delete handle;
     events_.listen(event);
     return;
   }
   if (const std::string event = string_of(*message, "unlisten"); !event.empty()) {
     events_.unlisten(event);
     handle->resolve("null");
-    delete handle;
     return;
   }
   const std::string command = string_of(*message, "cmd");
@@ -234,7 +230,7 @@ void AppWebView::handle_message(const std::string& text, ReplyHandle* handle) {
     trace("first-command", command);
   auto args = message->find("args");
   ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
-                             std::make_shared<BridgeResolver>(handle)};
+                             std::make_shared<BridgeResolver>(std::move(handle))};
   dispatcher_.handle(std::move(invocation));
 }
 

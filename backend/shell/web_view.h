@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,8 @@
 #include "util/json.h"
 
 namespace journaling_app::shell {
+
+struct ReplyHandle;
 
 struct WebViewOptions {
   const host::AppConfig* config = nullptr;
@@ -57,7 +60,7 @@ class AppWebView {
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
 
-  void handle_message(const std::string& text, struct ReplyHandle* reply);
+  void handle_message(const std::string& text, std::unique_ptr<ReplyHandle> reply);
 
   WebViewOptions options_;
   ipc::Dispatcher& dispatcher_;
