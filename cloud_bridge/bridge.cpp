@@ -1,0 +1,99 @@
+#include "cloud_bridge/bridge.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "cloud_bridge/cloud_folder.h"
+#include "cloud_bridge/errors.h"
+#include "util/json.h"
+#include "util/utf8.h"
+
+namespace journaling_app::cloud_bridge {
+
+namespace {
+
+template <typename T>
+std::unexpected<Error> failure(const Result<T>& r) {
+  return std::unexpected(r.error());
+}
+
+// Answers are written with sorted keys and without whitespace; every text in them is UTF-8 already
+// (payloads are read as UTF-8 and the store keeps what it was given), so writing cannot fail.
+std::string encode(const util::Json& answer) {
+  return util::dump(answer);
+}
+
+}  // namespace
+
+void log_to_stdout(const std::string& line) {
+  std::fprintf(stdout, "%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+CloudKitBridge::CloudKitBridge(std::shared_ptr<CloudService> service, BridgeTimeouts timeouts,
+                               LogSink log)
+    : service_(std::move(service)), timeouts_(timeouts), log_(std::move(log)) {}
+
+CloudKitBridge& CloudKitBridge::shared() {
+  // Never destroyed: a request may still be running on another thread while the process exits.
+  static CloudKitBridge* const bridge = new CloudKitBridge(make_cloud_folder_service());
+  return *bridge;
+}
+
+Result<std::string> CloudKitBridge::perform(std::string_view operation,
+                                            std::string_view payloadJSON) {
+  return queue_.sync([&] { return dispatch(operation, payloadJSON); });
+}
+
+Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
+                                             std::string_view payloadJSON) {
+  static constexpr std::string_view kOperations[] = {"ensure_target",    "list_artifacts",
+                                                     "read_artifact",    "write_artifact",
+                                                     "delete_artifacts", "mark_processed"};
+  if (std::find(std::begin(kOperations), std::end(kOperations), operation) == std::end(kOperations))
+    return fail(CloudKitBridgeError::unsupportedOperation, operation);
+
+  if (!util::is_valid_utf8(payloadJSON)) return fail(CloudKitBridgeError::invalidPayloadEncoding);
+  auto json = util::parse(payloadJSON);
+  if (!json) return failure(json);
+
+  if (operation == "ensure_target") {
+    auto p = read_ensure_payload(*json);
+    if (!p) return failure(p);
+    if (auto r = ensureTarget(p->target); !r) return failure(r);
+    return encode(simple_response());
+  }
+  if (operation == "list_artifacts") {
+    auto p = read_ensure_payload(*json);
+    if (!p) return failure(p);
+    auto listed = listArtifacts(p->target);
+    if (!listed) return failure(listed);
+    return encode(to_json(*listed));
+  }
+  if (operation == "read_artifact") {
+    auto p = read_read_payload(*json);
+    if (!p) return failure(p);
+    auto read = readArtifact(p->target, p->artifactId);
+    if (!read) return failure(read);
+    return answer_text(*read);
+  }
+  if (operation == "write_artifact") {
+    auto p = read_write_payload(*json);
+    if (!p) return failure(p);
+    auto written = writeArtifact(p->target, p->artifactId, p->payload, p->metadata);
+    if (!written) return failure(written);
+    return encode(to_json(*written));
+  }
+  if (operation == "delete_artifacts") {
+    auto p = read_delete_payload(*json);
+    if (!p) return failure(p);
+    if (auto r = deleteArtifacts(p->target, p->artifactIds); !r) return failure(r);
+    return encode(simple_response());
+  }
+  // mark_processed: reading the payload checks its form; nothing is acted on.
+  auto p = read_mark_payload(*json);
+  if (!p) return failure(p);
+  return encode(simple_response());
+}
+
+}  // namespace journaling_app::cloud_bridge

@@ -1,0 +1,35 @@
+#include "cloud_bridge/ck_bridge.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "cloud_bridge/bridge.h"
+#include "util/utf8.h"
+
+using journaling_app::cloud_bridge::CloudKitBridge;
+
+char* ck_bridge_perform(const char* operation, const char* payloadJSON, char** errorOut) {
+  if (errorOut == nullptr) return nullptr;  // nowhere to say what went wrong
+  try {
+    if (operation == nullptr || payloadJSON == nullptr) {
+      *errorOut = ::strdup(operation == nullptr ? "Missing operation name" : "Missing payload");
+      return nullptr;
+    }
+    const std::string name = journaling_app::util::utf8_lossy(operation);
+    const std::string payload = journaling_app::util::utf8_lossy(payloadJSON);
+    auto answer = CloudKitBridge::shared().perform(name, payload);
+    if (!answer) {
+      *errorOut = ::strdup(answer.error().message.c_str());
+      return nullptr;
+    }
+    return ::strdup(answer->c_str());
+  } catch (...) {
+    *errorOut = ::strdup("Internal error in the cloud bridge");
+    return nullptr;
+  }
+}
+
+void ck_bridge_free(char* text) {
+  std::free(text);
+}

@@ -1,0 +1,145 @@
+#include "cloud_bridge/cloud_folder.h"
+
+#include <cstdlib>
+
+namespace journaling_app::cloud_bridge {
+
+namespace {
+
+template <typename T>
+std::pair<std::optional<T>, std::optional<Error>> split(Result<T> r) {
+  if (r) return {std::move(*r), std::nullopt};
+  return {std::nullopt, std::move(r.error())};
+}
+
+std::optional<Error> error_of(const Result<void>& r) {
+  if (r) return std::nullopt;
+  return r.error();
+}
+
+template <typename T>
+void complete(const Completion<T>& done, Result<T> r) {
+  auto [value, error] = split(std::move(r));
+  done(std::move(value), std::move(error));
+}
+
+}  // namespace
+
+CloudFolderService::CloudFolderService(Result<std::filesystem::path> root,
+                                       std::string defaultContainer)
+    : store_(std::move(root), std::move(defaultContainer)), worker_([this] { run(); }) {}
+
+CloudFolderService::~CloudFolderService() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  worker_.join();
+}
+
+void CloudFolderService::post(std::function<void()> job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  wake_.notify_one();
+}
+
+void CloudFolderService::run() {
+  for (;;) {
+    std::function<void()> job;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+      if (stopping_) return;
+      job = std::move(jobs_.front());
+      jobs_.pop_front();
+    }
+    job();
+  }
+}
+
+void CloudFolderService::accountStatus(const Container&, AccountStatusCompletion done) {
+  post([done = std::move(done)] { done(AccountStatus::available, std::nullopt); });
+}
+
+void CloudFolderService::fetchRecordZone(const Database& db, const ZoneID& zoneID,
+                                         Completion<RecordZone> done) {
+  post([this, db, zoneID, done = std::move(done)] {
+    complete(done, store_.fetchRecordZone(db, zoneID));
+  });
+}
+
+void CloudFolderService::saveRecordZone(const Database& db, const RecordZone& zone,
+                                        Completion<RecordZone> done) {
+  post([this, db, zone, done = std::move(done)] {
+    complete(done, store_.saveRecordZone(db, zone));
+  });
+}
+
+void CloudFolderService::fetchSubscription(const Database& db, const std::string& subscriptionID,
+                                           Completion<QuerySubscription> done) {
+  post([this, db, subscriptionID, done = std::move(done)] {
+    complete(done, store_.fetchSubscription(db, subscriptionID));
+  });
+}
+
+void CloudFolderService::modifySubscriptions(const Database& db,
+                                             std::vector<QuerySubscription> toSave,
+                                             std::vector<std::string> toDelete, int,
+                                             OperationCompletion done) {
+  post([this, db, toSave = std::move(toSave), toDelete = std::move(toDelete),
+        done = std::move(done)] {
+    done(error_of(store_.modifySubscriptions(db, toSave, toDelete)));
+  });
+}
+
+void CloudFolderService::addQueryOperation(const Database& db, QueryOperation operation) {
+  post([this, db, operation = std::move(operation)] {
+    auto matches = store_.query(db, operation);
+    if (!matches) {
+      operation.queryResult(std::move(matches.error()));
+      return;
+    }
+    for (auto& [id, record] : *matches) operation.recordMatched(id, std::move(record));
+    operation.queryResult(std::nullopt);
+  });
+}
+
+void CloudFolderService::fetchRecord(const Database& db, const RecordID& recordID,
+                                     Completion<Record> done) {
+  post([this, db, recordID, done = std::move(done)] {
+    complete(done, store_.fetchRecord(db, recordID));
+  });
+}
+
+void CloudFolderService::saveRecord(const Database& db, Record record, Completion<Record> done) {
+  post([this, db, record = std::move(record), done = std::move(done)]() mutable {
+    complete(done, store_.saveRecord(db, std::move(record)));
+  });
+}
+
+void CloudFolderService::modifyRecords(const Database& db, std::vector<RecordID> toDelete, int,
+                                       OperationCompletion done) {
+  post([this, db, toDelete = std::move(toDelete), done = std::move(done)] {
+    done(error_of(store_.deleteRecords(db, toDelete)));
+  });
+}
+
+Result<std::filesystem::path> cloud_folder_path() {
+  if (const char* dir = std::getenv("TAVRIN_CLOUD_DIR"); dir != nullptr && *dir != '\0')
+    return std::filesystem::path(dir);
+  // A relative XDG_DATA_HOME is invalid and ignored, as the base directory rules say.
+  if (const char* data = std::getenv("XDG_DATA_HOME"); data != nullptr && data[0] == '/')
+    return std::filesystem::path(data) / "tavrin-cloud";
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0')
+    return std::filesystem::path(home) / ".local" / "share" / "tavrin-cloud";
+  return fail("Cloud folder: no place for it; set TAVRIN_CLOUD_DIR or HOME");
+}
+
+std::shared_ptr<CloudService> make_cloud_folder_service() {
+  return std::make_shared<CloudFolderService>(cloud_folder_path());
+}
+
+}  // namespace journaling_app::cloud_bridge
