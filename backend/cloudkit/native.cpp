@@ -1,0 +1,101 @@
+#include "cloudkit/native.h"
+
+#include <memory>
+
+#include "cloud_bridge/ck_bridge.h"
+#include "util/base64.h"
+#include "util/utf8.h"
+
+namespace journaling_app::cloudkit::native {
+
+namespace {
+
+using util::Json;
+
+// A text the bridge handed out, released however the call ends.
+using BridgeText = std::unique_ptr<char, decltype(&ck_bridge_free)>;
+
+// The text as the bridge's C string; a NUL inside it would cut it short.
+Result<void> check_no_nul(std::string_view text, std::string_view what) {
+  if (auto at = text.find('\0'); at != std::string_view::npos)
+    return fail(std::string(what) + " holds a NUL byte at position " + std::to_string(at));
+  return ok();
+}
+
+// The answer read into a record; `read` fails on any other shape.
+template <typename T>
+Result<T> read_answer(Result<Json> answer, Result<T> (*read)(const Json&)) {
+  if (!answer) return std::unexpected(answer.error());
+  return read(*answer);
+}
+
+Result<void> succeeded(const Result<Json>& answer) {
+  if (!answer) return std::unexpected(answer.error());
+  return ok();
+}
+
+}  // namespace
+
+Result<Json> perform_bridge(std::string_view operation, const Json& payload) {
+  if (auto r = check_no_nul(operation, "The operation name"); !r) return std::unexpected(r.error());
+  const std::string name(operation);
+  const std::string payload_text = util::dump(payload);
+  if (auto r = check_no_nul(payload_text, "The payload"); !r) return std::unexpected(r.error());
+
+  char* error_out = nullptr;
+  BridgeText result(ck_bridge_perform(name.c_str(), payload_text.c_str(), &error_out),
+                    &ck_bridge_free);
+  BridgeText error(error_out, &ck_bridge_free);
+  if (error) return fail(util::utf8_lossy(error.get()));  // a result beside it goes unread
+  if (!result) return Json(nullptr);
+  const std::string answer = util::utf8_lossy(result.get());
+  if (answer.empty()) return Json(nullptr);
+  return util::parse(answer);
+}
+
+Result<void> ensure_target(CloudKitTarget target) {
+  return succeeded(perform_bridge("ensure_target", Json{{"target", to_json(target)}}));
+}
+
+Result<CloudKitListResponse> list_artifacts(CloudKitTarget target) {
+  auto answer = perform_bridge("list_artifacts", Json{{"target", to_json(target)}});
+  if (answer && answer->is_null()) return CloudKitListResponse{};
+  return read_answer(std::move(answer), &list_response_from_json);
+}
+
+Result<std::vector<std::uint8_t>> read_artifact(CloudKitTarget target, std::string artifact_id) {
+  auto response = read_answer(
+      perform_bridge("read_artifact",
+                     Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}}),
+      &read_response_from_json);
+  if (!response) return std::unexpected(response.error());
+  return util::base64_decode(response->payload);
+}
+
+Result<CloudKitWriteResponse> write_artifact(CloudKitTarget target,
+                                             std::vector<std::uint8_t> payload,
+                                             CloudKitArtifactMetadata metadata) {
+  const Json artifact_id = metadata.artifactId ? Json(*metadata.artifactId) : Json(nullptr);
+  return read_answer(
+      perform_bridge("write_artifact", Json{{"artifactId", artifact_id},
+                                            {"metadata", to_json(metadata)},
+                                            {"payload", util::base64_encode(payload)},
+                                            {"target", to_json(target)}}),
+      &write_response_from_json);
+}
+
+Result<void> delete_artifacts(CloudKitTarget target, std::vector<std::string> artifact_ids) {
+  return succeeded(perform_bridge(
+      "delete_artifacts",
+      Json{{"artifactIds", Json(std::move(artifact_ids))}, {"target", to_json(target)}}));
+}
+
+Result<void> mark_processed(CloudKitTarget target, CloudKitArtifact artifact,
+                            std::optional<CloudKitProcessOptions> options) {
+  return succeeded(perform_bridge("mark_processed",
+                                  Json{{"artifact", to_json(artifact)},
+                                       {"options", options ? to_json(*options) : Json(nullptr)},
+                                       {"target", to_json(target)}}));
+}
+
+}  // namespace journaling_app::cloudkit::native
