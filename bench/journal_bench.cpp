@@ -7,17 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "app/command_table.h"
+#include "command_path.h"
 #include "db/connection.h"
 #include "db/entries.h"
 #include "db/todos.h"
-#include "ipc/dispatcher.h"
 #include "process.h"
 #include "synthetic_journal.h"
 #include "util/allocator.h"
@@ -33,42 +31,6 @@ constexpr const char* kMonth = "2025-06";
 constexpr const char* kYearStart = "2025-01-01";
 constexpr const char* kYearEnd = "2025-12-31";
 constexpr const char* kSavedDay = "2025-12-30";
-
-class FutureResolver : public ipc::Resolver {
- public:
-  void resolve(std::string text) override { answer_.set_value({true, std::move(text)}); }
-  void reject(std::string text) override { answer_.set_value({false, std::move(text)}); }
-  std::future<std::pair<bool, std::string>> answer() { return answer_.get_future(); }
-
- private:
-  std::promise<std::pair<bool, std::string>> answer_;
-};
-
-// The program's command layer over one journal file.
-class CommandPath {
- public:
-  explicit CommandPath(const std::string& path) : dispatcher_(app::command_table(), pool_, app_) {
-    dispatcher_.manage(
-        ManagedState{path, AppState{path, std::filesystem::path(path).parent_path()}});
-  }
-  // The answer's text; aborts the run on anything but a success envelope.
-  std::string call(const std::string& command, const Json& args) {
-    auto resolver = std::make_shared<FutureResolver>();
-    auto answer = resolver->answer();
-    dispatcher_.handle(ipc::Invocation{command, args, resolver});
-    auto [resolved, text] = answer.get();
-    if (!resolved || !text.starts_with("{\"data\"")) {
-      std::fprintf(stderr, "%s failed: %s\n", command.c_str(), text.substr(0, 300).c_str());
-      std::exit(1);
-    }
-    return text;
-  }
-
- private:
-  platform::Platform app_;
-  ipc::WorkerPool pool_;
-  ipc::Dispatcher dispatcher_;
-};
 
 std::string sql_text(std::string_view text) {
   std::string out = "'";
@@ -191,7 +153,8 @@ Journal& journal(const std::string& label, int days) {
   std::fprintf(stderr, "  %d entries, %d todos, %.1f MiB in %.1f s\n", stats->entries, stats->todos,
                static_cast<double>(stats->bytes) / (1024.0 * 1024.0),
                std::chrono::duration<double>(Clock::now() - start).count());
-  j.commands = std::make_unique<CommandPath>(j.path);
+  j.commands = std::make_unique<CommandPath>(
+      ManagedState{j.path, AppState{j.path, std::filesystem::path(j.path).parent_path()}});
   return j;
 }
 
