@@ -141,8 +141,6 @@ TEST(Endpoints, KnownNamesMatchByteForByteAndOthersGoToOpenAi) {
 
 TEST_F(Relay, FailuresReadAsTheirVariantAndNeverHoldTheKeyOrUrl) {
   using Script = FakeProvider::Script;
-  HttpOptions quick;
-  quick.timeout = 300ms;
   struct Case {
     std::string what;
     std::string provider;
@@ -203,7 +201,11 @@ TEST_F(Relay, FailuresReadAsTheirVariantAndNeverHoldTheKeyOrUrl) {
     SCOPED_TRACE(c.what);
     FakeProvider fake;
     fake.answer(c.script);
-    const std::string error = error_of(run(c.provider, fake.base_url(), quick));
+    // A short total timeout where the fake stalls; the default elsewhere, so a busy machine can't
+    // turn an answer into a timeout.
+    HttpOptions options;
+    if (c.script.delay.count() > 0 || c.script.stall_body) options.timeout = 400ms;
+    const std::string error = error_of(run(c.provider, fake.base_url(), options));
     if (c.expected.ends_with("…"))
       EXPECT_TRUE(error.starts_with(c.expected.substr(0, c.expected.size() - 3))) << error;
     else
