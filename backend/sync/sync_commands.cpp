@@ -1,24 +1,56 @@
 #include "sync/sync_commands.h"
 
 #include "ipc/dispatcher.h"
+#include "sync/sync_manager.h"
+#include "util/time.h"
 
 namespace journaling_app::commands {
 
+namespace {
+
+using sync::SyncManager;
+
+const util::Json kSuccess = {{"success", true}};
+
+}  // namespace
+
+// Change log
+
 ipc::Reply get_changes_from_database(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto batch = SyncManager::export_changes(call.app_state().db_path,
+                                           call.optional_text("sinceTimestamp"), "");
+  if (!batch) return ipc::reject(batch.error().message);
+  return ipc::resolve(sync::to_json(batch->changes));
 }
+
 ipc::Reply apply_changes_to_database(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto changes = sync::read_sync_changes(call.value("changes"));
+  if (!changes) return ipc::reject("Invalid changes format: " + changes.error().message);
+  const sync::SyncFile batch{"temp", util::now_timestamp(), std::move(*changes)};
+  auto count = SyncManager::import_changes(call.app_state().db_path, batch);
+  if (!count) return ipc::reject(count.error().message);
+  return ipc::resolve(*count);
 }
+
 ipc::Reply get_last_sync_time(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto stamp = SyncManager::get_last_sync_time(call.app_state().db_path, call.text("deviceId"));
+  if (!stamp) return ipc::reject(stamp.error().message);
+  return ipc::resolve(*stamp ? util::Json(**stamp) : util::Json());
 }
+
 ipc::Reply update_last_sync_time(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto r = SyncManager::update_last_sync_time(call.app_state().db_path, call.text("deviceId"),
+                                              call.text("timestamp"));
+  if (!r) return ipc::reject(r.error().message);
+  return ipc::resolve(nullptr);
 }
+
 ipc::Reply clear_sync_metadata(const ipc::Call& call) {
-  return ipc::not_available(call);
+  if (auto r = sync::clear_sync_metadata(call.app_state().db_path); !r)
+    return ipc::reject(r.error().message);
+  return ipc::resolve(kSuccess);
 }
+
 ipc::Reply load_sync_config(const ipc::Call& call) {
   return ipc::not_available(call);
 }

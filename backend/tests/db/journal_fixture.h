@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "db/connection.h"
@@ -16,6 +17,10 @@ namespace journaling_app::testing {
 // A fresh, initialised journal in a temp folder, with the real commands wired to it.
 class JournalTest : public ::testing::Test {
  protected:
+  // The journal store's commands, or the rows of a module whose commands work on the journal.
+  explicit JournalTest(std::span<const ipc::CommandSpec> rows = commands::db_command_rows())
+      : runner(rows, ManagedState{path, AppState{path, dir.path().string()}}) {}
+
   void SetUp() override { ASSERT_TRUE(db::init_database(path)); }
 
   // Runs a command and answers its resolved text parsed.
@@ -54,8 +59,7 @@ class JournalTest : public ::testing::Test {
 
   TempDir dir;
   std::string path = dir.file("journaling.sqlite");
-  CommandRunner runner{commands::db_command_rows(),
-                       ManagedState{path, AppState{path, dir.path().string()}}};
+  CommandRunner runner;
 };
 
 }  // namespace journaling_app::testing

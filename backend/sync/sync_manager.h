@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "sync/records.h"
+#include "util/result.h"
+
+namespace journaling_app::db {
+class Connection;
+}
+
+namespace journaling_app::sync {
+
+// The sync engine's operations on the journal. It keeps no state: every operation opens what it
+// needs and closes it before it returns. Database failures carry the library's message.
+struct SyncManager {
+  // Change log. The batch's `exportedAt` is taken before any row is read, so a row changed while
+  // gathering travels again in the next batch.
+  static Result<SyncFile> export_changes(const std::string& db_path,
+                                         const std::optional<std::string>& since,
+                                         const std::string& device_id);
+  // Applies the batch and records its device and time in sync_meta, in one transaction; answers
+  // the number of changes counted.
+  static Result<std::size_t> import_changes(const std::string& db_path, const SyncFile& batch);
+  static Result<std::optional<std::string>> get_last_sync_time(const std::string& db_path,
+                                                               const std::string& device_id);
+  static Result<void> update_last_sync_time(const std::string& db_path,
+                                            const std::string& device_id,
+                                            const std::string& timestamp);
+};
+
+// Removes every sync_meta row: on a connection of its own, or on the given one.
+Result<void> clear_sync_metadata(const std::string& db_path);
+Result<void> clear_sync_metadata(db::Connection& conn);
+
+}  // namespace journaling_app::sync
