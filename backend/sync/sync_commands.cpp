@@ -1,7 +1,16 @@
 #include "sync/sync_commands.h"
 
+#include <sodium.h>
+
+#include <cstdint>
+#include <vector>
+
 #include "ipc/dispatcher.h"
+#include "sync/config.h"
+#include "sync/sealing.h"
 #include "sync/sync_manager.h"
+#include "util/crypto.h"
+#include "util/secret.h"
 #include "util/time.h"
 
 namespace journaling_app::commands {
@@ -11,6 +20,32 @@ namespace {
 using sync::SyncManager;
 
 const util::Json kSuccess = {{"success", true}};
+
+std::string config_path(const ipc::Call& call) {
+  return sync::config_path(call.app_state().app_data_dir);
+}
+
+util::Json bytes_json(std::span<const std::uint8_t> bytes) {
+  return util::Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// A key handed in by the page, overwritten with zeros once the call is done with it.
+class KeyArgument {
+ public:
+  explicit KeyArgument(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  KeyArgument(const KeyArgument&) = delete;
+  KeyArgument& operator=(const KeyArgument&) = delete;
+  ~KeyArgument() { sodium_memzero(bytes_.data(), bytes_.size()); }
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+ipc::Reply raw(const Result<std::vector<std::uint8_t>>& bytes) {
+  if (!bytes) return ipc::reject(bytes.error().message);
+  return ipc::resolve(bytes_json(*bytes));
+}
 
 }  // namespace
 
@@ -51,24 +86,46 @@ ipc::Reply clear_sync_metadata(const ipc::Call& call) {
   return ipc::resolve(kSuccess);
 }
 
+// Configuration
+
 ipc::Reply load_sync_config(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto config = SyncManager::load_config(config_path(call));
+  if (!config) return ipc::reject(config.error().message);
+  return ipc::resolve(*config ? sync::to_json(**config) : util::Json());
 }
+
 ipc::Reply save_sync_config(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto config = sync::read_sync_config(call.value("config"));
+  if (!config) return ipc::reject("Invalid config format: " + config.error().message);
+  if (auto r = SyncManager::save_config(config_path(call), *config); !r)
+    return ipc::reject(r.error().message);
+  return ipc::resolve(kSuccess);
 }
+
 ipc::Reply delete_sync_config(const ipc::Call& call) {
-  return ipc::not_available(call);
+  if (auto r = sync::delete_config(config_path(call)); !r) return ipc::reject(r.error().message);
+  return ipc::resolve(kSuccess);
 }
+
+// Key and sealing
+
 ipc::Reply derive_key(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const util::SecretText passphrase(call.text("passphrase"));
+  auto key = sync::derive_key(passphrase.view(), call.text("salt"));
+  if (!key) return ipc::reject(key.error().message);
+  return ipc::resolve(bytes_json(key->bytes()));
 }
+
 ipc::Reply encrypt_data(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const KeyArgument key(call.bytes("key"));
+  return raw(util::seal(key.bytes(), call.bytes("data")));
 }
+
 ipc::Reply decrypt_data(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const KeyArgument key(call.bytes("key"));
+  return raw(util::open_sealed(key.bytes(), call.bytes("encryptedData")));
 }
+
 ipc::Reply read_sync_files(const ipc::Call& call) {
   return ipc::not_available(call);
 }

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "sync/config.h"
 #include "sync/records.h"
 #include "util/result.h"
 
@@ -13,8 +14,9 @@ class Connection;
 
 namespace journaling_app::sync {
 
-// The sync engine's operations on the journal. It keeps no state: every operation opens what it
-// needs and closes it before it returns. Database failures carry the library's message.
+// The sync engine's operations on the journal and the configuration file. It
+// keeps no state: every operation opens what it needs and closes it before it returns. Database
+// failures carry the library's message.
 struct SyncManager {
   // Change log. The batch's `exportedAt` is taken before any row is read, so a row changed while
   // gathering travels again in the next batch.
@@ -29,6 +31,11 @@ struct SyncManager {
   static Result<void> update_last_sync_time(const std::string& db_path,
                                             const std::string& device_id,
                                             const std::string& timestamp);
+
+  // Configuration: none when nothing can be found at the path.
+  static Result<std::optional<SyncConfig>> load_config(const std::string& path);
+  // Creates missing folders above the file, then replaces it whole (temp file and rename).
+  static Result<void> save_config(const std::string& path, const SyncConfig& config);
 };
 
 // Removes every sync_meta row: on a connection of its own, or on the given one.

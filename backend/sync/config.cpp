@@ -1,0 +1,82 @@
+#include "sync/config.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <system_error>
+
+#include "sync/json_record.h"
+#include "sync/sync_manager.h"
+#include "util/file.h"
+#include "util/utf8.h"
+
+namespace journaling_app::sync {
+
+std::string config_path(const std::string& app_data_dir) {
+  return (std::filesystem::path(app_data_dir) / kSyncConfigFile).string();
+}
+
+std::string config_file_text(const SyncConfig& config) {
+  return "{\n  \"salt\": " + util::dump(util::Json(config.salt)) +
+         ",\n  \"deviceId\": " + util::dump(util::Json(config.deviceId)) + "\n}";
+}
+
+util::Json to_json(const SyncConfig& config) {
+  return {{"deviceId", config.deviceId}, {"salt", config.salt}};
+}
+
+Result<SyncConfig> read_sync_config(const util::Json& value) {
+  auto fields = RecordFields::of(value, "SyncConfig", {"salt", "deviceId"});
+  if (!fields) return std::unexpected(fields.error());
+  auto salt = fields->text(0);
+  if (!salt) return std::unexpected(salt.error());
+  auto device = fields->text(1);
+  if (!device) return std::unexpected(device.error());
+  return SyncConfig{std::move(*salt), std::move(*device)};
+}
+
+Result<SyncConfig> parse_sync_config(std::string_view text) {
+  auto value = parse_unique_keys(text);
+  if (!value) return std::unexpected(value.error());
+  return read_sync_config(*value);
+}
+
+Result<std::optional<SyncConfig>> SyncManager::load_config(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::optional<SyncConfig>();
+  auto bytes = util::read_file(path);
+  if (!bytes) return std::unexpected(bytes.error());
+  const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+  if (!util::is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
+  auto config = parse_sync_config(text);
+  if (!config) return std::unexpected(config.error());
+  return std::optional<SyncConfig>(std::move(*config));
+}
+
+Result<void> SyncManager::save_config(const std::string& path, const SyncConfig& config) {
+  const auto parent = std::filesystem::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parent, ec);
+    if (ec) return fail(ec.message(), ec.value());
+  }
+  // Through a temp file and a rename: a save cut short, or two at once, never leave half a file
+  // that would lose the device its salt and id.
+  const std::string text = config_file_text(config);
+  return util::write_file_atomic(
+      path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+Result<void> delete_config(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return ok();
+  if (::unlink(path.c_str()) != 0) {
+    const int err = errno;
+    return fail(std::generic_category().message(err), err);
+  }
+  return ok();
+}
+
+}  // namespace journaling_app::sync
