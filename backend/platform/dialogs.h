@@ -12,15 +12,18 @@ struct FileFilter {
 };
 
 // Native dialogs. Each call blocks the calling worker until the user answers; the implementation
-// runs the dialog on the main thread. Paths come back as UTF-8 text (invalid sequences replaced by
-// U+FFFD); nullopt means the dialog was cancelled. No title or starting folder is set.
+// runs the dialog on the main thread. nullopt means the dialog was cancelled. No title is set.
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
 
+  // A file's path as UTF-8 text (invalid sequences replaced by U+FFFD); the toolkit's starting
+  // folder.
   virtual std::optional<std::string> save_file(const std::optional<FileFilter>& filter,
                                                const std::string& suggested_name) = 0;
   virtual std::optional<std::string> open_file(const std::optional<FileFilter>& filter) = 0;
+  // An existing folder, starting at the process's current directory. The path comes back as the
+  // file system's bytes, which need not be UTF-8: the caller decides what to do with such a path.
   virtual std::optional<std::string> pick_folder() = 0;
   // A Yes/No message box at the default (informational) level: true only for Yes.
   virtual bool confirm(const std::string& title, const std::string& message) = 0;

@@ -17,7 +17,7 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
                                               const std::optional<platform::FileFilter>& filter,
                                               const std::string& suggested_name) {
   return run_on_main([&]() -> std::optional<std::string> {
-    // No title and no starting folder: the toolkit's defaults apply.
+    // No title; files start at the toolkit's default folder, folders at the current one.
     GtkFileChooserNative* chooser =
         gtk_file_chooser_native_new(nullptr, parent_.load(), action, nullptr, nullptr);
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser);
@@ -29,6 +29,11 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
         gtk_file_filter_add_pattern(f, ("*." + extension).c_str());
       gtk_file_chooser_add_filter(files, f);  // takes the floating reference
     }
+    if (action == GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER) {
+      gchar* here = g_get_current_dir();
+      gtk_file_chooser_set_current_folder(files, here);
+      g_free(here);
+    }
     if (action == GTK_FILE_CHOOSER_ACTION_SAVE) {
       gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
       gtk_file_chooser_set_current_name(files, suggested_name.c_str());
@@ -36,7 +41,7 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
     std::optional<std::string> chosen;
     if (gtk_native_dialog_run(GTK_NATIVE_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
       if (gchar* name = gtk_file_chooser_get_filename(files)) {
-        chosen = util::utf8_lossy(name);  // file names are bytes; answers are text
+        chosen = name;
         g_free(name);
       }
     }
@@ -45,14 +50,24 @@ std::optional<std::string> GtkDialogs::choose(GtkFileChooserAction action,
   });
 }
 
+namespace {
+
+// File names are bytes; the file dialogs answer text.
+std::optional<std::string> as_text(std::optional<std::string> path) {
+  if (path) *path = util::utf8_lossy(*path);
+  return path;
+}
+
+}  // namespace
+
 std::optional<std::string> GtkDialogs::save_file(const std::optional<platform::FileFilter>& filter,
                                                  const std::string& suggested_name) {
-  return choose(GTK_FILE_CHOOSER_ACTION_SAVE, filter, suggested_name);
+  return as_text(choose(GTK_FILE_CHOOSER_ACTION_SAVE, filter, suggested_name));
 }
 
 std::optional<std::string> GtkDialogs::open_file(
     const std::optional<platform::FileFilter>& filter) {
-  return choose(GTK_FILE_CHOOSER_ACTION_OPEN, filter, "");
+  return as_text(choose(GTK_FILE_CHOOSER_ACTION_OPEN, filter, ""));
 }
 
 std::optional<std::string> GtkDialogs::pick_folder() {

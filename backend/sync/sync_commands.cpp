@@ -3,15 +3,20 @@
 #include <sodium.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <vector>
 
 #include "ipc/dispatcher.h"
+#include "platform/dialogs.h"
 #include "sync/config.h"
+#include "sync/folder.h"
 #include "sync/sealing.h"
 #include "sync/sync_manager.h"
 #include "util/crypto.h"
+#include "util/file.h"
 #include "util/secret.h"
 #include "util/time.h"
+#include "util/utf8.h"
 
 namespace journaling_app::commands {
 
@@ -126,21 +131,50 @@ ipc::Reply decrypt_data(const ipc::Call& call) {
   return raw(util::open_sealed(key.bytes(), call.bytes("encryptedData")));
 }
 
+// Folder files
+
 ipc::Reply read_sync_files(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string folder = sync::expand_tilde(call.text("syncFolderPath"));
+  if (!sync::is_folder(folder)) return ipc::resolve(util::Json::array());
+  auto names = sync::list_sync_files(folder);
+  if (!names) return ipc::reject(names.error().message);
+  return ipc::resolve(*names);
 }
+
+// Only sync files: the page has no reason to touch any other file of the user.
 ipc::Reply read_sync_file(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string path = sync::expand_tilde(call.text("filePath"));
+  if (!sync::names_sync_file(path)) return ipc::reject("Failed to read file: not a sync file");
+  auto bytes = util::read_file(path);
+  if (!bytes) return ipc::reject("Failed to read file: " + bytes.error().message);
+  return ipc::resolve(bytes_json(*bytes));
 }
+
 ipc::Reply write_sync_file(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const std::string path = sync::expand_tilde(call.text("filePath"));
+  if (!sync::names_sync_file(path)) return ipc::reject("Failed to write file: not a sync file");
+  if (auto r = sync::make_folders(std::filesystem::path(path).parent_path().string()); !r)
+    return ipc::reject("Failed to create directory: " + r.error().message);
+  if (auto r = sync::write_file_in_place(path, call.bytes("data")); !r)
+    return ipc::reject("Failed to write file: " + r.error().message);
+  return ipc::resolve(nullptr);
 }
+
 ipc::Reply delete_sync_files(const ipc::Call& call) {
-  return ipc::not_available(call);
+  if (auto r = sync::delete_sync_files(sync::expand_tilde(call.text("syncFolderPath"))); !r)
+    return ipc::reject(r.error().message);
+  return ipc::resolve(kSuccess);
 }
+
 ipc::Reply open_folder_dialog(const ipc::Call& call) {
-  return ipc::not_available(call);
+  auto* dialogs = call.app().dialogs;
+  const auto chosen = dialogs != nullptr ? dialogs->pick_folder() : std::nullopt;
+  if (!chosen) return ipc::resolve({{"error", "No folder selected"}, {"success", false}});
+  if (!util::is_valid_utf8(*chosen))
+    return ipc::resolve({{"error", "Failed to convert path to string"}, {"success", false}});
+  return ipc::resolve({{"path", *chosen}, {"success", true}});
 }
+
 ipc::Reply sync_setup(const ipc::Call& call) {
   return ipc::not_available(call);
 }

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "support/fake_dialogs.h"
+#include "support/recording_resolver.h"
+#include "support/temp_dir.h"
+#include "sync/folder.h"
+#include "sync/sync_commands.h"
+#include "sync_fixture.h"
+
+namespace journaling_app::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandRunner;
+using testing::FakeDialogs;
+using testing::HomeVariable;
+using testing::TempDir;
+using util::Json;
+
+TEST(ExpandTilde, OnlyALeadingTildeSlashTakesHome) {
+  struct Case {
+    std::optional<std::string> home;
+    const char* path;
+    const char* expanded;
+  } const cases[] = {
+      {"/Users/a", "~/Sync", "/Users/a/Sync"},
+      {"/Users/a/", "~/Sync", "/Users/a/Sync"},
+      {"/Users/a", "~/", "/Users/a/"},
+      {"/Users/a", "~//abs", "/abs"},
+      {"/Users/a", "~", "~"},
+      {"/Users/a", "~a/Sync", "~a/Sync"},
+      {"/Users/a", "Sync/~/x", "Sync/~/x"},
+      {"/Users/a", "/srv/~/x", "/srv/~/x"},
+      {"", "~/Sync", "Sync"},
+      {"", "~/", ""},
+      {"/", "~/Sync", "/Sync"},
+      {"/", "~/", "/"},
+      {std::nullopt, "~/Sync", "~/Sync"},
+  };
+  for (const auto& c : cases) {
+    HomeVariable home(c.home);
+    EXPECT_EQ(expand_tilde(c.path), c.expanded)
+        << "HOME=" << c.home.value_or("<unset>") << " path " << c.path;
+  }
+}
+
+class SyncFolder : public ::testing::Test {
+ protected:
+  std::string call(const std::string& command, const Json& args = Json::object()) {
+    return testing::answer_of(runner, command, args);
+  }
+  void touch(const std::string& name, const std::string& content = "x") {
+    std::ofstream(folder / name, std::ios::binary) << content;
+  }
+  std::set<std::string> left() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  static std::set<std::string> names_of(const std::string& answer) {
+    const Json list = Json::parse(answer);
+    return {list.begin(), list.end()};
+  }
+
+  TempDir dir;
+  fs::path folder = dir.path() / "sync";
+  FakeDialogs dialogs;
+  CommandRunner runner{commands::sync_command_rows(), ManagedState{},
+                       platform::Platform{.dialogs = &dialogs}};
+};
+
+TEST_F(SyncFolder, ListsAndDeletesOnlySyncFileNames) {
+  fs::create_directories(folder / "dir.tavrin.sync.enc");
+  for (const char* name :
+       {"a.tavrin.sync.enc", "b.tavrin.sync.enc", ".tavrin.sync.enc", "notes.txt",
+        "backup.tavrin.enc", "A.TAVRIN.SYNC.ENC", "a.tavrin.sync.enc.bak", "\xff.tavrin.sync.enc"})
+    touch(name);
+  const Json path = {{"syncFolderPath", folder.string()}};
+  EXPECT_EQ(names_of(call("read_sync_files", path)),
+            (std::set<std::string>{"a.tavrin.sync.enc", "b.tavrin.sync.enc", ".tavrin.sync.enc",
+                                   "dir.tavrin.sync.enc"}));
+  EXPECT_EQ(call("delete_sync_files", path), R"({"success":true})");
+  EXPECT_EQ(left(), (std::set<std::string>{"dir.tavrin.sync.enc", "notes.txt", "backup.tavrin.enc",
+                                           "A.TAVRIN.SYNC.ENC", "a.tavrin.sync.enc.bak",
+                                           "\xff.tavrin.sync.enc"}));
+}
+
+TEST_F(SyncFolder, MissingFolderOrAFileInItsPlace) {
+  const std::string missing = (folder / "not" / "here").string();
+  EXPECT_EQ(call("read_sync_files", {{"syncFolderPath", missing}}), "[]");
+  EXPECT_EQ(call("delete_sync_files", {{"syncFolderPath", missing}}), R"({"success":true})");
+  EXPECT_EQ(call("read_sync_file", {{"filePath", missing + "/x.tavrin.sync.enc"}}),
+            "rejected: Failed to read file: No such file or directory");
+
+  fs::create_directories(folder);
+  touch("plain");
+  const std::string file = (folder / "plain").string();
+  EXPECT_EQ(call("read_sync_files", {{"syncFolderPath", file}}), "[]");
+  EXPECT_EQ(call("delete_sync_files", {{"syncFolderPath", file}}), R"({"success":true})");
+  EXPECT_TRUE(fs::exists(file));
+  EXPECT_EQ(call("write_sync_file", {{"filePath", file + "/x.tavrin.sync.enc"}, {"data", {1}}}),
+            "rejected: Failed to create directory: Not a directory");
+}
+
+TEST_F(SyncFolder, WritesWholeFilesAndReadsThemBack) {
+  const std::string path = (folder / "deep" / "er" / "x.tavrin.sync.enc").string();
+  EXPECT_EQ(call("write_sync_file", {{"filePath", path}, {"data", {0, 255, 7}}}), "null");
+  EXPECT_EQ(call("read_sync_file", {{"filePath", path}}), "[0,255,7]");
+  EXPECT_EQ(call("write_sync_file", {{"filePath", path}, {"data", Json::array()}}), "null");
+  EXPECT_EQ(fs::file_size(path), 0u);
+  EXPECT_EQ(call("read_sync_file", {{"filePath", path}}), "[]");
+
+  HomeVariable home(dir.path().string());
+  EXPECT_EQ(call("write_sync_file", {{"filePath", "~/t/y.tavrin.sync.enc"}, {"data", {1}}}),
+            "null");
+  EXPECT_TRUE(fs::exists(dir.path() / "t" / "y.tavrin.sync.enc"));
+  EXPECT_EQ(names_of(call("read_sync_files", {{"syncFolderPath", "~/t"}})),
+            std::set<std::string>{"y.tavrin.sync.enc"});
+}
+
+// The page never reads or writes any other file of the user through these.
+TEST_F(SyncFolder, FileCommandsTouchOnlySyncFiles) {
+  fs::create_directories(folder);
+  touch("notes.txt", "private");
+  for (const std::string& path :
+       {(folder / "notes.txt").string(), (folder / "x.tavrin.sync.enc.bak").string(),
+        (folder / "x.tavrin.sync.enc" / "").string(), std::string("")}) {
+    EXPECT_EQ(call("read_sync_file", {{"filePath", path}}),
+              "rejected: Failed to read file: not a sync file")
+        << path;
+    EXPECT_EQ(call("write_sync_file", {{"filePath", path}, {"data", {1}}}),
+              "rejected: Failed to write file: not a sync file")
+        << path;
+  }
+  EXPECT_EQ(left(), std::set<std::string>{"notes.txt"});
+}
+
+TEST_F(SyncFolder, FolderPickerAnswers) {
+  struct Case {
+    std::optional<std::string> chosen;
+    const char* answer;
+  } const cases[] = {
+      {std::nullopt, R"({"error":"No folder selected","success":false})"},
+      {"/home/a/Sync", R"({"path":"/home/a/Sync","success":true})"},
+      {"/home/a/\xff", R"({"error":"Failed to convert path to string","success":false})"},
+  };
+  for (const auto& c : cases) {
+    dialogs.folder_answer = c.chosen;
+    EXPECT_EQ(call("open_folder_dialog"), c.answer);
+  }
+  EXPECT_EQ(dialogs.kinds(), (std::vector<std::string>{"folder", "folder", "folder"}));
+  CommandRunner headless{commands::sync_command_rows(), ManagedState{}};
+  EXPECT_EQ(headless.call("open_folder_dialog")->text(),
+            R"({"error":"No folder selected","success":false})");
+}
+
+}  // namespace
+}  // namespace journaling_app::sync
