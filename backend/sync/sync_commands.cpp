@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "ipc/dispatcher.h"
 #include "platform/dialogs.h"
 #include "sync/config.h"
 #include "sync/folder.h"
+#include "sync/folder_sync.h"
 #include "sync/sealing.h"
 #include "sync/sync_manager.h"
 #include "util/crypto.h"
@@ -50,6 +50,33 @@ class KeyArgument {
 ipc::Reply raw(const Result<std::vector<std::uint8_t>>& bytes) {
   if (!bytes) return ipc::reject(bytes.error().message);
   return ipc::resolve(bytes_json(*bytes));
+}
+
+std::string_view folder_sync_code(sync::FolderSyncFault fault) {
+  using enum sync::FolderSyncFault;
+  switch (fault) {
+    case NotConfigured:
+      return ipc::codes::SYNC_NOT_CONFIGURED;
+    case ConfigLoad:
+      return ipc::codes::CONFIG_LOAD_ERROR;
+    case Database:
+      return ipc::codes::DB_ERROR;
+    case Export:
+      return ipc::codes::EXPORT_ERROR;
+    case Encryption:
+      return ipc::codes::ENCRYPTION_ERROR;
+    case DirectoryCreate:
+      return ipc::codes::DIRECTORY_CREATE_ERROR;
+    case FileWrite:
+      return ipc::codes::FILE_WRITE_ERROR;
+    case FolderRead:
+      return ipc::codes::FOLDER_READ_ERROR;
+  }
+  return ipc::codes::INTERNAL_ERROR;
+}
+
+ipc::Reply folder_sync_error(const sync::FolderSyncError& error) {
+  return ipc::envelope_error(folder_sync_code(error.fault), error.message);
 }
 
 }  // namespace
@@ -175,17 +202,44 @@ ipc::Reply open_folder_dialog(const ipc::Call& call) {
   return ipc::resolve({{"path", *chosen}, {"success", true}});
 }
 
+// Folder sync
+
 ipc::Reply sync_setup(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const util::SecretText passphrase(call.text("passphrase"));
+  auto config = SyncManager::setup_sync(config_path(call), passphrase.view());
+  if (!config) return ipc::envelope_error(ipc::codes::SYNC_SETUP_ERROR, config.error().message);
+  return ipc::envelope_ok({{"deviceId", config->deviceId}, {"setupComplete", true}});
 }
+
 ipc::Reply sync_export(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const util::SecretText passphrase(call.text("passphrase"));
+  auto done = sync::export_to_folder(config_path(call), call.app_state().db_path, passphrase.view(),
+                                     call.text("syncFolderPath"));
+  if (!done) return folder_sync_error(done.error());
+  if (!done->filename)
+    return ipc::envelope_ok(
+        {{"changeCount", 0}, {"exported", false}, {"reason", "No changes to sync"}});
+  return ipc::envelope_ok({{"changeCount", done->change_count},
+                           {"exported", true},
+                           {"exportedAt", *done->exported_at},
+                           {"filename", *done->filename}});
 }
+
 ipc::Reply sync_import(const ipc::Call& call) {
-  return ipc::not_available(call);
+  const util::SecretText passphrase(call.text("passphrase"));
+  auto done = sync::import_from_folder(config_path(call), call.app_state().db_path,
+                                       passphrase.view(), call.text("syncFolderPath"));
+  if (!done) return folder_sync_error(done.error());
+  return ipc::envelope_ok(
+      {{"importedCount", done->imported_count}, {"processedFiles", done->processed_files}});
 }
+
 ipc::Reply sync_reset(const ipc::Call& call) {
-  return ipc::not_available(call);
+  if (auto r = SyncManager::reset_sync(config_path(call), call.app_state().db_path,
+                                       call.optional_text("syncFolderPath"));
+      !r)
+    return ipc::envelope_error(ipc::codes::RESET_ERROR, r.error().message);
+  return ipc::envelope_ok({{"message", "Sync has been reset successfully"}});
 }
 
 std::span<const ipc::CommandSpec> sync_command_rows() {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "sync/config.h"
 #include "sync/records.h"
@@ -14,7 +15,7 @@ class Connection;
 
 namespace journaling_app::sync {
 
-// The sync engine's operations on the journal and the configuration file. It
+// The sync engine's operations on the journal, the configuration file and the sync folder. It
 // keeps no state: every operation opens what it needs and closes it before it returns. Database
 // failures carry the library's message.
 struct SyncManager {
@@ -36,6 +37,13 @@ struct SyncManager {
   static Result<std::optional<SyncConfig>> load_config(const std::string& path);
   // Creates missing folders above the file, then replaces it whole (temp file and rename).
   static Result<void> save_config(const std::string& path, const SyncConfig& config);
+
+  // A new salt and device id, the key checked once, the configuration saved.
+  static Result<SyncConfig> setup_sync(const std::string& config_path, std::string_view passphrase);
+  // Removes the configuration and every sync_meta row, then the sync files of the folder if one
+  // is given; folder problems and an unopenable journal are passed over.
+  static Result<void> reset_sync(const std::string& config_path, const std::string& db_path,
+                                 const std::optional<std::string>& folder);
 };
 
 // Removes every sync_meta row: on a connection of its own, or on the given one.

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "db/schema.h"
+#include "support/recording_resolver.h"
+#include "support/temp_dir.h"
+#include "sync/folder_sync.h"
+#include "sync/sealing.h"
+#include "sync/sync_manager.h"
+#include "sync_fixture.h"
+#include "util/file.h"
+
+namespace journaling_app::sync {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CommandRunner;
+using testing::TempDir;
+using util::Json;
+using Failure = std::pair<std::string, std::string>;  // code, error
+
+// One device: its own data home and journal, the real commands wired to it.
+struct Device {
+  Device() { EXPECT_TRUE(db::init_database(db)); }
+
+  Json call(const std::string& command, const Json& args = Json::object()) {
+    auto answer = runner.call(command, args);
+    EXPECT_TRUE(answer->resolved()) << command << ": " << answer->text();
+    return answer->json();
+  }
+  Json data(const std::string& command, const Json& args) {
+    const Json answer = call(command, args);
+    EXPECT_EQ(answer["success"], true) << command << ": " << answer;
+    return answer["data"];
+  }
+  // {code, error} of a failure envelope.
+  Failure failure(const std::string& command, const Json& args) {
+    const Json answer = call(command, args);
+    EXPECT_EQ(answer["success"], false) << command << ": " << answer;
+    return {answer.value("code", ""), answer.value("error", "")};
+  }
+  std::optional<SyncConfig> config() {
+    auto loaded = SyncManager::load_config(home.file("sync-config.json"));
+    return loaded ? *loaded : std::nullopt;
+  }
+
+  TempDir home;
+  std::string db = home.file("journaling.sqlite");
+  CommandRunner runner{testing::journal_and_sync_rows(),
+                       ManagedState{db, AppState{db, home.path().string()}}};
+};
+
+class FolderSync : public ::testing::Test {
+ protected:
+  Json folder_args(const std::string& passphrase = "pass") {
+    return {{"passphrase", passphrase}, {"syncFolderPath", folder}};
+  }
+  std::set<std::string> files() {
+    std::set<std::string> names;
+    if (fs::exists(folder))
+      for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  TempDir shared;
+  std::string folder = shared.file("Sync");
+  Device a;
+};
+
+TEST_F(FolderSync, NothingWorksBeforeSetup) {
+  for (const char* command : {"sync_export", "sync_import"})
+    EXPECT_EQ(a.failure(command, folder_args()),
+              (Failure{"SYNC_NOT_CONFIGURED", "Sync not configured. Please set up sync first."}))
+        << command;
+  std::ofstream(a.home.file("sync-config.json")) << "{";
+  EXPECT_EQ(a.failure("sync_export", folder_args()).first, "CONFIG_LOAD_ERROR");
+  EXPECT_EQ(a.failure("sync_import", folder_args()).first, "CONFIG_LOAD_ERROR");
+}
+
+TEST_F(FolderSync, SetupMakesANewIdentityEachTime) {
+  const Json first = a.data("sync_setup", {{"passphrase", ""}});
+  EXPECT_EQ(first["setupComplete"], true);
+  EXPECT_TRUE(std::regex_match(first["deviceId"].get<std::string>(),
+                               std::regex("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-"
+                                          "[0-9a-f]{12}")));
+  const auto first_config = a.config();
+  ASSERT_TRUE(first_config);
+  EXPECT_EQ(first_config->deviceId, first["deviceId"]);
+  EXPECT_EQ(first_config->salt.size(), 44u);
+  EXPECT_TRUE(derive_key("", first_config->salt));
+
+  const Json second = a.data("sync_setup", {{"passphrase", ""}});
+  EXPECT_NE(second["deviceId"], first["deviceId"]);
+  EXPECT_NE(a.config()->salt, first_config->salt);
+}
+
+TEST_F(FolderSync, ExportWritesFirstBatchEvenEmptyThenOnlyNewChanges) {
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  const Json first = a.data("sync_export", folder_args());
+  EXPECT_EQ(first["exported"], true);
+  EXPECT_EQ(first["changeCount"], 0);
+  const std::string stamp = first["exportedAt"];
+  std::string name = stamp;
+  std::replace(name.begin(), name.end(), ':', '-');
+  std::replace(name.begin(), name.end(), '.', '-');
+  EXPECT_EQ(first["filename"], name + "-" + a.config()->deviceId + ".tavrin.sync.enc");
+  EXPECT_EQ(files(), std::set<std::string>{first["filename"]});
+  EXPECT_EQ(a.call("get_last_sync_time", {{"deviceId", a.config()->deviceId}}), stamp);
+
+  EXPECT_EQ(a.data("sync_export", folder_args()),
+            (Json{{"changeCount", 0}, {"exported", false}, {"reason", "No changes to sync"}}));
+  EXPECT_EQ(files().size(), 1u);
+
+  a.data("entries_upsert", {{"date", "2025-01-01"}, {"journal", "day one"}});
+  EXPECT_EQ(a.data("sync_export", folder_args())["changeCount"], 1);
+  // A new identity has no last export: every row travels again.
+  a.data("todos_create", {{"date", "2025-01-01"}, {"title", "call"}});
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  EXPECT_EQ(a.data("sync_export", folder_args())["changeCount"], 2);
+}
+
+TEST_F(FolderSync, FolderPathsUnderHomeAndInTheWay) {
+  testing::HomeVariable home(shared.path().string());
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  EXPECT_EQ(a.failure("sync_import", {{"passphrase", "pass"}, {"syncFolderPath", "~/Sync/sub"}}),
+            (Failure{"FOLDER_READ_ERROR", "Sync folder does not exist: " + folder + "/sub"}));
+  EXPECT_EQ(
+      a.data("sync_export", {{"passphrase", "pass"}, {"syncFolderPath", "~/Sync/sub"}})["exported"],
+      true);
+  EXPECT_EQ(fs::directory_iterator(folder + "/sub")->path().extension(), ".enc");
+
+  std::ofstream(shared.file("plain")) << "x";
+  const Json in_the_way = {{"passphrase", "pass"}, {"syncFolderPath", "~/plain"}};
+  a.data("entries_upsert", {{"date", "2025-01-01"}, {"journal", "x"}});
+  EXPECT_EQ(
+      a.failure("sync_export", in_the_way),
+      (Failure{"DIRECTORY_CREATE_ERROR", "Failed to create sync directory: Not a directory"}));
+  EXPECT_EQ(a.failure("sync_import", in_the_way),
+            (Failure{"FOLDER_READ_ERROR", "Failed to read sync folder: Not a directory"}));
+}
+
+TEST_F(FolderSync, ImportAppliesOnlyOtherDevicesFilesThatOpen) {
+  Device b;
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
+                                       SyncConfig{a.config()->salt, "device-b"}));
+  b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from b"}});
+  const std::string from_b = b.data("sync_export", folder_args())["filename"];
+  const std::string own = a.data("sync_export", folder_args())["filename"];
+  // Sealed under another passphrase, and under another salt.
+  b.data("entries_upsert", {{"date", "2025-01-03"}, {"journal", "other passphrase"}});
+  b.data("sync_export", folder_args("not the same"));
+  fs::create_directories(folder + "/sub.tavrin.sync.enc");
+  std::ofstream(folder + "/half.tavrin.sync.enc") << "not sealed";
+  std::ofstream(folder + "/notes.txt") << "x";
+
+  const Json once = a.data("sync_import", folder_args());
+  EXPECT_EQ(once, (Json{{"importedCount", 1}, {"processedFiles", {from_b}}}));
+  EXPECT_EQ(a.data("entries_get_by_date", {{"date", "2025-01-02"}})["entry"]["journal"], "from b");
+  EXPECT_TRUE(a.data("entries_get_by_date", {{"date", "2025-01-03"}})["entry"].is_null());
+  EXPECT_EQ(a.call("get_last_sync_time", {{"deviceId", "device-b"}}).is_string(), true);
+  // Nothing records what was applied: the same files again, the same answer, the same rows.
+  EXPECT_EQ(a.data("sync_import", folder_args()), once);
+  EXPECT_TRUE(files().contains(own));
+}
+
+TEST_F(FolderSync, ResetRemovesIdentityTimesAndSyncFiles) {
+  testing::HomeVariable home(shared.path().string());
+  const Json done = {{"message", "Sync has been reset successfully"}};
+  EXPECT_EQ(a.data("sync_reset", Json::object()), done);  // nothing configured yet
+
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  a.data("sync_export", folder_args());
+  fs::create_directories(folder + "/keep.tavrin.sync.enc");
+  std::ofstream(folder + "/notes.txt") << "x";
+  std::ofstream(folder + "/a.tavrin.sync.enc.bak") << "x";
+  EXPECT_EQ(a.data("sync_reset", {{"syncFolderPath", nullptr}}), done);
+  EXPECT_FALSE(a.config());
+  EXPECT_EQ(a.call("get_changes_from_database").size(), 0u);
+  EXPECT_EQ(files().size(), 4u);  // no folder given: the files stay
+
+  EXPECT_EQ(a.data("sync_reset", {{"syncFolderPath", shared.file("missing")}}), done);
+  // "~/" as export and import read it.
+  EXPECT_EQ(a.data("sync_reset", {{"syncFolderPath", "~/Sync"}}), done);
+  EXPECT_EQ(files(),
+            (std::set<std::string>{"keep.tavrin.sync.enc", "notes.txt", "a.tavrin.sync.enc.bak"}));
+}
+
+// Two data homes, one folder, the salt copied: entries, todos and deletions go both ways.
+TEST_F(FolderSync, TwoDevicesExchangeTheirJournals) {
+  Device b;
+  a.data("sync_setup", {{"passphrase", "shared secret"}});
+  const std::string b_id = b.data("sync_setup", {{"passphrase", "shared secret"}})["deviceId"];
+  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
+                                       SyncConfig{a.config()->salt, b_id}));
+  const Json args = folder_args("shared secret");
+
+  a.data("entries_upsert", {{"date", "2025-05-01"}, {"journal", "written on a"}});
+  const std::string todo =
+      a.data("todos_create", {{"date", "2025-05-01"}, {"title", "a's todo"}})["id"];
+  b.data("entries_upsert", {{"date", "2025-05-02"}, {"gratitudes", {"b's"}}});
+  for (Device* d : {&a, &b}) d->data("sync_export", args);
+  for (Device* d : {&a, &b}) d->data("sync_import", args);
+
+  EXPECT_EQ(b.data("entries_get_by_date", {{"date", "2025-05-01"}})["entry"]["journal"],
+            "written on a");
+  EXPECT_EQ(b.data("todos_get_by_date", {{"date", "2025-05-01"}})[0]["title"], "a's todo");
+  EXPECT_EQ(a.data("entries_get_by_date", {{"date", "2025-05-02"}})["entry"]["gratitudes"],
+            R"(["b's"])");
+
+  b.data("todos_delete", {{"id", todo}});
+  b.data("sync_export", args);
+  a.data("sync_import", args);
+  EXPECT_EQ(a.data("todos_get_by_date", {{"date", "2025-05-01"}}), Json::array());
+}
+
+}  // namespace
+}  // namespace journaling_app::sync
