@@ -144,6 +144,39 @@ TEST_F(FolderSync, FolderPathsUnderHomeAndInTheWay) {
             (Failure{"FOLDER_READ_ERROR", "Failed to read sync folder: Not a directory"}));
 }
 
+TEST_F(FolderSync, EachFailingStepAnswersItsCode) {
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  const std::string id = a.config()->deviceId;
+
+  auto conn = db::open_connection(a.db);
+  ASSERT_TRUE(conn->exec("INSERT INTO todos VALUES ('t', '" + testing::kUser +
+                         "', 'd', x'00', 0, 'c', 'u', NULL)"));
+  EXPECT_EQ(a.failure("sync_export", folder_args()),
+            (Failure{"EXPORT_ERROR", "Invalid column type Blob at index: 3, name: title"}));
+  ASSERT_TRUE(conn->exec("DELETE FROM todos"));
+
+  ASSERT_TRUE(SyncManager::save_config(a.home.file("sync-config.json"), SyncConfig{"c2FsdA", id}));
+  EXPECT_EQ(a.failure("sync_export", folder_args()),
+            (Failure{"ENCRYPTION_ERROR", "Invalid salt: Invalid padding."}));
+
+  const std::string folder_as_db = shared.path().string();
+  CommandRunner no_journal{commands::sync_command_rows(),
+                           ManagedState{folder_as_db, AppState{folder_as_db, a.home.path()}}};
+  const Json answer = no_journal.call("sync_export", folder_args())->json();
+  EXPECT_EQ(answer["code"], "DB_ERROR") << answer;
+
+  // Setup and reset report what the file system says.
+  const std::string file_as_home = shared.file("plain");
+  std::ofstream(file_as_home) << "x";
+  CommandRunner blocked{commands::sync_command_rows(),
+                        ManagedState{a.db, AppState{a.db, file_as_home}}};
+  EXPECT_EQ(blocked.call("sync_setup", {{"passphrase", "p"}})->text(),
+            R"({"code":"SYNC_SETUP_ERROR","error":"Not a directory","success":false})");
+  fs::remove(a.home.file("sync-config.json"));
+  fs::create_directories(a.home.file("sync-config.json"));
+  EXPECT_EQ(a.failure("sync_reset", Json::object()), (Failure{"RESET_ERROR", "Is a directory"}));
+}
+
 TEST_F(FolderSync, ImportAppliesOnlyOtherDevicesFilesThatOpen) {
   Device b;
   a.data("sync_setup", {{"passphrase", "pass"}});
