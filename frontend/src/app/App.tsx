@@ -10,8 +10,12 @@ import { Settings } from "lucide-react";
 import { CalendarIcon, DocumentIcon, SearchIcon } from "@/components/icons";
 import { Button } from "@/components/ui/button";
 import { Toaster } from "@/components/ui/toaster";
-import { invokeRaw } from "@/lib/bridge";
-import { type Envelope, getAllEntriesForSearch } from "@/lib/commands";
+import {
+  CommandError,
+  focusWindow,
+  getAllEntriesForSearch,
+  registerGlobalShortcut,
+} from "@/lib/commands";
 import { useBackendEvent } from "@/lib/events";
 import type { DayData } from "@/lib/records";
 import { AuthLoadingScreen } from "@/features/auth/AuthLoadingScreen";
@@ -172,10 +176,13 @@ export default function App() {
 
   const handleQuickAccess = useCallback(async () => {
     try {
-      await invokeRaw("focus_window");
+      await focusWindow();
     } catch (error) {
-      console.error("Failed to handle global shortcut:", error);
-      return;
+      // A window that answered, even with a failure, is there to write in.
+      if (!(error instanceof CommandError)) {
+        console.error("Failed to handle global shortcut:", error);
+        return;
+      }
     }
     setView("today");
     setTimeout(
@@ -201,16 +208,13 @@ export default function App() {
   const shortcut = settings.shortcuts.openAppAndFocusToday;
   useEffect(() => {
     if (shortcut.trim() === "") return;
-    invokeRaw<Envelope>("register_global_shortcut", { shortcut }).then(
-      (answer) => {
-        if (answer.success) {
-          console.log(`Global shortcut registered: ${shortcut}`);
-        } else {
-          console.error("Failed to register global shortcut:", answer.error);
-        }
-      },
+    registerGlobalShortcut(shortcut).then(
+      () => console.log(`Global shortcut registered: ${shortcut}`),
       (error: unknown) =>
-        console.error("Failed to register global shortcut:", error),
+        console.error(
+          "Failed to register global shortcut:",
+          error instanceof CommandError ? error.message : error,
+        ),
     );
   }, [shortcut]);
 

@@ -1,5 +1,4 @@
-import { invokeRaw } from "@/lib/bridge";
-import type { Envelope } from "@/lib/commands";
+import { importDatabaseFromPath } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import {
@@ -18,18 +17,10 @@ export async function importOpenedFile(filePath: string): Promise<void> {
   if (!window.confirm(IMPORT_CONFIRMATION)) return;
   try {
     const answer = await replaceJournal(
-      () =>
-        invokeRaw<Envelope<{ imported?: boolean }>>(
-          "database_import_from_path",
-          { filePath },
-        ),
-      (result) => result.success && result.data?.imported === true,
+      () => importDatabaseFromPath(filePath),
+      (result) => result?.imported === true,
     );
-    if (answer.success && answer.data?.imported === true) {
-      announceImportAndReload();
-    } else if (typeof answer.error === "string") {
-      failed(answer.error);
-    }
+    if (answer?.imported === true) announceImportAndReload();
   } catch (error) {
     failed(errorMessage(error));
   }

@@ -1,7 +1,8 @@
 import { describe, expect, it, vi } from "vitest";
 import { installFakeBridge, ok } from "@/test/fakeBridge";
+import backendTable from "./command-table.json";
 import * as api from "./commands";
-import { CommandError, invokeCommand } from "./commands";
+import { type AnswerKind, COMMANDS, CommandError } from "./commands";
 import type { DailyEntry, Todo } from "./records";
 import { toJournalEntry, toTodoItem } from "./records";
 
@@ -29,14 +30,58 @@ const todoRecord = (completed: number): Todo => ({
   deletedAt: null,
 });
 
-describe("invokeCommand", () => {
+describe("the command table", () => {
+  // The back end's table, in the form both sides check: the front end here,
+  // the back end against its real table.
+  type Arg = { key: string; optional: boolean };
+  const table = backendTable as Array<{
+    name: string;
+    args: Arg[];
+    answer: AnswerKind;
+  }>;
+
+  // Argument order does not matter: arguments go by key.
+  const described = (
+    rows: Array<{ name: string; args: Arg[]; answer: string }>,
+  ) =>
+    Object.fromEntries(
+      rows.map(({ name, args, answer }) => [
+        name,
+        {
+          args: [...args].sort((a, b) => a.key.localeCompare(b.key)),
+          answer,
+        },
+      ]),
+    );
+
+  it("has every command of the back end's table, with its argument keys and answer", () => {
+    const frontEnd = Object.entries(COMMANDS).map(([name, spec]) => ({
+      name,
+      args: Object.entries(spec.args).map(([key, arg]) => ({
+        key,
+        optional: arg.optional,
+      })),
+      answer: spec.answer.kind,
+    }));
+    expect(described(frontEnd)).toEqual(described(table));
+  });
+});
+
+describe("calling a command", () => {
   it.each([
-    [{ success: true, data: { configured: true } }, { configured: true }],
+    [{ success: true, data: { configured: true } }, true],
+    [{ success: true, data: { configured: false } }, false],
+  ])("an envelope command returns the data of %j", async (answer, data) => {
+    installFakeBridge({ auth_check_configured: () => answer });
+    await expect(api.checkAuthConfigured()).resolves.toBe(data);
+  });
+
+  it.each([
     [{ success: true, data: null }, null],
     [{ success: true }, undefined],
-  ])("returns the data of %j", async (answer, data) => {
-    installFakeBridge({ any: () => answer });
-    await expect(invokeCommand("any")).resolves.toEqual(data);
+  ])("an envelope without data gives %j", async (answer, data) => {
+    installFakeBridge({ ai_key_status: () => answer });
+    await expect(api.aiKeyStatus()).resolves.toEqual(data);
   });
 
   it("throws the envelope's error text with its code", async () => {
@@ -47,23 +92,72 @@ describe("invokeCommand", () => {
         code: "INTERNAL_ERROR",
       }),
     });
-    const error = (await invokeCommand("entries_get_by_date", {
-      date: "2026-02-03",
-    }).catch((e: unknown) => e)) as CommandError;
+    const error = (await api
+      .getEntryByDate("2026-02-03")
+      .catch((e: unknown) => e)) as CommandError;
     expect(error).toBeInstanceOf(CommandError);
     expect(error).toBeInstanceOf(Error);
     expect(error.message).toBe("Query returned no rows");
     expect(error.code).toBe("INTERNAL_ERROR");
   });
 
-  it("lets a rejection of the call through unwrapped", async () => {
-    const reason = "missing required key date";
-    installFakeBridge({
-      entries_get_by_date: () => {
-        throw reason;
-      },
+  it.each([
+    ["an envelope command", () => api.getEntryByDate("2026-02-03")],
+    ["a raw command", () => api.deriveKey("pw", "c2FsdA==")],
+  ])(
+    "%s lets a rejection of the call through unwrapped",
+    async (_kind, call) => {
+      const reason = "Invalid salt: bad padding";
+      installFakeBridge({
+        entries_get_by_date: () => {
+          throw reason;
+        },
+        derive_key: () => {
+          throw reason;
+        },
+      });
+      await expect(call()).rejects.toBe(reason);
+    },
+  );
+
+  it("a raw command resolves with its bare value, null and failures alike", async () => {
+    const bridge = installFakeBridge({
+      get_last_sync_time: () => null,
+      load_sync_config: () => ({ deviceId: "d1", salt: "c2FsdA==" }),
+      open_url: () => ({ success: false, code: "OPEN_URL_ERROR", error: "no" }),
     });
-    await expect(invokeCommand("entries_get_by_date")).rejects.toBe(reason);
+    await expect(api.getLastSyncTime("d1")).resolves.toBeNull();
+    await expect(api.loadSyncConfig()).resolves.toEqual({
+      deviceId: "d1",
+      salt: "c2FsdA==",
+    });
+    // An answer of its own is handed over as it is, failure included.
+    await expect(api.openUrl("https://example.com")).resolves.toEqual({
+      success: false,
+      code: "OPEN_URL_ERROR",
+      error: "no",
+    });
+    expect(bridge.calls.map((c) => c.args)).toEqual([
+      { deviceId: "d1" },
+      {},
+      { url: "https://example.com" },
+    ]);
+  });
+
+  it("leaves out arguments given as undefined", async () => {
+    const bridge = installFakeBridge({
+      todos_update: ok(todoRecord(1)),
+      cloudkit_mark_processed: () => null,
+    });
+    await api.updateTodo("t1", undefined, true);
+    await api.cloudkitMarkProcessed(
+      { identifier: "iCloud.com.tavrin.journal" },
+      { id: "a1", metadata: {} },
+    );
+    expect(bridge.messages).toEqual([
+      '{"cmd":"todos_update","args":{"id":"t1","completed":true}}',
+      '{"cmd":"cloudkit_mark_processed","args":{"target":{"identifier":"iCloud.com.tavrin.journal"},"artifact":{"id":"a1","metadata":{}}}}',
+    ]);
   });
 });
 
@@ -118,107 +212,7 @@ describe("record mappers", () => {
   });
 });
 
-describe("command functions", () => {
-  const mappedTodo = toTodoItem(todoRecord(1));
-
-  it.each([
-    [
-      () => api.checkAuthConfigured(),
-      "auth_check_configured",
-      {},
-      { configured: false },
-      false,
-    ],
-    [
-      () => api.setupAuth("pw"),
-      "auth_setup",
-      { passphrase: "pw" },
-      undefined,
-      undefined,
-    ],
-    [() => api.unlockAuth(), "auth_unlock", {}, undefined, undefined],
-    [
-      () => api.getMonthSummary("2026-02"),
-      "calendar_get_month_summary",
-      { month: "2026-02" },
-      [],
-      [],
-    ],
-    [
-      () =>
-        api.upsertEntry({
-          date: "2026-02-03",
-          gratitudes: ["a"],
-          memory: null,
-          accomplishments: [],
-          journal: "j",
-        }),
-      "entries_upsert",
-      {
-        date: "2026-02-03",
-        gratitudes: ["a"],
-        memory: null,
-        accomplishments: [],
-        journal: "j",
-      },
-      entryRecord,
-      entryRecord,
-    ],
-    [
-      () => api.createTodo("2026-02-03", "Call Ana"),
-      "todos_create",
-      { date: "2026-02-03", title: "Call Ana" },
-      todoRecord(1),
-      mappedTodo,
-    ],
-    [
-      () => api.updateTodo("t1", undefined, true),
-      "todos_update",
-      { id: "t1", completed: true },
-      todoRecord(1),
-      mappedTodo,
-    ],
-    [
-      () => api.deleteTodo("t1"),
-      "todos_delete",
-      { id: "t1" },
-      undefined,
-      undefined,
-    ],
-    [
-      () => api.getTodosByDate("2026-02-03"),
-      "todos_get_by_date",
-      { date: "2026-02-03" },
-      [todoRecord(1)],
-      [mappedTodo],
-    ],
-    [
-      () => api.getAllUncompletedTodos(),
-      "todos_get_all_uncompleted",
-      {},
-      [todoRecord(0)],
-      [toTodoItem(todoRecord(0))],
-    ],
-    [
-      () => api.setAutostartEnabled(true),
-      "set_autostart_enabled",
-      { enabled: true },
-      undefined,
-      undefined,
-    ],
-    [
-      () => api.getAutostartEnabled(),
-      "get_autostart_enabled",
-      {},
-      { enabled: true },
-      true,
-    ],
-  ])("call %#: %s", async (call, cmd, args, data, result) => {
-    const bridge = installFakeBridge({ [cmd]: ok(data) });
-    await expect(call()).resolves.toEqual(result);
-    expect(bridge.calls).toEqual([{ cmd, args }]);
-  });
-
+describe("day reads", () => {
   it("builds a day's data with defaults for absent lists", async () => {
     installFakeBridge({
       entries_get_by_date: ok({

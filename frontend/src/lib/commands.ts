@@ -1,10 +1,26 @@
+// The page's one door to the back end's commands. COMMANDS lists every
+// command with the argument keys it reads and how it answers; the types of
+// both come from that list, and the wrappers below it are what the rest of the
+// page calls. `command-table.json` is the back end's table, which a test holds
+// this list to.
+
 import { invokeRaw } from "./bridge";
 import {
+  type Bytes,
+  type CloudKitArtifact,
+  type CloudKitArtifactMetadata,
+  type CloudKitListResponse,
+  type CloudKitProcessOptions,
+  type CloudKitTarget,
+  type CloudKitWriteResponse,
   type DailyEntry,
   type DayData,
   type EntryWithProgress,
+  type FeedbackState,
   type JournalEntry,
   type MonthSummaryItem,
+  type SyncChange,
+  type SyncConfig,
   type Todo,
   type TodoItem,
   toDayData,
@@ -22,8 +38,7 @@ export class CommandError extends Error {
   }
 }
 
-/** The result envelope most commands answer with. */
-export interface Envelope<T = unknown> {
+interface Envelope<T> {
   success: boolean;
   data?: T;
   error?: string;
@@ -31,53 +46,315 @@ export interface Envelope<T = unknown> {
 }
 
 /**
- * Calls a command that answers with a result envelope and returns its data.
- * A failed envelope throws a CommandError; a rejection of the call itself
- * passes through unchanged.
+ * "envelope": the result envelope, whose data is the answer; "raw": the bare
+ * value, a failure rejecting with its text; "own": an object of the command's
+ * own that reports failure inside it.
  */
-export async function invokeCommand<T = unknown>(
-  cmd: string,
-  args: Record<string, unknown> = {},
-): Promise<T> {
-  const answer = await invokeRaw<Envelope<T> | null>(cmd, args);
-  if (answer?.success === true) return answer.data as T;
-  throw new CommandError(answer?.error ?? "", answer?.code);
+export type AnswerKind = "envelope" | "raw" | "own";
+
+// `value` only carries a type; it is never set.
+interface Answer<K extends AnswerKind, T> {
+  readonly kind: K;
+  readonly value?: T;
+}
+interface Arg<T, Optional extends boolean> {
+  readonly optional: Optional;
+  readonly value?: T;
 }
 
-export async function checkAuthConfigured(): Promise<boolean> {
-  const data = await invokeCommand<{ configured: boolean }>(
-    "auth_check_configured",
+const envelope = <T>(): Answer<"envelope", T> => ({ kind: "envelope" });
+const raw = <T>(): Answer<"raw", T> => ({ kind: "raw" });
+const own = <T>(): Answer<"own", T> => ({ kind: "own" });
+const required = <T>(): Arg<T, false> => ({ optional: false });
+/** May be left out; null counts as left out. */
+const optional = <T>(): Arg<T, true> => ({ optional: true });
+
+const text = required<string>();
+const flag = required<boolean>();
+const bytes = required<Bytes>();
+const target = required<CloudKitTarget>();
+
+/** The answer of open_url and open_folder_dialog. */
+export interface OwnAnswer {
+  success: boolean;
+  error?: string;
+  code?: string;
+}
+
+/** The data of the three journal imports. */
+export interface ImportAnswer {
+  imported: boolean;
+  path: string;
+}
+
+/** The data of sync_export: a written batch, or "No changes to sync". */
+export interface SyncExportAnswer {
+  changeCount: number;
+  exported: boolean;
+  exportedAt?: string;
+  filename?: string;
+  reason?: string;
+}
+
+export const COMMANDS = {
+  // Journal store
+  entries_upsert: {
+    args: {
+      date: text,
+      gratitudes: optional<string[]>(),
+      memory: optional<string>(),
+      accomplishments: optional<string[]>(),
+      journal: optional<string>(),
+    },
+    answer: envelope<DailyEntry>(),
+  },
+  entries_get_by_date: {
+    args: { date: text },
+    answer: envelope<EntryWithProgress>(),
+  },
+  calendar_get_month_summary: {
+    args: { month: text },
+    answer: envelope<MonthSummaryItem[]>(),
+  },
+  entries_get_all_for_search: {
+    args: {},
+    answer: envelope<EntryWithProgress[]>(),
+  },
+  entries_get_by_date_range: {
+    args: { startDate: text, endDate: text },
+    answer: envelope<EntryWithProgress[]>(),
+  },
+  todos_create: { args: { date: text, title: text }, answer: envelope<Todo>() },
+  todos_update: {
+    args: {
+      id: text,
+      title: optional<string>(),
+      completed: optional<boolean>(),
+      date: optional<string>(),
+    },
+    answer: envelope<Todo>(),
+  },
+  todos_delete: { args: { id: text }, answer: envelope<null>() },
+  todos_get_by_date: { args: { date: text }, answer: envelope<Todo[]>() },
+  todos_get_all_uncompleted: { args: {}, answer: envelope<Todo[]>() },
+  get_feedback_state: { args: {}, answer: envelope<FeedbackState>() },
+  set_feedback_state: {
+    args: {
+      firstUseDate: optional<string>(),
+      hasPrompted: optional<boolean>(),
+      hasResponded: optional<boolean>(),
+    },
+    answer: envelope<Record<string, never>>(),
+  },
+  database_export: { args: {}, answer: envelope<{ path: string }>() },
+  database_export_encrypted: {
+    args: { passphrase: text },
+    answer: envelope<{ path: string }>(),
+  },
+  database_import: { args: {}, answer: envelope<ImportAnswer>() },
+  database_import_encrypted: {
+    args: { passphrase: text },
+    answer: envelope<ImportAnswer>(),
+  },
+  database_import_from_path: {
+    args: { filePath: text },
+    answer: envelope<ImportAnswer>(),
+  },
+
+  // Desktop host
+  focus_window: { args: {}, answer: envelope<null>() },
+  toggle_window_visibility: { args: {}, answer: envelope<null>() },
+  set_autostart_enabled: {
+    args: { enabled: flag },
+    answer: envelope<{ enabled: boolean }>(),
+  },
+  get_autostart_enabled: {
+    args: {},
+    answer: envelope<{ enabled: boolean }>(),
+  },
+  open_url: { args: { url: text }, answer: own<OwnAnswer>() },
+  register_global_shortcut: {
+    args: { shortcut: text },
+    answer: envelope<{ message: string; shortcut: string }>(),
+  },
+  unregister_global_shortcut: {
+    args: {},
+    answer: envelope<{ message: string }>(),
+  },
+  trigger_quick_journal_access: { args: {}, answer: envelope<null>() },
+  auth_check_configured: {
+    args: {},
+    answer: envelope<{ configured: boolean }>(),
+  },
+  auth_setup: {
+    args: { passphrase: text },
+    answer: envelope<{ configured: boolean }>(),
+  },
+  auth_unlock: { args: {}, answer: envelope<{ unlocked: boolean }>() },
+  auth_lock: { args: {}, answer: envelope<{ locked: boolean }>() },
+
+  // Cloud record store
+  cloudkit_ensure_target: { args: { target }, answer: raw<null>() },
+  cloudkit_list_artifacts: {
+    args: { target },
+    answer: raw<CloudKitListResponse>(),
+  },
+  cloudkit_read_artifact: {
+    args: { target, artifactId: text },
+    answer: raw<Bytes>(),
+  },
+  cloudkit_write_artifact: {
+    args: {
+      target,
+      payload: bytes,
+      metadata: required<CloudKitArtifactMetadata>(),
+    },
+    answer: raw<CloudKitWriteResponse>(),
+  },
+  cloudkit_delete_artifacts: {
+    args: { target, artifactIds: required<string[]>() },
+    answer: raw<null>(),
+  },
+  cloudkit_mark_processed: {
+    args: {
+      target,
+      artifact: required<CloudKitArtifact>(),
+      options: optional<CloudKitProcessOptions>(),
+    },
+    answer: raw<null>(),
+  },
+
+  // Sync engine
+  get_changes_from_database: {
+    args: { sinceTimestamp: optional<string>() },
+    answer: raw<SyncChange[]>(),
+  },
+  apply_changes_to_database: {
+    args: { changes: required<SyncChange[]>() },
+    answer: raw<number>(),
+  },
+  get_last_sync_time: {
+    args: { deviceId: text },
+    answer: raw<string | null>(),
+  },
+  update_last_sync_time: {
+    args: { deviceId: text, timestamp: text },
+    answer: raw<null>(),
+  },
+  clear_sync_metadata: { args: {}, answer: raw<{ success: true }>() },
+  load_sync_config: { args: {}, answer: raw<SyncConfig | null>() },
+  save_sync_config: {
+    args: { config: required<SyncConfig>() },
+    answer: raw<{ success: true }>(),
+  },
+  delete_sync_config: { args: {}, answer: raw<{ success: true }>() },
+  derive_key: { args: { passphrase: text, salt: text }, answer: raw<Bytes>() },
+  encrypt_data: { args: { data: bytes, key: bytes }, answer: raw<Bytes>() },
+  decrypt_data: {
+    args: { encryptedData: bytes, key: bytes },
+    answer: raw<Bytes>(),
+  },
+  read_sync_files: { args: { syncFolderPath: text }, answer: raw<string[]>() },
+  read_sync_file: { args: { filePath: text }, answer: raw<Bytes>() },
+  write_sync_file: {
+    args: { filePath: text, data: bytes },
+    answer: raw<null>(),
+  },
+  delete_sync_files: {
+    args: { syncFolderPath: text },
+    answer: raw<{ success: true }>(),
+  },
+  open_folder_dialog: {
+    args: {},
+    answer: own<OwnAnswer & { path?: string }>(),
+  },
+  sync_setup: {
+    args: { passphrase: text },
+    answer: envelope<{ deviceId: string; setupComplete: boolean }>(),
+  },
+  sync_export: {
+    args: { passphrase: text, syncFolderPath: text },
+    answer: envelope<SyncExportAnswer>(),
+  },
+  sync_import: {
+    args: { passphrase: text, syncFolderPath: text },
+    answer: envelope<{ importedCount: number; processedFiles: string[] }>(),
+  },
+  sync_reset: {
+    args: { syncFolderPath: optional<string>() },
+    answer: envelope<{ message: string }>(),
+  },
+
+  // AI writing assistant
+  ai_save_api_key: {
+    args: { apiKey: text },
+    answer: envelope<{ saved: boolean }>(),
+  },
+  ai_clear_api_key: { args: {}, answer: envelope<{ cleared: boolean }>() },
+  ai_key_status: { args: {}, answer: envelope<{ hasKey: boolean }>() },
+  ai_execute_prompt: {
+    args: {
+      prompt: text,
+      provider: text,
+      baseUrl: optional<string>(),
+      model: text,
+    },
+    answer: envelope<{ response: string }>(),
+  },
+} as const;
+
+type Specs = typeof COMMANDS;
+export type CommandName = keyof Specs;
+
+type ValueOf<A> = A extends Arg<infer T, boolean> ? T : never;
+type ArgsOf<A> = {
+  [K in keyof A as A[K] extends Arg<unknown, false> ? K : never]: ValueOf<A[K]>;
+} & {
+  [K in keyof A as A[K] extends Arg<unknown, true> ? K : never]?: ValueOf<
+    A[K]
+  > | null;
+};
+
+/** The arguments object of a command. */
+export type CommandArgs<C extends CommandName> = ArgsOf<Specs[C]["args"]>;
+/** What a command's call resolves with: the envelope's data, or the answer itself. */
+export type CommandAnswer<C extends CommandName> =
+  Specs[C]["answer"] extends Answer<AnswerKind, infer T> ? T : never;
+
+/** Every command with its arguments and answer. */
+export type Commands = {
+  [C in CommandName]: { args: CommandArgs<C>; answer: CommandAnswer<C> };
+};
+
+// A command whose arguments may all be left out may be called without any.
+type ArgsParameter<C extends CommandName> =
+  Record<string, never> extends CommandArgs<C>
+    ? [args?: CommandArgs<C>]
+    : [args: CommandArgs<C>];
+
+/**
+ * Calls a command. An envelope command resolves with its data and throws a
+ * CommandError when the envelope reports failure; the other commands resolve
+ * with their answer as it came. A call the shell rejects (a missing argument,
+ * a raw command's failure text) rejects with that value, unchanged.
+ */
+async function invoke<C extends CommandName>(
+  name: C,
+  ...[args]: ArgsParameter<C>
+): Promise<CommandAnswer<C>> {
+  const answer = await invokeRaw<unknown>(
+    name,
+    (args ?? {}) as Record<string, unknown>,
   );
-  return data.configured;
+  if (COMMANDS[name].answer.kind !== "envelope") {
+    return answer as CommandAnswer<C>;
+  }
+  const result = answer as Envelope<CommandAnswer<C>> | null;
+  if (result?.success === true) return result.data as CommandAnswer<C>;
+  throw new CommandError(result?.error ?? "", result?.code);
 }
 
-export async function setupAuth(passphrase: string): Promise<void> {
-  await invokeCommand("auth_setup", { passphrase });
-}
-
-export async function unlockAuth(): Promise<void> {
-  await invokeCommand("auth_unlock");
-}
-
-export function getMonthSummary(month: string): Promise<MonthSummaryItem[]> {
-  return invokeCommand<MonthSummaryItem[]>("calendar_get_month_summary", {
-    month,
-  });
-}
-
-export async function getEntryByDate(date: string): Promise<DayData> {
-  return toDayData(
-    await invokeCommand<EntryWithProgress>("entries_get_by_date", { date }),
-  );
-}
-
-export async function getAllEntriesForSearch(): Promise<DayData[]> {
-  const records = await invokeCommand<EntryWithProgress[]>(
-    "entries_get_all_for_search",
-  );
-  // Only read views use the whole journal; one bad day must not hide the rest.
-  return records.map((record) => toDayData(record, { readOnly: true }));
-}
+// ---- Journal store ---------------------------------------------------------
 
 export type EntryInput = Pick<
   JournalEntry,
@@ -85,7 +362,7 @@ export type EntryInput = Pick<
 >;
 
 export function upsertEntry(entry: EntryInput): Promise<DailyEntry> {
-  return invokeCommand<DailyEntry>("entries_upsert", {
+  return invoke("entries_upsert", {
     date: entry.date,
     gratitudes: entry.gratitudes,
     memory: entry.memory,
@@ -94,11 +371,36 @@ export function upsertEntry(entry: EntryInput): Promise<DailyEntry> {
   });
 }
 
+export async function getEntryByDate(date: string): Promise<DayData> {
+  return toDayData(await invoke("entries_get_by_date", { date }));
+}
+
+export function getMonthSummary(month: string): Promise<MonthSummaryItem[]> {
+  return invoke("calendar_get_month_summary", { month });
+}
+
+export async function getAllEntriesForSearch(): Promise<DayData[]> {
+  const records = await invoke("entries_get_all_for_search");
+  // Only read views use the whole journal; one bad day must not hide the rest.
+  return records.map((record) => toDayData(record, { readOnly: true }));
+}
+
+export async function getEntriesByDateRange(
+  startDate: string,
+  endDate: string,
+): Promise<DayData[]> {
+  const records = await invoke("entries_get_by_date_range", {
+    startDate,
+    endDate,
+  });
+  return records.map((record) => toDayData(record, { readOnly: true }));
+}
+
 export async function createTodo(
   date: string,
   title: string,
 ): Promise<TodoItem> {
-  return toTodoItem(await invokeCommand<Todo>("todos_create", { date, title }));
+  return toTodoItem(await invoke("todos_create", { date, title }));
 }
 
 /** Arguments left undefined are not sent, so those fields stay as stored. */
@@ -109,31 +411,300 @@ export async function updateTodo(
   date?: string,
 ): Promise<TodoItem> {
   return toTodoItem(
-    await invokeCommand<Todo>("todos_update", { id, title, completed, date }),
+    await invoke("todos_update", { id, title, completed, date }),
   );
 }
 
 export async function deleteTodo(id: string): Promise<void> {
-  await invokeCommand("todos_delete", { id });
+  await invoke("todos_delete", { id });
 }
 
 export async function getTodosByDate(date: string): Promise<TodoItem[]> {
-  const todos = await invokeCommand<Todo[]>("todos_get_by_date", { date });
+  const todos = await invoke("todos_get_by_date", { date });
   return todos.map(toTodoItem);
 }
 
 export async function getAllUncompletedTodos(): Promise<TodoItem[]> {
-  const todos = await invokeCommand<Todo[]>("todos_get_all_uncompleted");
+  const todos = await invoke("todos_get_all_uncompleted");
   return todos.map(toTodoItem);
 }
 
+export function getFeedbackState(): Promise<FeedbackState> {
+  return invoke("get_feedback_state");
+}
+
+/** Fields left undefined stay as stored. */
+export async function setFeedbackState(
+  state: Partial<FeedbackState>,
+): Promise<void> {
+  await invoke("set_feedback_state", state);
+}
+
+/** Asks where to save, then writes a plain backup there. */
+export function exportDatabase(): Promise<{ path: string }> {
+  return invoke("database_export");
+}
+
+/** Asks where to save, then writes a passphrase-sealed backup there. */
+export function exportDatabaseEncrypted(
+  passphrase: string,
+): Promise<{ path: string }> {
+  return invoke("database_export_encrypted", { passphrase });
+}
+
+/** Asks for a plain backup and, once confirmed, replaces the journal with it. */
+export function importDatabase(): Promise<ImportAnswer> {
+  return invoke("database_import");
+}
+
+/** As importDatabase; a sealed backup is opened with the passphrase. */
+export function importDatabaseEncrypted(
+  passphrase: string,
+): Promise<ImportAnswer> {
+  return invoke("database_import_encrypted", { passphrase });
+}
+
+/** Replaces the journal with the backup at `filePath`, once confirmed. */
+export function importDatabaseFromPath(
+  filePath: string,
+): Promise<ImportAnswer> {
+  return invoke("database_import_from_path", { filePath });
+}
+
+// ---- Desktop host ----------------------------------------------------------
+
+export async function focusWindow(): Promise<void> {
+  await invoke("focus_window");
+}
+
+export async function toggleWindowVisibility(): Promise<void> {
+  await invoke("toggle_window_visibility");
+}
+
 export async function setAutostartEnabled(enabled: boolean): Promise<void> {
-  await invokeCommand("set_autostart_enabled", { enabled });
+  await invoke("set_autostart_enabled", { enabled });
 }
 
 export async function getAutostartEnabled(): Promise<boolean> {
-  const data = await invokeCommand<{ enabled: boolean }>(
-    "get_autostart_enabled",
-  );
-  return data.enabled;
+  return (await invoke("get_autostart_enabled")).enabled;
+}
+
+/** Hands a web, mail or phone address to the system; failure is in the answer. */
+export function openUrl(url: string): Promise<OwnAnswer> {
+  return invoke("open_url", { url });
+}
+
+export function registerGlobalShortcut(
+  shortcut: string,
+): Promise<{ message: string; shortcut: string }> {
+  return invoke("register_global_shortcut", { shortcut });
+}
+
+export function unregisterGlobalShortcut(): Promise<{ message: string }> {
+  return invoke("unregister_global_shortcut");
+}
+
+export async function triggerQuickJournalAccess(): Promise<void> {
+  await invoke("trigger_quick_journal_access");
+}
+
+export async function checkAuthConfigured(): Promise<boolean> {
+  return (await invoke("auth_check_configured")).configured;
+}
+
+export async function setupAuth(passphrase: string): Promise<void> {
+  await invoke("auth_setup", { passphrase });
+}
+
+export async function unlockAuth(): Promise<void> {
+  await invoke("auth_unlock");
+}
+
+export async function lockAuth(): Promise<void> {
+  await invoke("auth_lock");
+}
+
+// ---- Cloud record store ----------------------------------------------------
+
+export async function cloudkitEnsureTarget(
+  target: CloudKitTarget,
+): Promise<void> {
+  await invoke("cloudkit_ensure_target", { target });
+}
+
+export function cloudkitListArtifacts(
+  target: CloudKitTarget,
+): Promise<CloudKitListResponse> {
+  return invoke("cloudkit_list_artifacts", { target });
+}
+
+/** The artifact's payload bytes. */
+export function cloudkitReadArtifact(
+  target: CloudKitTarget,
+  artifactId: string,
+): Promise<Bytes> {
+  return invoke("cloudkit_read_artifact", { target, artifactId });
+}
+
+export function cloudkitWriteArtifact(
+  target: CloudKitTarget,
+  payload: Bytes,
+  metadata: CloudKitArtifactMetadata,
+): Promise<CloudKitWriteResponse> {
+  return invoke("cloudkit_write_artifact", { target, payload, metadata });
+}
+
+export async function cloudkitDeleteArtifacts(
+  target: CloudKitTarget,
+  artifactIds: string[],
+): Promise<void> {
+  await invoke("cloudkit_delete_artifacts", { target, artifactIds });
+}
+
+export async function cloudkitMarkProcessed(
+  target: CloudKitTarget,
+  artifact: CloudKitArtifact,
+  options?: CloudKitProcessOptions,
+): Promise<void> {
+  await invoke("cloudkit_mark_processed", { target, artifact, options });
+}
+
+// ---- Sync engine -----------------------------------------------------------
+
+/** The rows changed after `sinceTimestamp`; every row without it. */
+export function getChangesFromDatabase(
+  sinceTimestamp?: string,
+): Promise<SyncChange[]> {
+  return invoke("get_changes_from_database", { sinceTimestamp });
+}
+
+/** Applies another device's changes; resolves with how many were taken. */
+export function applyChangesToDatabase(changes: SyncChange[]): Promise<number> {
+  return invoke("apply_changes_to_database", { changes });
+}
+
+export function getLastSyncTime(deviceId: string): Promise<string | null> {
+  return invoke("get_last_sync_time", { deviceId });
+}
+
+export async function updateLastSyncTime(
+  deviceId: string,
+  timestamp: string,
+): Promise<void> {
+  await invoke("update_last_sync_time", { deviceId, timestamp });
+}
+
+export async function clearSyncMetadata(): Promise<void> {
+  await invoke("clear_sync_metadata");
+}
+
+/** This device's sync configuration, or null before sync is set up. */
+export function loadSyncConfig(): Promise<SyncConfig | null> {
+  return invoke("load_sync_config");
+}
+
+export async function saveSyncConfig(config: SyncConfig): Promise<void> {
+  await invoke("save_sync_config", { config });
+}
+
+export async function deleteSyncConfig(): Promise<void> {
+  await invoke("delete_sync_config");
+}
+
+/** The 32-byte sync key of a passphrase and a base64 salt. */
+export function deriveKey(passphrase: string, salt: string): Promise<Bytes> {
+  return invoke("derive_key", { passphrase, salt });
+}
+
+export function encryptData(data: Bytes, key: Bytes): Promise<Bytes> {
+  return invoke("encrypt_data", { data, key });
+}
+
+export function decryptData(encryptedData: Bytes, key: Bytes): Promise<Bytes> {
+  return invoke("decrypt_data", { encryptedData, key });
+}
+
+/** The names of the sync files in a folder. */
+export function readSyncFiles(syncFolderPath: string): Promise<string[]> {
+  return invoke("read_sync_files", { syncFolderPath });
+}
+
+export function readSyncFile(filePath: string): Promise<Bytes> {
+  return invoke("read_sync_file", { filePath });
+}
+
+export async function writeSyncFile(
+  filePath: string,
+  data: Bytes,
+): Promise<void> {
+  await invoke("write_sync_file", { filePath, data });
+}
+
+export async function deleteSyncFiles(syncFolderPath: string): Promise<void> {
+  await invoke("delete_sync_files", { syncFolderPath });
+}
+
+/** Lets the user pick a folder; a cancel is an answer with `success` false. */
+export function openFolderDialog(): Promise<OwnAnswer & { path?: string }> {
+  return invoke("open_folder_dialog");
+}
+
+export function syncSetup(
+  passphrase: string,
+): Promise<{ deviceId: string; setupComplete: boolean }> {
+  return invoke("sync_setup", { passphrase });
+}
+
+export function syncExport(
+  passphrase: string,
+  syncFolderPath: string,
+): Promise<SyncExportAnswer> {
+  return invoke("sync_export", { passphrase, syncFolderPath });
+}
+
+export function syncImport(
+  passphrase: string,
+  syncFolderPath: string,
+): Promise<{ importedCount: number; processedFiles: string[] }> {
+  return invoke("sync_import", { passphrase, syncFolderPath });
+}
+
+export function syncReset(
+  syncFolderPath?: string,
+): Promise<{ message: string }> {
+  return invoke("sync_reset", { syncFolderPath });
+}
+
+// ---- AI writing assistant --------------------------------------------------
+
+export function aiSaveApiKey(apiKey: string): Promise<{ saved: boolean }> {
+  return invoke("ai_save_api_key", { apiKey });
+}
+
+export function aiClearApiKey(): Promise<{ cleared: boolean }> {
+  return invoke("ai_clear_api_key");
+}
+
+/** The envelope's data, which may lack `hasKey`. */
+export function aiKeyStatus(): Promise<{ hasKey?: boolean } | undefined> {
+  return invoke("ai_key_status");
+}
+
+export interface PromptRequest {
+  prompt: string;
+  provider: string;
+  model: string;
+  baseUrl?: string;
+}
+
+/** The envelope's data, which may lack `response`. */
+export function aiExecutePrompt(
+  request: PromptRequest,
+): Promise<{ response?: string } | undefined> {
+  return invoke("ai_execute_prompt", {
+    prompt: request.prompt,
+    provider: request.provider,
+    model: request.model,
+    baseUrl: request.baseUrl,
+  });
 }

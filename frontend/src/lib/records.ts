@@ -44,6 +44,12 @@ export interface MonthSummaryItem {
   hasTodos: boolean;
 }
 
+export interface FeedbackState {
+  firstUseDate: string | null;
+  hasPrompted: boolean;
+  hasResponded: boolean;
+}
+
 export interface JournalEntry {
   id: string;
   date: string;
@@ -135,4 +141,72 @@ export function toDayData(
     progress: record.progress ?? [],
     todos: (record.todos ?? []).map(toTodoItem),
   };
+}
+
+// The cloud record store's records. Absent optional fields come back as null.
+
+/** Bytes cross the command boundary as a JSON array of numbers from 0 to 255. */
+export type Bytes = number[];
+
+export interface CloudKitTargetOptions {
+  containerIdentifier?: string | null;
+  databaseScope?: string | null;
+  zoneName?: string | null;
+  subscriptionId?: string | null;
+}
+
+export interface CloudKitTarget {
+  /** Any text but "cloudkit" reads as "unknown". */
+  kind?: string | null;
+  identifier: string;
+  options?: CloudKitTargetOptions | null;
+}
+
+export interface CloudKitArtifactMetadata {
+  artifactId?: string | null;
+  deviceId?: string | null;
+  exportedAt?: string | null;
+  changeCount?: number | null;
+  changeToken?: string | null;
+  checksum?: string | null;
+  recordName?: string | null;
+  zoneName?: string | null;
+  databaseScope?: string | null;
+  createdAt?: string | null;
+  modifiedAt?: string | null;
+}
+
+export interface CloudKitArtifact {
+  id: string;
+  metadata: CloudKitArtifactMetadata;
+}
+
+export interface CloudKitProcessOptions {
+  keepRemoteCopy?: boolean | null;
+  changeToken?: string | null;
+}
+
+export interface CloudKitListResponse {
+  artifacts: CloudKitArtifact[];
+  nextChangeToken: string | null;
+}
+
+export interface CloudKitWriteResponse {
+  artifact: CloudKitArtifact;
+}
+
+// The sync engine's records.
+
+/** One changed row of daily_entries or todos; `payload` is null for a deleted row. */
+export interface SyncChange {
+  table: string;
+  id: string;
+  payload: Record<string, unknown> | null;
+  updatedAt: string;
+  deletedAt: string | null;
+}
+
+export interface SyncConfig {
+  salt: string;
+  deviceId: string;
 }

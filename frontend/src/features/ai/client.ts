@@ -1,39 +1,35 @@
-import { invokeRaw } from "@/lib/bridge";
+import {
+  CommandError,
+  type PromptRequest,
+  aiExecutePrompt,
+  aiKeyStatus,
+} from "@/lib/commands";
 
-interface KeyStatusEnvelope {
-  success: boolean;
-  data?: { hasKey?: boolean };
-  error?: string;
+export type { PromptRequest };
+
+/** A failed envelope without a text of its own fails with `fallback`. */
+async function withFallback<T>(call: Promise<T>, fallback: string): Promise<T> {
+  try {
+    return await call;
+  } catch (error) {
+    if (error instanceof CommandError && error.message === "") {
+      throw new CommandError(fallback, error.code);
+    }
+    throw error;
+  }
 }
 
 /** Whether an AI provider key is stored in the keychain. */
 export async function checkApiKeyStatus(): Promise<boolean> {
-  const answer = await invokeRaw<KeyStatusEnvelope>("ai_key_status");
-  if (answer.success) return answer.data?.hasKey ?? false;
-  throw new Error(answer.error || "Failed to check key status");
-}
-
-export interface PromptRequest {
-  prompt: string;
-  provider: string;
-  model: string;
-  baseUrl?: string;
-}
-
-interface PromptEnvelope {
-  success: boolean;
-  data?: { response?: string };
-  error?: string;
+  const data = await withFallback(aiKeyStatus(), "Failed to check key status");
+  return data?.hasKey ?? false;
 }
 
 /** Sends one prompt to the chosen provider and resolves with its answer text. */
 export async function executePrompt(request: PromptRequest): Promise<string> {
-  const answer = await invokeRaw<PromptEnvelope>("ai_execute_prompt", {
-    prompt: request.prompt,
-    provider: request.provider,
-    model: request.model,
-    baseUrl: request.baseUrl,
-  });
-  if (answer.success) return answer.data?.response ?? "";
-  throw new Error(answer.error || "Failed to execute prompt");
+  const data = await withFallback(
+    aiExecutePrompt(request),
+    "Failed to execute prompt",
+  );
+  return data?.response ?? "";
 }

@@ -1,4 +1,4 @@
-import { invokeRaw } from "@/lib/bridge";
+import { openUrl } from "@/lib/commands";
 
 const EXTERNAL = /^(https?:\/\/|mailto:)/i;
 
@@ -14,10 +14,7 @@ function isExternalLink(href: string | undefined): href is string {
 export async function openExternalLink(href: string | undefined) {
   if (!isExternalLink(href)) return;
   try {
-    const answer = await invokeRaw<{ success?: boolean; error?: string }>(
-      "open_url",
-      { url: href.trim() },
-    );
+    const answer = await openUrl(href.trim());
     if (answer?.success === false) {
       console.error("[markdown] Failed to open link:", answer.error);
     }

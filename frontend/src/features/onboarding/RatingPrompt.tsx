@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { invokeRaw } from "@/lib/bridge";
+import { openUrl } from "@/lib/commands";
 
 // Set when the application is listed in the store.
 const APP_STORE_ID = "0000000000";
@@ -33,10 +33,7 @@ export function RatingPrompt({
 }: RatingPromptProps) {
   const rate = async () => {
     try {
-      const answer = await invokeRaw<{ success: boolean; error?: string }>(
-        "open_url",
-        { url: STORE_REVIEW_URL },
-      );
+      const answer = await openUrl(STORE_REVIEW_URL);
       if (!answer?.success) throw answer?.error ?? answer;
     } catch (error) {
       console.error("Failed to open Mac App Store:", error);

@@ -19,8 +19,11 @@ import {
 } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { invokeRaw } from "@/lib/bridge";
-import type { Envelope } from "@/lib/commands";
+import {
+  CommandError,
+  exportDatabaseEncrypted,
+  importDatabaseEncrypted,
+} from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
@@ -97,25 +100,23 @@ function ViewHeader(heading: Heading) {
  * toast, except the user's own cancel of a dialog, which shows nothing.
  */
 async function runBackupCommand<T>(
-  cmd: string,
-  passphrase: string,
+  run: () => Promise<T>,
   action: "Export" | "Import",
 ): Promise<T | undefined> {
   try {
-    const answer = await invokeRaw<Envelope<T>>(cmd, { passphrase });
-    if (answer.success) return answer.data;
-    if (answer.error && answer.error !== `${action} cancelled`) {
-      toast({
-        variant: "destructive",
-        title: `${action} failed`,
-        description: answer.error,
-      });
-    }
+    return await run();
   } catch (error) {
+    const refused = error instanceof CommandError;
+    if (
+      refused &&
+      (!error.message || error.message === `${action} cancelled`)
+    ) {
+      return undefined;
+    }
     toast({
       variant: "destructive",
       title: `${action} failed`,
-      description: errorMessage(error),
+      description: refused ? error.message : errorMessage(error),
     });
   }
   return undefined;
@@ -177,9 +178,8 @@ export function ImportExportTab() {
       return;
     }
     // Sent as typed: surrounding spaces are part of the passphrase.
-    const data = await runBackupCommand<{ path: string }>(
-      "database_export_encrypted",
-      exportPassphrase,
+    const data = await runBackupCommand(
+      () => exportDatabaseEncrypted(exportPassphrase),
       "Export",
     );
     if (data) {
@@ -194,9 +194,8 @@ export function ImportExportTab() {
   const importBackup = async () => {
     const data = await replaceJournal(
       () =>
-        runBackupCommand<{ imported?: boolean }>(
-          "database_import_encrypted",
-          importPassphrase,
+        runBackupCommand(
+          () => importDatabaseEncrypted(importPassphrase),
           "Import",
         ),
       (answer) => answer?.imported === true,

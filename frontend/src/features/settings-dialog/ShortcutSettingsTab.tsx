@@ -3,8 +3,7 @@ import { Keyboard, ShieldCheck, X } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { invokeRaw } from "@/lib/bridge";
-import type { Envelope } from "@/lib/commands";
+import { CommandError, registerGlobalShortcut } from "@/lib/commands";
 import { reportFailure } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
@@ -43,10 +42,6 @@ const AI_PROMPT_FIELDS: Array<{
   },
 ];
 
-function registerShortcut(shortcut: string): Promise<Envelope> {
-  return invokeRaw<Envelope>("register_global_shortcut", { shortcut });
-}
-
 export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
   const { settings, updateShortcutSettings } = useSettings();
   const stored = settings.shortcuts.openAppAndFocusToday;
@@ -58,7 +53,7 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
   // The stored shortcut is registered again whenever the tab is shown.
   useEffect(() => {
     if (!isOpen || stored.trim() === "") return;
-    registerShortcut(stored).catch((error: unknown) => {
+    registerGlobalShortcut(stored).catch((error: unknown) => {
       console.error("Failed to register existing shortcut:", error);
     });
   }, [isOpen, stored]);
@@ -96,22 +91,22 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
   const save = async () => {
     if (captured === "") return;
     try {
-      const answer = await registerShortcut(captured);
-      if (answer.success) {
-        updateShortcutSettings({ openAppAndFocusToday: captured });
-        toast({
-          title: "Global shortcut registered",
-          description: `System-wide shortcut set to: ${captured}`,
-        });
-      } else {
+      await registerGlobalShortcut(captured);
+      updateShortcutSettings({ openAppAndFocusToday: captured });
+      toast({
+        title: "Global shortcut registered",
+        description: `System-wide shortcut set to: ${captured}`,
+      });
+    } catch (error) {
+      if (error instanceof CommandError) {
         toast({
           variant: "destructive",
           title: "Failed to register shortcut",
-          description: answer.error || "Unknown error occurred",
+          description: error.message || "Unknown error occurred",
         });
+      } else {
+        reportFailure("Failed to register global shortcut", error);
       }
-    } catch (error) {
-      reportFailure("Failed to register global shortcut", error);
     }
     endCapture();
   };
