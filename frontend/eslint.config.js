@@ -1,8 +1,90 @@
+import { readdirSync } from "node:fs";
 import js from "@eslint/js";
 import globals from "globals";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 import prettier from "eslint-config-prettier";
+
+// The page's folders, lowest first; a folder imports only from those below it.
+// lib/ alone talks to the shell's bridge, and a feature never imports another
+// feature: what several features use belongs in shared/.
+const LAYERS = ["lib", "components", "shared", "features", "app"];
+const FEATURES = readdirSync(new URL("./src/features", import.meta.url), {
+  withFileTypes: true,
+})
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+
+const TESTS = "**/*.test.{ts,tsx}";
+
+function boundaries(layer, { feature, test = false } = {}) {
+  const patterns = [
+    {
+      // Other folders go by their @/ name, so that these rules see them.
+      regex: "^\\.\\./(?!(\\.\\./)*config/)",
+      message: "Import from another folder through its @/ path.",
+    },
+  ];
+  if (layer !== "lib") {
+    patterns.push({
+      group: ["@/lib/bridge"],
+      message:
+        "Only lib/ talks to the bridge: call a command of @/lib/commands.",
+    });
+  }
+  const higher = LAYERS.slice(LAYERS.indexOf(layer) + 1);
+  if (higher.length > 0) {
+    patterns.push({
+      group: higher.map((name) => `@/${name}/**`),
+      message: `${layer}/ imports only from the folders below it (${LAYERS.join(" → ")}).`,
+    });
+  }
+  if (feature) {
+    patterns.push({
+      group: ["@/features/**", `!@/features/${feature}/**`],
+      message:
+        "A feature does not import another feature: move what both use to shared/.",
+    });
+  }
+  if (!test) {
+    patterns.push({
+      group: ["@/test/**"],
+      message: "Test helpers are for tests.",
+    });
+  }
+  return { "no-restricted-imports": ["error", { patterns }] };
+}
+
+// One pair of entries per folder: its code, and its tests, which may also use
+// the helpers of src/test/.
+function layerConfigs() {
+  const folders = [
+    ...LAYERS.filter((name) => name !== "features").map((layer) => ({
+      path: `src/${layer}`,
+      layer,
+    })),
+    ...FEATURES.map((feature) => ({
+      path: `src/features/${feature}`,
+      layer: "features",
+      feature,
+    })),
+  ];
+  return [
+    ...folders.flatMap(({ path, layer, feature }) => [
+      {
+        files: [`${path}/**/*.{ts,tsx}`],
+        ignores: [TESTS],
+        rules: boundaries(layer, { feature }),
+      },
+      {
+        files: [`${path}/${TESTS}`],
+        rules: boundaries(layer, { feature, test: true }),
+      },
+    ]),
+    // The entry point composes the page, as app/ does.
+    { files: ["src/main.tsx"], rules: boundaries("app") },
+  ];
+}
 
 export default tseslint.config(
   { ignores: ["dist", "**/node_modules", "test-results"] },
@@ -16,6 +98,7 @@ export default tseslint.config(
     plugins: { "react-hooks": reactHooks },
     rules: reactHooks.configs.recommended.rules,
   },
+  ...layerConfigs(),
   {
     files: [
       "*.config.{ts,js}",

@@ -9,7 +9,7 @@ import {
 } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { formatLongDay } from "@/lib/dates";
-import { resumeDaySaves } from "@/features/journal/daySaver";
+import { resumeDaySaves } from "@/shared/journal/daySaver";
 import { storeSettings } from "@/test/settingsHarness";
 import { tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";

@@ -20,16 +20,13 @@ import { useBackendEvent } from "@/lib/events";
 import type { DayData } from "@/lib/records";
 import { AuthLoadingScreen } from "@/features/auth/AuthLoadingScreen";
 import { LockScreen } from "@/features/auth/LockScreen";
-import { useAuth } from "@/features/auth/AuthProvider";
+import { useAuth } from "@/shared/auth/AuthProvider";
 import {
   type CalendarNavigation,
   CalendarView,
 } from "@/features/calendar/CalendarView";
-import type {
-  EnterZen,
-  FieldSetters,
-} from "@/features/editor/CalendarEntryEditor";
-import type { ShortFields } from "@/features/editor/aiActions";
+import type { EnterZen, FieldSetters } from "@/shared/zen/ZenSession";
+import type { ShortFields } from "@/shared/ai/actions";
 import { ExploreView } from "@/features/explore/ExploreView";
 import {
   OnboardingCarousel,
@@ -42,11 +39,11 @@ import { EntryDetailDialog } from "@/features/search/EntryDetailDialog";
 import { SearchModal } from "@/features/search/SearchModal";
 import { toMonthEntries } from "@/features/search/searchLogic";
 import type { SearchResult } from "@/features/search/searchResult";
-import { useSettings } from "@/features/settings/SettingsProvider";
+import { useSettings } from "@/shared/settings/SettingsProvider";
 import { SettingsDialog } from "@/features/settings-dialog";
-import { useTheme } from "@/features/theme/ThemeProvider";
-import { ThemeToggle } from "@/features/theme/ThemeToggle";
-import { watchPrimaryColor } from "@/features/theme/primaryColor";
+import { useTheme } from "@/shared/theme/ThemeProvider";
+import { ThemeToggle } from "@/shared/theme/ThemeToggle";
+import { watchPrimaryColor } from "@/shared/theme/primaryColor";
 import { type TodayViewHandle, TodayView } from "@/features/today/TodayView";
 import { QuickTodoDialog } from "@/features/todos/QuickTodoDialog";
 import { UncompletedTodosDialog } from "@/features/todos/UncompletedTodosDialog";

@@ -1,7 +1,7 @@
-import { AuthProvider } from "@/features/auth/AuthProvider";
-import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import { AuthProvider } from "@/shared/auth/AuthProvider";
+import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { SyncProvider } from "@/features/sync/SyncProvider";
-import { ThemeProvider } from "@/features/theme/ThemeProvider";
+import { ThemeProvider } from "@/shared/theme/ThemeProvider";
 import App from "./App";
 
 /** The page's whole tree, outermost first. */

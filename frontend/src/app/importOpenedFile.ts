@@ -4,7 +4,7 @@ import { toast } from "@/lib/toast";
 import {
   announceImportAndReload,
   replaceJournal,
-} from "@/features/journal/journalImport";
+} from "@/shared/journal/journalImport";
 
 export const IMPORT_CONFIRMATION =
   "Do you want to import this database file? This will replace ALL your current data. This action cannot be undone.";

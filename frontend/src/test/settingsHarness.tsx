@@ -4,8 +4,8 @@ import { Toaster } from "@/components/ui/toaster";
 import {
   SETTINGS_STORAGE_KEY,
   SettingsProvider,
-} from "@/features/settings/SettingsProvider";
-import type { AppSettings } from "@/features/settings/settings";
+} from "@/shared/settings/SettingsProvider";
+import type { AppSettings } from "@/shared/settings/settings";
 
 /** The settings as last saved to local storage. */
 export function storedSettings(): AppSettings {

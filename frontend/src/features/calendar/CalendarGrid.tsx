@@ -8,7 +8,7 @@ import {
 import { type MonthGridCell, buildMonthGrid, formatLongDay } from "@/lib/dates";
 import type { MonthSummaryItem } from "@/lib/records";
 import { joinClassNames } from "@/lib/utils";
-import type { FieldVisibility } from "@/features/settings/settings";
+import type { FieldVisibility } from "@/shared/settings/settings";
 import { EmojiIcon } from "@/components/icons";
 import { FILTER_FIELDS } from "./fieldStyle";
 import type { CalendarFilter } from "./useCalendar";

@@ -1,6 +1,6 @@
 import { Button } from "@/components/ui/button";
 import { MONTH_NAMES } from "@/lib/dates";
-import type { FieldVisibility } from "@/features/settings/settings";
+import type { FieldVisibility } from "@/shared/settings/settings";
 import { EmojiIcon } from "@/components/icons";
 import { FILTER_FIELDS } from "./fieldStyle";
 import {

@@ -2,13 +2,11 @@ import { useCallback, useEffect, useMemo, useRef } from "react";
 import { Card } from "@/components/ui/card";
 import { toDateKey } from "@/lib/dates";
 import type { MonthSummaryItem } from "@/lib/records";
-import type { AppSettings } from "@/features/settings/settings";
-import {
-  CalendarEntryEditor,
-  type EnterZen,
-} from "@/features/editor/CalendarEntryEditor";
-import { useEntryEditing } from "@/features/editor/useEntryEditing";
-import { loadDay } from "@/features/journal/daySaver";
+import type { AppSettings } from "@/shared/settings/settings";
+import type { EnterZen } from "@/shared/zen/ZenSession";
+import { CalendarEntryEditor } from "./CalendarEntryEditor";
+import { useEntryEditing } from "./useEntryEditing";
+import { loadDay } from "@/shared/journal/daySaver";
 import { CalendarGrid } from "./CalendarGrid";
 import { CalendarHeader } from "./CalendarHeader";
 import { TodoListCard } from "./TodoListCard";

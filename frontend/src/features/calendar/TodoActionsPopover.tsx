@@ -6,7 +6,7 @@ import {
   PopoverTrigger,
 } from "@/components/ui/popover";
 import type { TodoItem } from "@/lib/records";
-import { TodoActionsMenu } from "@/features/todos/TodoActionsMenu";
+import { TodoActionsMenu } from "@/shared/todos/TodoActionsMenu";
 
 export interface TodoActionsPopoverProps {
   todo: TodoItem;

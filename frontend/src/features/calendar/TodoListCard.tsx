@@ -19,7 +19,7 @@ import { joinClassNames } from "@/lib/utils";
 import {
   deleteTodoWithToast,
   moveTodoToTomorrow,
-} from "@/features/todos/todoActions";
+} from "@/shared/todos/todoActions";
 import { TodoActionsPopover } from "./TodoActionsPopover";
 
 export interface TodoListCardProps {

@@ -1,11 +1,8 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
-import { SettingsProvider } from "@/features/settings/SettingsProvider";
-import {
-  type AppSettings,
-  DEFAULT_SETTINGS,
-} from "@/features/settings/settings";
+import { SettingsProvider } from "@/shared/settings/SettingsProvider";
+import { type AppSettings, DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import {
   type JournalStore,

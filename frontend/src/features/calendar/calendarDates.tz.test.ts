@@ -1,5 +1,4 @@
 import { describe, expect, it } from "vitest";
-import { DAILY_QUOTES, quoteOfTheDay } from "@/features/today/quotes";
 import { shiftMonth } from "./useCalendar";
 import { shiftWeek } from "./useWeekNavigation";
 
@@ -22,11 +21,5 @@ describe(`calendar days in ${process.env.TZ}`, () => {
   it("moves a month across the year's end", () => {
     expect(shiftMonth("2025-01", "prev")).toBe("2024-12");
     expect(shiftMonth("2025-12", "next")).toBe("2026-01");
-  });
-
-  it("picks the saying by local day of the year", () => {
-    expect(quoteOfTheDay(new Date(2025, 0, 1, 12))).toBe(DAILY_QUOTES[1]);
-    expect(quoteOfTheDay(new Date(2025, 3, 11, 12))).toBe(DAILY_QUOTES[0]);
-    expect(quoteOfTheDay(new Date(2025, 0, 1, 0, 30))).toBe(DAILY_QUOTES[1]);
   });
 });

@@ -2,8 +2,8 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { getMonthSummary } from "@/lib/commands";
 import { toMonthKey } from "@/lib/dates";
 import type { DayData, MonthSummaryItem } from "@/lib/records";
-import type { FieldVisibility } from "@/features/settings/settings";
-import { loadDay } from "@/features/journal/daySaver";
+import type { FieldVisibility } from "@/shared/settings/settings";
+import { loadDay } from "@/shared/journal/daySaver";
 
 export type CalendarFilter = "all" | "memory" | "gratitude" | "accomplishment";
 export type MonthDirection = "prev" | "next";

@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toDateKey } from "@/lib/dates";
 import type { DayData, TodoItem } from "@/lib/records";
-import type { FieldVisibility } from "@/features/settings/settings";
-import { loadDay } from "@/features/journal/daySaver";
+import type { FieldVisibility } from "@/shared/settings/settings";
+import { loadDay } from "@/shared/journal/daySaver";
 import { useCalendar } from "./useCalendar";
 
 /** The selected day of the calendar and its data, with a per-day cache. */

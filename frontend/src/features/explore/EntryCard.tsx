@@ -1,7 +1,7 @@
 import { memo, useEffect, useRef, useState } from "react";
 import { EmojiIcon } from "@/components/icons";
 import { Card, CardContent, CardHeader } from "@/components/ui/card";
-import { MarkdownView } from "@/features/markdown/MarkdownView";
+import { MarkdownView } from "@/shared/markdown/MarkdownView";
 import { formatShortDay } from "@/lib/dates";
 import type { JournalEntry } from "@/lib/records";
 import { ageLabel } from "./exploreLogic";

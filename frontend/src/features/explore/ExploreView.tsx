@@ -4,7 +4,7 @@ import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
 import { Card, CardContent } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
-import { useSettings } from "@/features/settings/SettingsProvider";
+import { useSettings } from "@/shared/settings/SettingsProvider";
 import { getAllEntriesForSearch } from "@/lib/commands";
 import type { JournalEntry } from "@/lib/records";
 import { reportFailure } from "@/lib/errors";

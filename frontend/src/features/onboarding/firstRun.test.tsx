@@ -4,7 +4,7 @@ import { Toaster } from "@/components/ui/toaster";
 import {
   SettingsProvider,
   useSettings,
-} from "@/features/settings/SettingsProvider";
+} from "@/shared/settings/SettingsProvider";
 import { type CommandHandler, installFakeBridge } from "@/test/fakeBridge";
 import { storeSettings, storedSettings } from "@/test/settingsHarness";
 import { OnboardingCarousel } from "./OnboardingCarousel";

@@ -1,6 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { useSettings } from "@/features/settings/SettingsProvider";
-import type { UsageTracking } from "@/features/settings/settings";
+import { useSettings } from "@/shared/settings/SettingsProvider";
+import type { UsageTracking } from "@/shared/settings/settings";
 import {
   RATING_DUE_DAYS,
   RATING_OPEN_DELAY_MS,

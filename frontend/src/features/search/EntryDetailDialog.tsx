@@ -10,7 +10,7 @@ import {
   DialogTitle,
 } from "@/components/ui/dialog";
 import { Separator } from "@/components/ui/separator";
-import { MarkdownView } from "@/features/markdown/MarkdownView";
+import { MarkdownView } from "@/shared/markdown/MarkdownView";
 import { formatLongDay } from "@/lib/dates";
 import type { JournalEntry } from "@/lib/records";
 import { highlightDetail } from "./highlight";

@@ -18,7 +18,7 @@ import { Input } from "@/components/ui/input";
 import { toDateKey } from "@/lib/dates";
 import type { TodoItem } from "@/lib/records";
 import { joinClassNames } from "@/lib/utils";
-import { useTodoCreation } from "@/features/todos/useTodoCreation";
+import { useTodoCreation } from "@/shared/todos/useTodoCreation";
 import { CreateTodoForm } from "./CreateTodoForm";
 import { highlightMatch } from "./highlight";
 import {

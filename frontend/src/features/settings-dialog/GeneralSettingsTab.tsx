@@ -12,8 +12,8 @@ import { getAutostartEnabled, setAutostartEnabled } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
-import { useSettings } from "@/features/settings/SettingsProvider";
-import type { FieldName } from "@/features/settings/settings";
+import { useSettings } from "@/shared/settings/SettingsProvider";
+import type { FieldName } from "@/shared/settings/settings";
 import { ColorPicker } from "./ColorPicker";
 
 const TINTS = {

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
 import { type CommandHandler, installFakeBridge } from "@/test/fakeBridge";
 import { renderWithSettings } from "@/test/settingsHarness";
-import { RELOAD_DELAY_MS } from "@/features/journal/journalImport";
+import { RELOAD_DELAY_MS } from "@/shared/journal/journalImport";
 import { ImportExportTab } from "./ImportExportTab";
 
 const reloadPage = vi.hoisted(() => vi.fn());

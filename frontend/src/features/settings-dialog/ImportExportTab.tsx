@@ -30,7 +30,7 @@ import { joinClassNames } from "@/lib/utils";
 import {
   announceImportAndReload,
   replaceJournal,
-} from "@/features/journal/journalImport";
+} from "@/shared/journal/journalImport";
 import { TabHeading } from "./TabHeading";
 
 type View = "none" | "export" | "import";

@@ -7,8 +7,8 @@ import { CommandError, registerGlobalShortcut } from "@/lib/commands";
 import { reportFailure } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
-import { useSettings } from "@/features/settings/SettingsProvider";
-import type { ShortcutSettings } from "@/features/settings/settings";
+import { useSettings } from "@/shared/settings/SettingsProvider";
+import type { ShortcutSettings } from "@/shared/settings/settings";
 import {
   formatKeyCombination,
   isModifierHeld,

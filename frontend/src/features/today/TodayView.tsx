@@ -15,25 +15,25 @@ import { formatLongDay, toDateKey } from "@/lib/dates";
 import { reportSaveFailure } from "@/lib/errors";
 import { EmojiIcon } from "@/components/icons";
 import { joinClassNames } from "@/lib/utils";
-import type { EnterZen } from "@/features/editor/CalendarEntryEditor";
+import type { EnterZen } from "@/shared/zen/ZenSession";
 import {
   type ShortField,
   type ShortFields,
   aiReady,
   runAutofill,
   runPromptPreset,
-} from "@/features/editor/aiActions";
+} from "@/shared/ai/actions";
 import {
   type DayFields,
   EMPTY_FIELDS,
   asTypedPayload,
   loadDay,
-} from "@/features/journal/daySaver";
-import { useDaySaver } from "@/features/journal/useDaySaver";
-import { LoadFailedNotice } from "@/features/journal/LoadFailedNotice";
-import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
-import { useSettings } from "@/features/settings/SettingsProvider";
-import type { AppSettings } from "@/features/settings/settings";
+} from "@/shared/journal/daySaver";
+import { useDaySaver } from "@/shared/journal/useDaySaver";
+import { LoadFailedNotice } from "@/shared/journal/LoadFailedNotice";
+import { LiveMarkdownEditor } from "@/shared/markdown/LiveMarkdownEditor";
+import { useSettings } from "@/shared/settings/SettingsProvider";
+import type { AppSettings } from "@/shared/settings/settings";
 import { quoteOfTheDay } from "./quotes";
 
 const AUTOSAVE_DELAY_MS = 2000;

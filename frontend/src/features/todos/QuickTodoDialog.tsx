@@ -12,7 +12,7 @@ import { Input } from "@/components/ui/input";
 import { Kbd } from "@/components/ui/kbd";
 import { fromDateKey, toDateKey } from "@/lib/dates";
 import type { TodoItem } from "@/lib/records";
-import { useTodoCreation } from "./useTodoCreation";
+import { useTodoCreation } from "@/shared/todos/useTodoCreation";
 
 export interface QuickTodoDialogProps {
   open: boolean;

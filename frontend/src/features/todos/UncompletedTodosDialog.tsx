@@ -14,7 +14,7 @@ import { toDateKey } from "@/lib/dates";
 import { reportFailure } from "@/lib/errors";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
-import { moveTodo } from "./todoActions";
+import { moveTodo } from "@/shared/todos/todoActions";
 
 export interface UncompletedTodosDialogProps {
   open: boolean;

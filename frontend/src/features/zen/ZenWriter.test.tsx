@@ -2,7 +2,7 @@ import { useState } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
-import { SettingsProvider } from "@/features/settings/SettingsProvider";
+import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { storeSettings } from "@/test/settingsHarness";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import {

@@ -20,7 +20,7 @@ import { isMacPlatform } from "@/lib/platform";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
-import { useSettings } from "@/features/settings/SettingsProvider";
+import { useSettings } from "@/shared/settings/SettingsProvider";
 import {
   type ShortField,
   type ShortFields,
@@ -28,12 +28,12 @@ import {
   autofillPromptLineList,
   parseAutofillAnswer,
   runPromptPreset,
-} from "@/features/editor/aiActions";
+} from "@/shared/ai/actions";
 import {
   deleteTodoWithToast,
   moveTodoToTomorrow,
-} from "@/features/todos/todoActions";
-import { TodoActionsMenu } from "@/features/todos/TodoActionsMenu";
+} from "@/shared/todos/todoActions";
+import { TodoActionsMenu } from "@/shared/todos/TodoActionsMenu";
 import { dialogIsOpen } from "@/lib/keyEvents";
 import { useAutosave } from "./useAutosave";
 import { formatTimeStamp, wordCount } from "./zenText";

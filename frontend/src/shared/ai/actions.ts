@@ -1,5 +1,5 @@
-import { executePrompt } from "@/features/ai/client";
-import type { AiSettings, PromptPreset } from "@/features/settings/settings";
+import { executePrompt } from "./client";
+import type { AiSettings, PromptPreset } from "@/shared/settings/settings";
 import { toast } from "@/lib/toast";
 
 export type ShortField = "gratitude" | "memory" | "accomplishments";

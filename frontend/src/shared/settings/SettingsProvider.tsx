@@ -7,7 +7,7 @@ import {
   useMemo,
   useState,
 } from "react";
-import { checkApiKeyStatus } from "@/features/ai/client";
+import { checkApiKeyStatus } from "@/shared/ai/client";
 import {
   type AiSettings,
   type AppSettings,

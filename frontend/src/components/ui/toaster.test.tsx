@@ -1,7 +1,7 @@
 import { act, render, renderHook, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { Toaster } from "@/components/ui/toaster";
-import { TOAST_REMOVE_DELAY, toast, useToast } from "./toast";
+import { TOAST_REMOVE_DELAY, toast, useToast } from "@/lib/toast";
+import { Toaster } from "./toaster";
 
 describe("toast store", () => {
   beforeEach(() => {

@@ -9,8 +9,8 @@ import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toDateKey } from "@/lib/dates";
 import type { DayData } from "@/lib/records";
 import { toast } from "@/lib/toast";
-import { SettingsProvider } from "@/features/settings/SettingsProvider";
-import { DEFAULT_SETTINGS } from "@/features/settings/settings";
+import { SettingsProvider } from "@/shared/settings/SettingsProvider";
+import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
 import {

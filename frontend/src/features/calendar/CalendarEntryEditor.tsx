@@ -3,29 +3,16 @@ import { Loader2, Sparkles } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { formatLongDay, toDateKey } from "@/lib/dates";
-import { useSettings } from "@/features/settings/SettingsProvider";
-import type { FieldVisibility } from "@/features/settings/settings";
+import { useSettings } from "@/shared/settings/SettingsProvider";
+import type { FieldVisibility } from "@/shared/settings/settings";
 import { EmojiIcon } from "@/components/icons";
-import { LoadFailedNotice } from "@/features/journal/LoadFailedNotice";
-import { LiveMarkdownEditor } from "@/features/markdown/LiveMarkdownEditor";
-import { type ShortFields, aiReady, runAutofill } from "./aiActions";
+import { LoadFailedNotice } from "@/shared/journal/LoadFailedNotice";
+import { LiveMarkdownEditor } from "@/shared/markdown/LiveMarkdownEditor";
+import { type ShortFields, aiReady, runAutofill } from "@/shared/ai/actions";
+import type { EnterZen, FieldSetters } from "@/shared/zen/ZenSession";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
 
 type TextSetter = (text: string) => void;
-
-export interface FieldSetters {
-  gratitude: TextSetter;
-  memory: TextSetter;
-  accomplishments: TextSetter;
-}
-
-export type EnterZen = (
-  text: string,
-  textSetter: TextSetter,
-  saveFn: (text: string) => Promise<void>,
-  fieldSetters: FieldSetters,
-  fieldGetters?: () => ShortFields,
-) => void;
 
 export interface CalendarEntryEditorProps {
   editingDate: string;

@@ -5,8 +5,8 @@ import {
   type DayFields,
   EMPTY_FIELDS,
   trimmedPayload,
-} from "@/features/journal/daySaver";
-import { useDaySaver } from "@/features/journal/useDaySaver";
+} from "@/shared/journal/daySaver";
+import { useDaySaver } from "@/shared/journal/useDaySaver";
 
 const AUTOSAVE_DELAY_MS = 500;
 
