@@ -25,8 +25,6 @@ import {
   type CalendarNavigation,
   CalendarView,
 } from "@/features/calendar/CalendarView";
-import type { EnterZen, FieldSetters } from "@/shared/zen/ZenSession";
-import type { ShortFields } from "@/shared/ai/actions";
 import { ExploreView } from "@/features/explore/ExploreView";
 import {
   OnboardingCarousel,
@@ -47,7 +45,8 @@ import { watchPrimaryColor } from "@/shared/theme/primaryColor";
 import { type TodayViewHandle, TodayView } from "@/features/today/TodayView";
 import { QuickTodoDialog } from "@/features/todos/QuickTodoDialog";
 import { UncompletedTodosDialog } from "@/features/todos/UncompletedTodosDialog";
-import { ZenWriter } from "@/features/zen/ZenWriter";
+import { ZenSessionWriter } from "@/features/zen/ZenSessionWriter";
+import { useZenSession } from "@/shared/zen/ZenSession";
 import { KeyboardShortcutsDialog } from "./KeyboardShortcutsDialog";
 import { useEntrySelection } from "./useEntrySelection";
 import { importOpenedFile } from "./importOpenedFile";
@@ -59,25 +58,6 @@ const QUICK_ACCESS_ZEN_DELAY_MS = 200;
 const SEARCH_QUERY_DELAY_MS = 100;
 /** A todo created over the zen writer hands the focus back after this pause. */
 const ZEN_REFOCUS_DELAY_MS = 100;
-
-interface ZenState {
-  isActive: boolean;
-  text: string;
-  textSetter?: (text: string) => void;
-  fontSize: number;
-  saveFn?: (text: string) => Promise<void>;
-  fieldSetters?: FieldSetters;
-  fieldGetters?: () => ShortFields;
-}
-
-const CLOSED_ZEN: Omit<ZenState, "fontSize"> = {
-  isActive: false,
-  text: "",
-  textSetter: undefined,
-  saveFn: undefined,
-  fieldSetters: undefined,
-  fieldGetters: undefined,
-};
 
 const VIEWS: Array<{
   id: ViewMode;
@@ -111,6 +91,7 @@ export default function App() {
   const auth = useAuth();
   const { showOnboarding, completeOnboarding } = useOnboarding();
   const rating = useRatingPrompt();
+  const zen = useZenSession();
 
   const [view, setView] = useState<ViewMode>("calendar");
   const viewRef = useRef(view);
@@ -132,15 +113,6 @@ export default function App() {
   const [zenOnMount, setZenOnMount] = useState(false);
   const jumpedToToday = useRef(false);
   const [todoRefresh, setTodoRefresh] = useState(0);
-
-  // Zen state is read by handlers that run between renders (a key press right
-  // after typing), so a ref holds the latest next to the drawn state.
-  const [zen, setZen] = useState<ZenState>({ ...CLOSED_ZEN, fontSize: 18 });
-  const zenRef = useRef(zen);
-  const updateZen = useCallback((change: Partial<ZenState>) => {
-    zenRef.current = { ...zenRef.current, ...change };
-    setZen(zenRef.current);
-  }, []);
 
   // ---- Search data -------------------------------------------------------
   const loadSearchData = useCallback(
@@ -220,50 +192,14 @@ export default function App() {
     [settings.primaryColor],
   );
 
-  // ---- Zen ---------------------------------------------------------------
-  const onEnterZen = useCallback<EnterZen>(
-    (text, textSetter, saveFn, fieldSetters, fieldGetters) =>
-      updateZen({
-        isActive: true,
-        text,
-        textSetter,
-        saveFn,
-        fieldSetters,
-        fieldGetters,
-      }),
-    [updateZen],
-  );
-
-  const exitZen = useCallback(() => {
-    const { textSetter, text } = zenRef.current;
-    // The edited text goes back to the view that opened the writer.
-    textSetter?.(text);
-    updateZen(CLOSED_ZEN);
-  }, [updateZen]);
-
-  const onAutofillFields = useCallback((fields: Partial<ShortFields>) => {
-    const setters = zenRef.current.fieldSetters;
-    if (!setters) return;
-    for (const field of ["gratitude", "memory", "accomplishments"] as const) {
-      const value = fields[field];
-      if (value !== undefined) setters[field](value);
-    }
-  }, []);
-
-  const getFieldValues = useCallback(() => zenRef.current.fieldGetters!(), []);
-
   // ---- Dialog answers ----------------------------------------------------
+  const { focusWriter } = zen;
   const onTodoCreated = useCallback(() => {
     void loadSearchData();
     setTodoRefresh((n) => n + 1);
-    if (zenRef.current.isActive) {
-      setTimeout(() => {
-        document
-          .querySelector<HTMLTextAreaElement>("[data-zen-writer] textarea")
-          ?.focus();
-      }, ZEN_REFOCUS_DELAY_MS);
-    }
-  }, [loadSearchData]);
+    // Over the zen writer, the writing goes on where it was.
+    setTimeout(focusWriter, ZEN_REFOCUS_DELAY_MS);
+  }, [loadSearchData, focusWriter]);
 
   const onOpenSearchFromExplore = useCallback(
     (query: string) => {
@@ -293,9 +229,10 @@ export default function App() {
 
   // ---- Keyboard map ------------------------------------------------------
   // What is written here goes nowhere: no view opened the writer.
+  const { open: openZen } = zen;
   const enterEmptyZen = useCallback(
-    () => updateZen({ ...CLOSED_ZEN, isActive: true, textSetter: noop }),
-    [updateZen],
+    () => openZen({ text: "", setText: noop }),
+    [openZen],
   );
 
   useKeyboardShortcuts({
@@ -312,8 +249,8 @@ export default function App() {
     monthSummary: calendarNav?.monthSummary ?? [],
     toggleTheme: () => setTheme(theme === "light" ? "dark" : "light"),
     enterZen: enterEmptyZen,
-    exitZen,
-    zenMode: zen.isActive,
+    exitZen: zen.close,
+    zenMode: zen.source !== null,
     setShowSearchModal: openSearch,
     setShowHelpModal: setShowHelp,
     setShowSettingsModal: setShowSettings,
@@ -334,21 +271,10 @@ export default function App() {
         {showOnboarding && (
           <OnboardingCarousel onComplete={completeOnboarding} />
         )}
-        {zen.isActive && (
-          <ZenWriter
-            value={zen.text}
-            onChange={(text) => updateZen({ text })}
-            onExit={exitZen}
-            fontSize={zen.fontSize}
-            setFontSize={(fontSize) => updateZen({ fontSize })}
-            onShowTodoModal={() => setShowTodo(true)}
-            todoRefreshTrigger={todoRefresh}
-            onSave={zen.saveFn}
-            onExternalChange={zen.textSetter}
-            onAutofillFields={zen.fieldSetters ? onAutofillFields : undefined}
-            getFieldValues={zen.fieldGetters ? getFieldValues : undefined}
-          />
-        )}
+        <ZenSessionWriter
+          onShowTodoModal={() => setShowTodo(true)}
+          todoRefreshTrigger={todoRefresh}
+        />
 
         <header className="container mx-auto flex flex-wrap items-center justify-between gap-4 px-6 py-6">
           <div>
@@ -390,7 +316,6 @@ export default function App() {
           {view === "calendar" && (
             <CalendarView
               settings={settings}
-              onEnterZen={onEnterZen}
               onNavigationChange={setCalendarNav}
             />
           )}
@@ -398,7 +323,6 @@ export default function App() {
             <TodayView
               ref={today}
               settings={settings}
-              onEnterZen={onEnterZen}
               onEntryChange={onEntryChange}
               shouldEnterZenOnMount={zenOnMount}
               onZenMountHandled={onZenMountHandled}

@@ -2,6 +2,7 @@ import { AuthProvider } from "@/shared/auth/AuthProvider";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { SyncProvider } from "@/features/sync/SyncProvider";
 import { ThemeProvider } from "@/shared/theme/ThemeProvider";
+import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import App from "./App";
 
 /** The page's whole tree, outermost first. */
@@ -11,7 +12,9 @@ export function Root() {
       <SettingsProvider>
         <SyncProvider>
           <AuthProvider>
-            <App />
+            <ZenSessionProvider>
+              <App />
+            </ZenSessionProvider>
           </AuthProvider>
         </SyncProvider>
       </SettingsProvider>

@@ -9,7 +9,7 @@ import { EmojiIcon } from "@/components/icons";
 import { LoadFailedNotice } from "@/shared/journal/LoadFailedNotice";
 import { LiveMarkdownEditor } from "@/shared/markdown/LiveMarkdownEditor";
 import { type ShortFields, aiReady, runAutofill } from "@/shared/ai/actions";
-import type { EnterZen, FieldSetters } from "@/shared/zen/ZenSession";
+import { type FieldSetters, useZenSession } from "@/shared/zen/ZenSession";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
 
 type TextSetter = (text: string) => void;
@@ -30,7 +30,6 @@ export interface CalendarEntryEditorProps {
   onMemoryBlur: () => void;
   onAccomplishmentsBlur: () => void;
   handleAutosave: () => Promise<void>;
-  onEnterZen?: EnterZen;
   /** The day could not be read: it is shown read-only until a load succeeds. */
   loadFailed?: boolean;
   onRetryLoad?: () => void;
@@ -49,6 +48,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     loadFailed = false,
   } = props;
   const { settings } = useSettings();
+  const zen = useZenSession();
   const [autofilling, setAutofilling] = useState(false);
   const latest = useRef<ShortFields>({
     gratitude: editGratitude,
@@ -80,12 +80,12 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
 
   const openZen = () => {
     if (loadFailed) return;
-    props.onEnterZen?.(
-      editJournal,
-      props.onJournalChange,
-      () => props.handleAutosave(),
-      setters,
-    );
+    zen.open({
+      text: editJournal,
+      setText: props.onJournalChange,
+      save: () => props.handleAutosave(),
+      fieldSetters: setters,
+    });
   };
 
   const showFields = editingDate <= toDateKey(new Date());

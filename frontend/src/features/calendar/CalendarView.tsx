@@ -3,7 +3,6 @@ import { Card } from "@/components/ui/card";
 import { toDateKey } from "@/lib/dates";
 import type { MonthSummaryItem } from "@/lib/records";
 import type { AppSettings } from "@/shared/settings/settings";
-import type { EnterZen } from "@/shared/zen/ZenSession";
 import { CalendarEntryEditor } from "./CalendarEntryEditor";
 import { useEntryEditing } from "./useEntryEditing";
 import { loadDay } from "@/shared/journal/daySaver";
@@ -27,7 +26,6 @@ export interface CalendarNavigation {
 
 export interface CalendarViewProps {
   settings: AppSettings;
-  onEnterZen?: EnterZen;
   onNavigationChange?: (navigation: CalendarNavigation) => void;
 }
 
@@ -36,7 +34,6 @@ const ignore = () => {};
 /** The month calendar with the editor and todos of the selected day. */
 export function CalendarView({
   settings,
-  onEnterZen,
   onNavigationChange,
 }: CalendarViewProps) {
   const { fieldVisibility, useMonochromeIcons, weekStartsOnMonday } = settings;
@@ -171,7 +168,6 @@ export function CalendarView({
             onMemoryBlur={saveQuietly}
             onAccomplishmentsBlur={saveQuietly}
             handleAutosave={editing.forceSave}
-            onEnterZen={onEnterZen}
             loadFailed={editing.loadFailed}
             onRetryLoad={() => void openDay(editingDate)}
           />

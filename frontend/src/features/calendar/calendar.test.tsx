@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
+import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { type AppSettings, DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
@@ -44,10 +45,12 @@ async function renderCalendar(settings: Partial<AppSettings> = {}) {
   const all = { ...DEFAULT_SETTINGS, ...settings };
   const view = render(
     <SettingsProvider>
-      <CalendarView
-        settings={all}
-        onNavigationChange={(n) => (navigation = n)}
-      />
+      <ZenSessionProvider>
+        <CalendarView
+          settings={all}
+          onNavigationChange={(n) => (navigation = n)}
+        />
+      </ZenSessionProvider>
     </SettingsProvider>,
   );
   await tick(0);
@@ -57,10 +60,12 @@ async function renderCalendar(settings: Partial<AppSettings> = {}) {
     rerenderWith: (more: Partial<AppSettings>) =>
       view.rerender(
         <SettingsProvider>
-          <CalendarView
-            settings={{ ...all, ...more }}
-            onNavigationChange={(n) => (navigation = n)}
-          />
+          <ZenSessionProvider>
+            <CalendarView
+              settings={{ ...all, ...more }}
+              onNavigationChange={(n) => (navigation = n)}
+            />
+          </ZenSessionProvider>
         </SettingsProvider>,
       ),
   };

@@ -13,6 +13,7 @@ import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
+import { withZenSession } from "@/test/zenSession";
 import {
   CalendarEntryEditor,
   type CalendarEntryEditorProps,
@@ -195,11 +196,9 @@ describe("CalendarEntryEditor", () => {
       handleAutosave: async () => {},
       ...overrides,
     };
-    return render(
-      <SettingsProvider>
-        <CalendarEntryEditor {...props} />
-      </SettingsProvider>,
-    );
+    const zen = withZenSession(<CalendarEntryEditor {...props} />);
+    const view = render(<SettingsProvider>{zen.element}</SettingsProvider>);
+    return { ...view, zenSource: () => zen.session().source };
   }
 
   it("titles the day and shows field cards only up to today", () => {
@@ -216,26 +215,29 @@ describe("CalendarEntryEditor", () => {
   });
 
   it("says so and stays read-only when the day could not be loaded", () => {
-    const onEnterZen = vi.fn();
-    renderEditor({ loadFailed: true, onEnterZen });
+    const { zenSource } = renderEditor({ loadFailed: true });
     expect(screen.getByText(/could not be loaded/)).toBeVisible();
     const journal = document.getElementById("edit-journal")!;
     expect(journal).toHaveAttribute("readonly");
     fireEvent.focus(journal);
-    expect(onEnterZen).not.toHaveBeenCalled();
+    expect(zenSource()).toBeNull();
   });
 
   it("opens the zen writer on the journal with the day's operations", () => {
-    const onEnterZen = vi.fn();
     const onJournalChange = vi.fn();
-    renderEditor({ editJournal: "text", onEnterZen, onJournalChange });
-    fireEvent.focus(document.getElementById("edit-journal")!);
-    expect(onEnterZen).toHaveBeenCalledWith(
-      "text",
+    const { zenSource } = renderEditor({
+      editJournal: "text",
       onJournalChange,
-      expect.any(Function),
-      expect.objectContaining({ gratitude: expect.any(Function) }),
-    );
+    });
+    fireEvent.focus(document.getElementById("edit-journal")!);
+    expect(zenSource()).toEqual({
+      text: "text",
+      setText: onJournalChange,
+      save: expect.any(Function),
+      fieldSetters: expect.objectContaining({
+        gratitude: expect.any(Function),
+      }),
+    });
   });
 
   describe("autofill", () => {

@@ -15,7 +15,7 @@ import { formatLongDay, toDateKey } from "@/lib/dates";
 import { reportSaveFailure } from "@/lib/errors";
 import { EmojiIcon } from "@/components/icons";
 import { joinClassNames } from "@/lib/utils";
-import type { EnterZen } from "@/shared/zen/ZenSession";
+import { useZenSession } from "@/shared/zen/ZenSession";
 import {
   type ShortField,
   type ShortFields,
@@ -50,7 +50,6 @@ export interface TodayViewHandle {
 
 export interface TodayViewProps {
   settings: AppSettings;
-  onEnterZen?: EnterZen;
   onEntryChange?: () => void;
   shouldEnterZenOnMount?: boolean;
   onZenMountHandled?: () => void;
@@ -86,7 +85,6 @@ const FIELDS: Array<{
 /** The screen on which the current day's entry is written. */
 export function TodayView({
   settings,
-  onEnterZen,
   onEntryChange,
   shouldEnterZenOnMount = false,
   onZenMountHandled,
@@ -94,6 +92,7 @@ export function TodayView({
 }: TodayViewProps) {
   const { settings: liveSettings } = useSettings();
   const ai = liveSettings.ai;
+  const { open: openZenSession } = useZenSession();
   const [day, setDay] = useState(() => toDateKey(new Date()));
   const shownDay = useRef(day);
   const [fields, setFields] = useState<DayFields>(EMPTY_FIELDS);
@@ -156,17 +155,17 @@ export function TodayView({
       };
       const openZen = (withGetters: boolean) => {
         if (!saver.canEdit(date)) return;
-        onEnterZen?.(
-          saver.fields(date).journal,
-          setJournal,
-          zenSave,
+        openZenSession({
+          text: saver.fields(date).journal,
+          setText: setJournal,
+          save: zenSave,
           fieldSetters,
-          withGetters ? fieldGetters : undefined,
-        );
+          fieldGetters: withGetters ? fieldGetters : undefined,
+        });
       };
       return { setJournal, fieldSetters, fieldGetters, openZen };
     },
-    [change, saver, onEnterZen],
+    [change, saver, openZenSession],
   );
   const ops = useMemo(() => operationsFor(day), [operationsFor, day]);
 
@@ -218,7 +217,7 @@ export function TodayView({
     return () => {
       active = false;
     };
-    // operationsFor changes with onEnterZen; a new load is not wanted then.
+    // A new operationsFor does not call for a new load.
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [day, loadAttempt, saver, checkDay]);
 

@@ -6,6 +6,7 @@ import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
+import { withZenSession } from "@/test/zenSession";
 import { DAILY_QUOTES } from "./quotes";
 import {
   TodayView,
@@ -35,13 +36,12 @@ beforeEach(() => {
 
 async function renderToday(props: Partial<TodayViewProps> = {}) {
   const ref = createRef<TodayViewHandle>();
-  const view = render(
-    <SettingsProvider>
-      <TodayView settings={DEFAULT_SETTINGS} ref={ref} {...props} />
-    </SettingsProvider>,
+  const zen = withZenSession(
+    <TodayView settings={DEFAULT_SETTINGS} ref={ref} {...props} />,
   );
+  const view = render(<SettingsProvider>{zen.element}</SettingsProvider>);
   await tick(0);
-  return { ref, ...view };
+  return { ref, zenSource: () => zen.session().source, ...view };
 }
 
 describe("TodayView saving", () => {
@@ -216,32 +216,30 @@ describe("TodayView on quitting", () => {
 describe("TodayView zen writer", () => {
   it("opens the zen writer on the loaded journal when asked to at mount", async () => {
     store.entries.set(DAY, { journal: "loaded text" });
-    const onEnterZen = vi.fn();
     const onZenMountHandled = vi.fn();
-    await renderToday({
-      onEnterZen,
+    const { zenSource } = await renderToday({
       shouldEnterZenOnMount: true,
       onZenMountHandled,
     });
     await tick(199);
-    expect(onEnterZen).not.toHaveBeenCalled();
+    expect(zenSource()).toBeNull();
     await tick(1);
-    expect(onEnterZen).toHaveBeenCalledWith(
-      "loaded text",
-      expect.any(Function),
-      expect.any(Function),
-      expect.any(Object),
-      expect.any(Function),
-    );
+    expect(zenSource()).toEqual({
+      text: "loaded text",
+      setText: expect.any(Function),
+      save: expect.any(Function),
+      fieldSetters: expect.any(Object),
+      fieldGetters: expect.any(Function),
+    });
     expect(onZenMountHandled).toHaveBeenCalledOnce();
 
     // The zen writer's save writes the given text under today's date.
-    const [, , zenSave, , getters] = onEnterZen.mock.calls[0];
-    await act(() => zenSave("edited in zen"));
+    const { save, fieldGetters } = zenSource()!;
+    await act(() => save!("edited in zen"));
     expect(store.upserts()).toEqual([
       expect.objectContaining({ date: DAY, journal: "edited in zen" }),
     ]);
-    expect(getters()).toEqual({
+    expect(fieldGetters!()).toEqual({
       gratitude: "",
       memory: "",
       accomplishments: "",

@@ -1,4 +1,4 @@
-import { useState } from "react";
+import { useRef, useState } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { toast } from "@/lib/toast";
@@ -37,6 +37,7 @@ function Host({
 }: Partial<ZenWriterProps> & { initial?: string }) {
   const [text, setText] = useState(initial);
   const [fontSize, setFontSize] = useState(18);
+  const textAreaRef = useRef<HTMLTextAreaElement>(null);
   return (
     <ZenWriter
       value={text}
@@ -46,6 +47,7 @@ function Host({
       setFontSize={setFontSize}
       onShowTodoModal={() => {}}
       todoRefreshTrigger={0}
+      textAreaRef={textAreaRef}
       {...props}
     />
   );

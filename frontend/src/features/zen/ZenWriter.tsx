@@ -1,5 +1,6 @@
 import {
   type KeyboardEvent as ReactKeyboardEvent,
+  type RefObject,
   useCallback,
   useEffect,
   useLayoutEffect,
@@ -64,6 +65,8 @@ export interface ZenWriterProps {
   onExternalChange?: (text: string) => void;
   onAutofillFields?: (fields: Partial<ShortFields>) => void;
   getFieldValues?: () => ShortFields;
+  /** The text area, held by the host so that it can give the focus back. */
+  textAreaRef: RefObject<HTMLTextAreaElement | null>;
 }
 
 const errorText = (error: unknown, fallback: string) =>
@@ -81,7 +84,7 @@ export function ZenWriter(props: ZenWriterProps) {
   const [menuFor, setMenuFor] = useState<string | null>(null);
   const [aiAction, setAiAction] = useState<string | null>(null);
   const undoList = useRef<AiUndoEntry[]>([]);
-  const textArea = useRef<HTMLTextAreaElement>(null);
+  const { textAreaRef } = props;
   // Where the caret goes once an inserted text has been drawn.
   const pendingCaret = useRef<number | null>(null);
 
@@ -122,7 +125,7 @@ export function ZenWriter(props: ZenWriterProps) {
 
   // The page scrolls, not the text area.
   useLayoutEffect(() => {
-    const area = textArea.current;
+    const area = textAreaRef.current;
     if (!area) return;
     area.style.height = "auto";
     area.style.height = `${area.scrollHeight}px`;
@@ -130,14 +133,14 @@ export function ZenWriter(props: ZenWriterProps) {
       area.setSelectionRange(pendingCaret.current, pendingCaret.current);
       pendingCaret.current = null;
     }
-  }, [value, fontSize]);
+  }, [value, fontSize, textAreaRef]);
 
   useEffect(() => {
-    const area = textArea.current;
+    const area = textAreaRef.current;
     if (!area) return;
     area.focus();
     area.setSelectionRange(area.value.length, area.value.length);
-  }, []);
+  }, [textAreaRef]);
 
   useEffect(() => {
     let current = true;
@@ -155,7 +158,7 @@ export function ZenWriter(props: ZenWriterProps) {
   /** Puts `insert` in place of the selection, the caret right after it. */
   const replaceSelection = useCallback(
     (insert: string) => {
-      const area = textArea.current;
+      const area = textAreaRef.current;
       const text = latest.current.props.value;
       const start = area?.selectionStart ?? text.length;
       const end = area?.selectionEnd ?? text.length;
@@ -163,18 +166,18 @@ export function ZenWriter(props: ZenWriterProps) {
       applyChange(text.slice(0, start) + insert + text.slice(end));
       area?.focus();
     },
-    [applyChange],
+    [applyChange, textAreaRef],
   );
 
   const focusAtEnd = useCallback(() => {
-    const area = textArea.current;
+    const area = textAreaRef.current;
     if (!area) return;
     area.focus();
     area.setSelectionRange(area.value.length, area.value.length);
     area.scrollTop = area.scrollHeight;
     const layer = area.closest<HTMLElement>("[data-zen-writer]");
     if (layer) layer.scrollTop = layer.scrollHeight;
-  }, []);
+  }, [textAreaRef]);
 
   const runPreset = useCallback(
     async (index: number) => {
@@ -246,7 +249,7 @@ export function ZenWriter(props: ZenWriterProps) {
         description:
           "Memory, Gratitude, and Accomplishments have been filled based on your journal entry.",
       });
-      textArea.current?.focus();
+      textAreaRef.current?.focus();
     } catch (error) {
       toast({
         title: "Autofill Error",
@@ -256,7 +259,7 @@ export function ZenWriter(props: ZenWriterProps) {
     } finally {
       setAiAction(null);
     }
-  }, []);
+  }, [textAreaRef]);
 
   const undo = useCallback(() => {
     const record = undoList.current.pop();
@@ -387,7 +390,7 @@ export function ZenWriter(props: ZenWriterProps) {
           {formatLongDay(toDateKey(new Date()))}
         </div>
         <textarea
-          ref={textArea}
+          ref={textAreaRef}
           aria-label="Journal"
           placeholder="Let your thoughts flow..."
           value={value}
