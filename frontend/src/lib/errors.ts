@@ -1,11 +1,11 @@
 import { toast } from "./toast";
 
-/** The message of a thrown error object, or `fallback` for any other thrown value. */
+/** The message of a thrown error, or `fallback` when it carries none. */
 export function errorMessage(
   error: unknown,
   fallback = "Unknown error",
 ): string {
-  return error instanceof Error ? error.message : fallback;
+  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /**

@@ -1,5 +1,6 @@
 import { executePrompt } from "./client";
 import type { AiSettings, PromptPreset } from "@/shared/settings/settings";
+import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 
 export type ShortField = "gratitude" | "memory" | "accomplishments";
@@ -16,10 +17,6 @@ const isBlank = (text: string) => text.trim() === "";
 /** Whether the AI actions are offered at all for this journal text. */
 export function aiReady(ai: AiSettings, journal: string): boolean {
   return ai.enabled && ai.hasSavedKey && !isBlank(journal);
-}
-
-function errorMessage(error: unknown, fallback: string): string {
-  return error instanceof Error && error.message ? error.message : fallback;
 }
 
 /** Sends one prompt to the provider the AI settings name. */
