@@ -3,55 +3,26 @@ import {
   type RefObject,
   useCallback,
   useEffect,
-  useLayoutEffect,
   useRef,
-  useState,
 } from "react";
-import { Loader2, Sparkles } from "lucide-react";
-import { Button } from "@/components/ui/button";
-import {
-  Popover,
-  PopoverAnchor,
-  PopoverContent,
-} from "@/components/ui/popover";
-import { getTodosByDate, updateTodo } from "@/lib/commands";
+import { Loader2 } from "lucide-react";
 import { formatLongDay, toDateKey } from "@/lib/dates";
-import { reportFailure } from "@/lib/errors";
-import { isMacPlatform } from "@/lib/platform";
-import type { TodoItem } from "@/lib/records";
-import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
+import type { ShortFields } from "@/shared/ai/actions";
 import { useSettings } from "@/shared/settings/SettingsProvider";
-import {
-  type ShortField,
-  type ShortFields,
-  ask,
-  autofillPromptLineList,
-  parseAutofillAnswer,
-  runPromptPreset,
-} from "@/shared/ai/actions";
-import {
-  deleteTodoWithToast,
-  moveTodoToTomorrow,
-} from "@/shared/todos/todoActions";
-import { TodoActionsMenu } from "@/shared/todos/TodoActionsMenu";
-import { dialogIsOpen } from "@/lib/keyEvents";
+import { useAiUndo } from "./useAiUndo";
 import { useAutosave } from "./useAutosave";
+import { useCaret } from "./useCaret";
+import { useZenAi } from "./useZenAi";
+import { useZenKeys } from "./useZenKeys";
+import { useZenTodos } from "./useZenTodos";
+import { ZenAiBar } from "./ZenAiBar";
+import { ZenTodoList } from "./ZenTodoList";
 import { formatTimeStamp, wordCount } from "./zenText";
 
 const ZEN_AUTOSAVE_DELAY_MS = 100;
 const MIN_FONT_SIZE = 14;
 const MAX_FONT_SIZE = 28;
-
-const SHORT_FIELDS: ShortField[] = ["gratitude", "memory", "accomplishments"];
-
-export type AiUndoEntry =
-  | { kind: "text"; beforeText: string; afterText: string; label?: string }
-  | {
-      kind: "fields";
-      beforeFields: Partial<ShortFields>;
-      afterFields: Partial<ShortFields>;
-    };
 
 export interface ZenWriterProps {
   value: string;
@@ -69,40 +40,29 @@ export interface ZenWriterProps {
   textAreaRef: RefObject<HTMLTextAreaElement | null>;
 }
 
-const errorText = (error: unknown, fallback: string) =>
-  error instanceof Error && error.message ? error.message : fallback;
-
 /** The full-window, distraction-free writer of a day's journal text. */
 export function ZenWriter(props: ZenWriterProps) {
-  const { value, fontSize, setFontSize, todoRefreshTrigger, onAutofillFields } =
-    props;
+  const { value, fontSize, setFontSize, textAreaRef } = props;
   const { settings } = useSettings();
   const ai = settings.ai;
-  const aiAvailable = ai.enabled && ai.hasSavedKey;
+  const layerRef = useRef<HTMLDivElement>(null);
 
-  const [todos, setTodos] = useState<TodoItem[]>([]);
-  const [menuFor, setMenuFor] = useState<string | null>(null);
-  const [aiAction, setAiAction] = useState<string | null>(null);
-  const undoList = useRef<AiUndoEntry[]>([]);
-  const { textAreaRef } = props;
-  // Where the caret goes once an inserted text has been drawn.
-  const pendingCaret = useRef<number | null>(null);
-
-  // Key and AI handlers outlive a render: they read the latest of these.
-  const latest = useRef({ props, aiAction, ai });
+  // Key and AI handlers outlive a render: they read the latest props.
+  const latest = useRef(props);
   useEffect(() => {
-    latest.current = { props, aiAction, ai };
+    latest.current = props;
   });
 
   const { scheduleAutosave, forceSave } = useAutosave({
     delay: ZEN_AUTOSAVE_DELAY_MS,
-    onSave: (text) => latest.current.props.onSave?.(text),
+    onSave: (text) => latest.current.onSave?.(text),
     onError: (error) => console.error("Zen mode auto-save failed:", error),
   });
 
+  /** The change path: the text, the host's copy of it, and the autosave. */
   const applyChange = useCallback(
     (text: string) => {
-      const { onChange, onExternalChange } = latest.current.props;
+      const { onChange, onExternalChange } = latest.current;
       onChange(text);
       onExternalChange?.(text);
       scheduleAutosave(text);
@@ -110,8 +70,23 @@ export function ZenWriter(props: ZenWriterProps) {
     [scheduleAutosave],
   );
 
+  const caret = useCaret({ textAreaRef, layerRef, value, fontSize });
+  const getFieldSetter = useCallback(() => latest.current.onAutofillFields, []);
+  const undo = useAiUndo({ setText: applyChange, setFields: getFieldSetter });
+  const zenAi = useZenAi({
+    ai,
+    text: value,
+    setText: applyChange,
+    setFields: props.onAutofillFields,
+    getFields: props.getFieldValues,
+    record: undo.record,
+    focus: caret.focus,
+    focusAtEnd: caret.focusAtEnd,
+  });
+  const todos = useZenTodos(props.todoRefreshTrigger);
+
   const exit = useCallback(async () => {
-    const { onSave, onExit, value: text } = latest.current.props;
+    const { onSave, onExit, value: text } = latest.current;
     if (onSave) {
       try {
         await forceSave(text);
@@ -119,260 +94,42 @@ export function ZenWriter(props: ZenWriterProps) {
         console.error("Auto-save failed on zen mode exit:", error);
       }
     }
-    undoList.current = [];
+    undo.clear();
     onExit();
-  }, [forceSave]);
-
-  // The page scrolls, not the text area.
-  useLayoutEffect(() => {
-    const area = textAreaRef.current;
-    if (!area) return;
-    area.style.height = "auto";
-    area.style.height = `${area.scrollHeight}px`;
-    if (pendingCaret.current !== null) {
-      area.setSelectionRange(pendingCaret.current, pendingCaret.current);
-      pendingCaret.current = null;
-    }
-  }, [value, fontSize, textAreaRef]);
-
-  useEffect(() => {
-    const area = textAreaRef.current;
-    if (!area) return;
-    area.focus();
-    area.setSelectionRange(area.value.length, area.value.length);
-  }, [textAreaRef]);
-
-  useEffect(() => {
-    let current = true;
-    getTodosByDate(toDateKey(new Date())).then(
-      (list) => {
-        if (current) setTodos(list);
-      },
-      (error: unknown) => console.error("Failed to fetch todos:", error),
-    );
-    return () => {
-      current = false;
-    };
-  }, [todoRefreshTrigger]);
+  }, [forceSave, undo]);
 
   /** Puts `insert` in place of the selection, the caret right after it. */
-  const replaceSelection = useCallback(
-    (insert: string) => {
-      const area = textAreaRef.current;
-      const text = latest.current.props.value;
-      const start = area?.selectionStart ?? text.length;
-      const end = area?.selectionEnd ?? text.length;
-      pendingCaret.current = start + insert.length;
-      applyChange(text.slice(0, start) + insert + text.slice(end));
-      area?.focus();
+  const insert = useCallback(
+    (text: string) => {
+      applyChange(caret.insertAtSelection(latest.current.value, text));
+      caret.focus();
     },
-    [applyChange, textAreaRef],
+    [applyChange, caret],
   );
 
-  const focusAtEnd = useCallback(() => {
-    const area = textAreaRef.current;
-    if (!area) return;
-    area.focus();
-    area.setSelectionRange(area.value.length, area.value.length);
-    area.scrollTop = area.scrollHeight;
-    const layer = area.closest<HTMLElement>("[data-zen-writer]");
-    if (layer) layer.scrollTop = layer.scrollHeight;
-  }, [textAreaRef]);
-
-  const runPreset = useCallback(
-    async (index: number) => {
-      const before = latest.current.props.value;
-      const preset = latest.current.ai.prompts[index];
-      await runPromptPreset({
-        ai: latest.current.ai,
-        index,
-        journal: before,
-        setJournal: (result) => {
-          if (result !== before) {
-            undoList.current.push({
-              kind: "text",
-              beforeText: before,
-              afterText: result,
-              label: preset?.label,
-            });
-          }
-          applyChange(result);
-        },
-        setRunning: (running) =>
-          setAiAction(running ? `prompt-${index}` : null),
-      });
-      focusAtEnd();
-    },
-    [applyChange, focusAtEnd],
-  );
-
-  const runAutofill = useCallback(async () => {
-    const { props: current, ai: aiNow } = latest.current;
-    const text = current.value;
-    if (
-      !aiNow.enabled ||
-      !aiNow.hasSavedKey ||
-      text.trim() === "" ||
-      !current.onAutofillFields
-    ) {
-      return;
-    }
-    setAiAction("autofill");
-    try {
-      const answer = parseAutofillAnswer(
-        await ask(aiNow, autofillPromptLineList(text)),
-      );
-      const taken: Partial<ShortFields> = {};
-      for (const field of SHORT_FIELDS) {
-        const value = answer[field];
-        if (typeof value === "string" && value.trim() !== "") {
-          taken[field] = value;
-        }
-      }
-      const fields = Object.keys(taken) as ShortField[];
-      if (fields.length > 0) {
-        const getFieldValues = latest.current.props.getFieldValues;
-        if (getFieldValues) {
-          const now = getFieldValues();
-          const beforeFields: Partial<ShortFields> = {};
-          for (const field of fields) beforeFields[field] = now[field];
-          undoList.current.push({
-            kind: "fields",
-            beforeFields,
-            afterFields: taken,
-          });
-        }
-        latest.current.props.onAutofillFields?.(taken);
-      }
-      toast({
-        title: "Fields Autofilled",
-        description:
-          "Memory, Gratitude, and Accomplishments have been filled based on your journal entry.",
-      });
-      textAreaRef.current?.focus();
-    } catch (error) {
-      toast({
-        title: "Autofill Error",
-        description: errorText(error, "Failed to autofill fields"),
-        variant: "destructive",
-      });
-    } finally {
-      setAiAction(null);
-    }
-  }, [textAreaRef]);
-
-  const undo = useCallback(() => {
-    const record = undoList.current.pop();
-    if (!record) return;
-    if (record.kind === "text") {
-      applyChange(record.beforeText);
-      toast({
-        title: "Undo",
-        description: record.label
-          ? `Reversed: ${record.label}`
-          : "Reverted AI change",
-      });
-    } else if (latest.current.props.onAutofillFields) {
-      latest.current.props.onAutofillFields(record.beforeFields);
-      toast({ title: "Undo", description: "Reverted autofill changes" });
-    }
-  }, [applyChange]);
-
-  useEffect(() => {
-    const mac = isMacPlatform();
-    const onKey = (event: KeyboardEvent) => {
-      const { aiAction: running, ai: aiNow, props: current } = latest.current;
-      const mod = event.metaKey || event.ctrlKey;
-      // Where there is no Command key, Control takes its place.
-      const command = mac ? event.metaKey : mod;
-      const key = event.key.toLowerCase();
-
-      if (
-        mod &&
-        !event.shiftKey &&
-        key === "z" &&
-        undoList.current.length > 0 &&
-        running === null
-      ) {
-        event.preventDefault();
-        undo();
-        return;
-      }
-      if (event.key === "Escape") {
-        // A dialog or menu over the writer closes first.
-        if (dialogIsOpen()) return;
-        console.log("Escape key pressed");
-        void exit();
-        return;
-      }
-      if (command && event.shiftKey && event.key === "Enter") {
-        event.preventDefault();
-        current.onShowTodoModal();
-        return;
-      }
-      if (command && event.altKey && (event.code === "KeyT" || key === "t")) {
-        event.preventDefault();
-        replaceSelection(`${formatTimeStamp(new Date())} `);
-        return;
-      }
-      if (
-        aiNow.enabled &&
-        aiNow.hasSavedKey &&
-        running === null &&
-        mod &&
-        event.shiftKey
-      ) {
-        const digit = ["Digit1", "Digit2", "Digit3", "Digit4"].indexOf(
-          event.code,
-        );
-        if (digit < 0) return;
-        event.preventDefault();
-        // The view under the writer has its own AI keys; one press runs once.
-        event.stopPropagation();
-        if (digit === 3) void runAutofill();
-        else void runPreset(digit);
-      }
-    };
-    window.addEventListener("keydown", onKey, true);
-    return () => window.removeEventListener("keydown", onKey, true);
-  }, [exit, undo, replaceSelection, runAutofill, runPreset]);
+  useZenKeys({
+    canUndo: () => undo.hasEntries() && zenAi.action === null,
+    undo: undo.undo,
+    exit: () => void exit(),
+    newTodo: () => latest.current.onShowTodoModal(),
+    insertTime: () => insert(`${formatTimeStamp(new Date())} `),
+    aiReady: ai.enabled && ai.hasSavedKey && zenAi.action === null,
+    runPreset: (index) => void zenAi.runPreset(index),
+    runAutofill: () => void zenAi.runAutofill(),
+  });
 
   const onTextKeyDown = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Tab") return;
     event.preventDefault();
-    replaceSelection("    ");
+    insert("    ");
   };
 
-  const replaceTodo = (updated: TodoItem) =>
-    setTodos((list) => list.map((t) => (t.id === updated.id ? updated : t)));
-  const dropTodo = (todo: TodoItem) =>
-    setTodos((list) => list.filter((t) => t.id !== todo.id));
-  const moveToTomorrow = async (todo: TodoItem) => {
-    if (await moveTodoToTomorrow(todo)) dropTodo(todo);
-  };
-  const removeTodo = async (todo: TodoItem) => {
-    if (await deleteTodoWithToast(todo)) dropTodo(todo);
-  };
-
-  const toggleTodo = async (todo: TodoItem) => {
-    try {
-      const updated = await updateTodo(todo.id, undefined, !todo.completed);
-      replaceTodo(updated);
-      toast({
-        title: todo.completed ? "Todo marked incomplete" : "Todo completed",
-        description: `"${todo.title}" has been ${todo.completed ? "marked incomplete" : "completed"}`,
-      });
-    } catch (error) {
-      reportFailure("Failed to update todo", error);
-    }
-  };
-
-  const textBlank = value.trim() === "";
-  const aiDisabled = aiAction !== null || textBlank;
+  const aiAction = zenAi.action;
   const words = wordCount(value);
 
   return (
     <div
+      ref={layerRef}
       data-zen-writer
       className="fixed inset-0 z-40 overflow-y-auto bg-background"
     >
@@ -420,85 +177,23 @@ export function ZenWriter(props: ZenWriterProps) {
         </div>
       )}
 
-      {todos.length > 0 && (
-        <ul className="fixed bottom-6 left-1/2 max-w-md -translate-x-1/2 space-y-1 text-center text-sm text-muted-foreground">
-          {todos.map((todo) => (
-            <li key={todo.id}>
-              <Popover
-                open={menuFor === todo.id}
-                onOpenChange={(open) => setMenuFor(open ? todo.id : null)}
-              >
-                <PopoverAnchor asChild>
-                  <span
-                    onContextMenu={(event) => {
-                      event.preventDefault();
-                      setMenuFor(todo.id);
-                    }}
-                    className={joinClassNames(
-                      "cursor-default",
-                      todo.completed && "line-through opacity-50",
-                    )}
-                  >
-                    {todo.completed ? "✓" : "○"} {todo.title}
-                  </span>
-                </PopoverAnchor>
-                <PopoverContent side="top" className="w-48 p-1">
-                  <TodoActionsMenu
-                    todo={todo}
-                    onChosen={() => setMenuFor(null)}
-                    onSetForTomorrow={(t) => void moveToTomorrow(t)}
-                    onMarkComplete={(t) => void toggleTodo(t)}
-                    onDelete={(t) => void removeTodo(t)}
-                  />
-                </PopoverContent>
-              </Popover>
-            </li>
-          ))}
-        </ul>
-      )}
+      <ZenTodoList
+        todos={todos.todos}
+        onMoveToTomorrow={(todo) => void todos.moveToTomorrow(todo)}
+        onToggle={(todo) => void todos.toggle(todo)}
+        onDelete={(todo) => void todos.remove(todo)}
+      />
 
-      {aiAvailable && (
-        <div className="group fixed bottom-6 left-6 flex items-center gap-1 rounded-full border bg-background/80 p-1 opacity-50 shadow-sm transition-opacity focus-within:opacity-100 hover:opacity-100">
-          <Button
-            variant="ghost"
-            size="icon"
-            className="size-8 rounded-full"
-            aria-label="Show AI prompts"
-          >
-            <Sparkles className="size-4" />
-          </Button>
-          <div className="hidden items-center gap-1 group-focus-within:flex group-hover:flex">
-            {ai.prompts.map((preset, index) => (
-              <Button
-                key={`${index}-${preset.label}`}
-                variant="ghost"
-                size="sm"
-                disabled={aiDisabled}
-                onClick={() => void runPreset(index)}
-              >
-                {aiAction === `prompt-${index}` && (
-                  <Loader2 className="size-3 animate-spin" />
-                )}
-                {preset.label}
-                <span className="text-muted-foreground">⌘⇧{index + 1}</span>
-              </Button>
-            ))}
-            {onAutofillFields && (
-              <>
-                <div className="mx-1 h-5 w-px bg-border" />
-                <Button
-                  variant="ghost"
-                  size="sm"
-                  disabled={aiDisabled}
-                  onClick={() => void runAutofill()}
-                >
-                  Autofill other fields
-                  <span className="text-muted-foreground">⌘⇧4</span>
-                </Button>
-              </>
-            )}
-          </div>
-        </div>
+      {ai.enabled && ai.hasSavedKey && (
+        <ZenAiBar
+          prompts={ai.prompts}
+          action={aiAction}
+          disabled={aiAction !== null || value.trim() === ""}
+          onRunPreset={(index) => void zenAi.runPreset(index)}
+          onAutofill={
+            props.onAutofillFields ? () => void zenAi.runAutofill() : undefined
+          }
+        />
       )}
 
       <div className="fixed bottom-6 right-6 flex items-center gap-4 text-sm text-muted-foreground">
