@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import {
   type ShortField,
@@ -7,6 +6,7 @@ import {
   ask,
   autofillPromptLineList,
   parseAutofillAnswer,
+  reportAutofillError,
   runPromptPreset,
 } from "@/shared/ai/actions";
 import type { AiSettings } from "@/shared/settings/settings";
@@ -99,11 +99,7 @@ export function useZenAi(options: ZenAiOptions) {
       });
       latest.current.focus();
     } catch (error) {
-      toast({
-        title: "Autofill Error",
-        description: errorMessage(error, "Failed to autofill fields"),
-        variant: "destructive",
-      });
+      reportAutofillError(error);
     } finally {
       setAction(null);
     }

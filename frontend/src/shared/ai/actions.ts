@@ -81,6 +81,15 @@ export function parseAutofillAnswer(answer: string): Record<string, unknown> {
   return parsed as Record<string, unknown>;
 }
 
+/** The toast of an autofill that failed, in every view. */
+export function reportAutofillError(error: unknown): void {
+  toast({
+    title: "Autofill Error",
+    description: errorMessage(error, "Failed to autofill fields"),
+    variant: "destructive",
+  });
+}
+
 /**
  * Fills the blank short fields from the journal through the AI. Fields that
  * hold text (read again when the answer arrives) are left alone.
@@ -141,11 +150,7 @@ export async function runAutofill({
       });
     }
   } catch (error) {
-    toast({
-      title: "Autofill Error",
-      description: errorMessage(error, "Failed to autofill fields"),
-      variant: "destructive",
-    });
+    reportAutofillError(error);
   } finally {
     setBusy(false);
   }
