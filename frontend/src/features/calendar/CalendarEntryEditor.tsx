@@ -1,13 +1,11 @@
 import { useEffect, useRef, useState } from "react";
-import { Loader2, Sparkles } from "lucide-react";
-import { Button } from "@/components/ui/button";
 import { Card } from "@/components/ui/card";
 import { formatLongDay, toDateKey } from "@/lib/dates";
 import { useSettings } from "@/shared/settings/SettingsProvider";
 import type { FieldVisibility } from "@/shared/settings/settings";
 import { EmojiIcon } from "@/components/icons";
 import { LoadFailedNotice } from "@/shared/journal/LoadFailedNotice";
-import { LiveMarkdownEditor } from "@/shared/markdown/LiveMarkdownEditor";
+import { JournalCard } from "@/shared/journal/JournalCard";
 import { type ShortFields, aiReady, runAutofill } from "@/shared/ai/actions";
 import { type FieldSetters, useZenSession } from "@/shared/zen/ZenSession";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
@@ -130,43 +128,26 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
       {loadFailed && (
         <LoadFailedNotice what="This day" onRetry={props.onRetryLoad} />
       )}
-      <Card className="flex flex-1 flex-col p-4">
-        <div className="flex items-center gap-2">
-          <EmojiIcon
-            emoji="📔"
-            useMonochromeIcons={mono}
-            size={16}
-            className={mono ? "text-primary" : undefined}
-          />
-          <span className="font-medium">Journal</span>
-          {aiReady(settings.ai, editJournal) && !loadFailed && (
-            <Button
-              variant="ghost"
-              size="sm"
-              className="ml-auto"
-              disabled={autofilling}
-              onClick={() => void autofill()}
-            >
-              {autofilling ? (
-                <Loader2 className="size-4 animate-spin" />
-              ) : (
-                <Sparkles className="size-4" />
-              )}
-              Autofill
-            </Button>
-          )}
-        </div>
-        <div className="my-3 h-px bg-border" />
-        <LiveMarkdownEditor
-          id="edit-journal"
-          rows={15}
-          placeholder="Thoughts, reflections, or feelings..."
-          value={editJournal}
-          onChange={props.onJournalChange}
-          onFocus={openZen}
-          readOnly={loadFailed}
-        />
-      </Card>
+      <JournalCard
+        size="small"
+        useMonochromeIcons={mono}
+        editorId="edit-journal"
+        rows={15}
+        placeholder="Thoughts, reflections, or feelings..."
+        value={editJournal}
+        onChange={props.onJournalChange}
+        onFocus={openZen}
+        readOnly={loadFailed}
+        autofill={
+          aiReady(settings.ai, editJournal) && !loadFailed
+            ? {
+                label: "Autofill",
+                running: autofilling,
+                onClick: () => void autofill(),
+              }
+            : undefined
+        }
+      />
       {showFields &&
         fieldCards
           .filter((card) => card.visible)
