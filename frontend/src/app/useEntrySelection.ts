@@ -111,3 +111,5 @@ export function useEntrySelection({
     [detail, showResult, closeDetail, editEntry],
   );
 }
+
+export type EntrySelection = ReturnType<typeof useEntrySelection>;
