@@ -155,6 +155,37 @@ describe("screen choice", () => {
   });
 });
 
+describe("icons", () => {
+  it("monochrome icons switched on in the settings take the place of the emoji", async () => {
+    store.bridge.handle("get_autostart_enabled", () => ({
+      success: true,
+      data: { enabled: false },
+    }));
+    await renderApp();
+    tab("Today");
+    await tick(0);
+    const gratitudeCard = () =>
+      screen.getByRole("heading", { name: "Gratitude" }).parentElement!;
+    expect(gratitudeCard()).toHaveTextContent("🙏");
+    expect(screen.getByRole("button", { name: /Today/ })).toHaveTextContent(
+      "✨",
+    );
+
+    fireEvent.click(screen.getByRole("button", { name: "Open settings" }));
+    fireEvent.click(
+      screen.getByRole("switch", { name: "Use monochrome icons" }),
+    );
+    fireEvent.keyDown(document.activeElement!, { key: "Escape" });
+    await tick(0);
+
+    expect(gratitudeCard()).not.toHaveTextContent("🙏");
+    expect(gratitudeCard().querySelector("svg")).toBeVisible();
+    const today = screen.getByRole("button", { name: "Today" });
+    expect(today).not.toHaveTextContent("✨");
+    expect(today.querySelector("svg")).toBeVisible();
+  });
+});
+
 describe("quick access", () => {
   it("answers each event once and brings Today forward in zen", async () => {
     settingsWith({ shortcuts: { openAppAndFocusToday: " Ctrl+Shift+J" } });

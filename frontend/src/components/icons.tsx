@@ -18,7 +18,7 @@ import { joinClassNames } from "@/lib/utils";
 // Line icons that stand in for the journal's emoji when monochrome icons are
 // on; the screens also use them directly for the entry fields.
 
-export interface LineIconProps {
+interface LineIconProps {
   className?: string;
   /** Width and height in pixels. */
   size?: number;
@@ -42,16 +42,16 @@ function lineIcon(
   };
 }
 
-export const HeartIcon = lineIcon(Heart);
-export const SparklesIcon = lineIcon(Sparkles);
-export const TrophyIcon = lineIcon(Trophy);
-export const BookIcon = lineIcon(BookOpen);
+const HeartIcon = lineIcon(Heart);
+const SparklesIcon = lineIcon(Sparkles);
+const TrophyIcon = lineIcon(Trophy);
+const BookIcon = lineIcon(BookOpen);
 export const CalendarIcon = lineIcon(Calendar);
 export const SearchIcon = lineIcon(Search);
-export const TargetIcon = lineIcon(Target, { fill: "currentColor" });
-export const PencilIcon = lineIcon(Pencil);
-export const CloudIcon = lineIcon(Cloud);
-export const LockIcon = lineIcon(Lock);
+const TargetIcon = lineIcon(Target, { fill: "currentColor" });
+const PencilIcon = lineIcon(Pencil);
+const CloudIcon = lineIcon(Cloud);
+const LockIcon = lineIcon(Lock);
 export const DocumentIcon = lineIcon(FileText);
 
 const ICON_FOR_EMOJI: Record<string, LineIcon> = {
