@@ -19,6 +19,7 @@ import {
   mkdtemp,
   readdir,
   readlink,
+  stat,
   writeFile,
 } from "node:fs/promises";
 import net from "node:net";
@@ -298,7 +299,9 @@ export class App {
     } catch {
       // the session ended with the program
     }
-    if (this.driverProcess.exitCode === null) {
+    // A driver ended by a signal keeps a null exit code: stopping twice must not wait again.
+    const { exitCode, signalCode } = this.driverProcess;
+    if (exitCode === null && signalCode === null) {
       this.driverProcess.kill("SIGTERM");
       await once(this.driverProcess, "exit");
     }
@@ -506,26 +509,67 @@ export class StatusNotifierHost {
 }
 
 /**
- * Starts instances for one test file and stops, when the file's tests end, those still running:
- *   const { launch, stop } = appsOfThisFile(after);
+ * Starts instances for one test file and stops, when the file's tests end (with `after`) or each
+ * test ends (with `afterEach`), those still running:
+ *   const { launch, restart, stop } = appsOfThisFile(after);
  */
 export function appsOfThisFile(after) {
   const running = new Set();
   after(async () => {
     for (const app of running) await app.stop().catch(() => {});
+    running.clear();
   });
   return {
-    running,
     async launch(options) {
       const app = await startApp(options);
       running.add(app);
       return app;
+    },
+    /** Stops `app` and starts it again on the same home; see App.restart. */
+    async restart(app, options) {
+      running.delete(app);
+      const again = await app.restart(options);
+      running.add(again);
+      return again;
     },
     async stop(app) {
       running.delete(app);
       await app.stop();
     },
   };
+}
+
+/**
+ * Runs the program directly, without a driver, and resolves with its exit status and output.
+ * Once the journal exists, `whileRunning` is called with the child process; with none the
+ * program is left to end by itself. A program still running after TIMEOUT_MS is killed.
+ */
+export async function runProgram(home, { whileRunning, args = [] } = {}) {
+  const child = spawn(binary, args, {
+    env: appEnvironment(home),
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  let stdout = "";
+  let stderr = "";
+  child.stdout.on("data", (chunk) => (stdout += chunk));
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  const exited = once(child, "exit");
+  const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
+  if (whileRunning) {
+    const journal = path.join(dataDir(home), "journaling.sqlite");
+    await waitFor(
+      () =>
+        stat(journal).then(
+          () => true,
+          () => false,
+        ),
+      "the journal",
+    );
+    await whileRunning(child);
+  }
+  const [code, signal] = await exited;
+  clearTimeout(timer);
+  return { code, signal, stdout, stderr };
 }
 
 /**

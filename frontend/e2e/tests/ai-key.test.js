@@ -9,7 +9,7 @@ import { after, describe, test } from "node:test";
 import { appsOfThisFile, makeHome, TIMEOUT_MS } from "../support/app.js";
 import { privateKeyring } from "../support/keyring.js";
 
-const { launch, stop, running } = appsOfThisFile(after);
+const { launch, restart, stop } = appsOfThisFile(after);
 const keyrings = [];
 after(async () => {
   for (const keyring of keyrings) await keyring.stop().catch(() => {});
@@ -93,10 +93,8 @@ describe("AI key", () => {
       success: true,
     });
     assert.deepEqual(await storedKeys(keyring), [key]);
-    running.delete(first);
 
-    const app = await first.restart();
-    running.add(app);
+    const app = await restart(first);
     assert.deepEqual(await app.invoke("ai_key_status"), {
       data: { hasKey: true },
       success: true,

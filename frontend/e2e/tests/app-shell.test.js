@@ -16,7 +16,7 @@ import {
 } from "../support/app.js";
 import { privateKeyring } from "../support/keyring.js";
 
-const { launch, stop, running } = appsOfThisFile(after);
+const { launch, restart, stop } = appsOfThisFile(after);
 const keyrings = [];
 after(async () => {
   for (const keyring of keyrings) await keyring.stop().catch(() => {});
@@ -78,13 +78,11 @@ describe("app lock", () => {
       { data: { configured: true }, success: true },
     );
     await writeJournal(first, await pageToday(first), "Behind the lock");
-    running.delete(first);
 
     // A refused check keeps the journal closed and says why.
-    const refused = await first.restart({
+    const refused = await restart(first, {
       env: { ...keyring.env, TAVRIN_E2E_OWNER_AUTH: "Request dismissed" },
     });
-    running.add(refused);
     await (await buttonNamed(refused, "Unlock with Touch ID")).click();
     await waitFor(
       async () => (await pageText(refused)).includes("Authentication Failed"),
@@ -98,10 +96,8 @@ describe("app lock", () => {
     assert.ok(text.includes("Unlock Tavrin"), text);
     assert.ok(!text.includes("Behind the lock"), text);
     await refused.screenshot("lock-screen-refused");
-    running.delete(refused);
 
-    const app = await refused.restart({ env });
-    running.add(app);
+    const app = await restart(refused, { env });
     await buttonNamed(app, "Unlock with Touch ID");
     const locked = await pageText(app);
     assert.ok(locked.includes("Use Touch ID to unlock your encrypted journal"));

@@ -7,18 +7,16 @@ import { mkdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, test } from "node:test";
 import {
+  appsOfThisFile,
   makeHome,
   scriptedDialogs,
   sleep,
-  startApp,
   waitFor,
   xdotool,
 } from "../support/app.js";
 
+const { launch, stop } = appsOfThisFile(after);
 let app;
-after(async () => {
-  await app?.stop().catch(() => {});
-});
 
 const day = "2024-03-01";
 const passphrase = "correct horse";
@@ -43,7 +41,7 @@ test("a sealed backup brings the journal back as it was", async () => {
   const folder = path.join(home, "backups");
   await mkdir(folder);
   const file = path.join(folder, "journal.tavrin.enc");
-  app = await startApp({ home, env: dialogs.env });
+  app = await launch({ home, env: dialogs.env });
 
   await save("before the backup");
   await dialogs.answer({ save: file });
@@ -115,8 +113,7 @@ test("a sealed backup brings the journal back as it was", async () => {
       "This action cannot be undone. Are you sure you want to continue?",
   });
   assert.equal(asked.length, 7);
-  await app.stop();
-  app = undefined;
+  await stop(app);
 });
 
 // The window that has the focus once it is neither `main` nor `previous`: a dialog just shown.
@@ -130,7 +127,7 @@ function dialogShown(main, previous = "") {
 test("the plain commands work on the real dialogs", async () => {
   const home = await makeHome();
   const file = path.join(home, "real dialogs.tavrin");
-  app = await startApp({ home });
+  app = await launch({ home });
   const main = await app.windowId();
   await save("before the backup");
 
@@ -184,6 +181,5 @@ test("the plain commands work on the real dialogs", async () => {
     );
     assert.equal((await journalDay()).memory, memory);
   }
-  await app.stop();
-  app = undefined;
+  await stop(app);
 });

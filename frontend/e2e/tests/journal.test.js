@@ -3,16 +3,12 @@
 
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
-import { startApp } from "../support/app.js";
+import { appsOfThisFile } from "../support/app.js";
 
-const running = new Set();
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
+const { launch, restart, stop } = appsOfThisFile(after);
 
 test("an entry and a todo saved through the page survive a restart", async () => {
-  const first = await startApp();
-  running.add(first);
+  const first = await launch();
   const day = "2024-03-05";
   const saved = await first.invoke("entries_upsert", {
     date: day,
@@ -33,9 +29,7 @@ test("an entry and a todo saved through the page survive a restart", async () =>
   });
   assert.equal(done.data.completed, 1);
 
-  running.delete(first);
-  const second = await first.restart();
-  running.add(second);
+  const second = await restart(first);
   const read = await second.invoke("entries_get_by_date", { date: day });
   assert.equal(read.success, true);
   assert.deepEqual(read.data.entry, saved.data);
@@ -60,6 +54,5 @@ test("an entry and a todo saved through the page survive a restart", async () =>
       hasTodos: true,
     },
   ]);
-  running.delete(second);
-  await second.stop();
+  await stop(second);
 });

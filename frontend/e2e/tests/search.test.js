@@ -4,12 +4,10 @@
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { startApp, waitFor } from "../support/app.js";
+import { appsOfThisFile, waitFor } from "../support/app.js";
 
+const { launch } = appsOfThisFile(after);
 let app;
-after(async () => {
-  await app?.stop().catch(() => {});
-});
 
 async function clickButton(label) {
   const button = await waitFor(async () => {
@@ -23,7 +21,7 @@ async function clickButton(label) {
 
 describe("search", () => {
   test("finds a word written a moment ago and opens its day", async () => {
-    app = await startApp();
+    app = await launch();
     await app.skipTour();
     const { driver } = app;
     const today = await driver.executeScript(

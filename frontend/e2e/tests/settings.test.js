@@ -4,12 +4,9 @@
 import assert from "node:assert/strict";
 import { after, test } from "node:test";
 import { By } from "selenium-webdriver";
-import { startApp, waitFor } from "../support/app.js";
+import { appsOfThisFile, waitFor } from "../support/app.js";
 
-const running = new Set();
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
+const { launch, restart, stop } = appsOfThisFile(after);
 
 const readPage = (app) =>
   app.driver.executeScript(`
@@ -30,8 +27,7 @@ async function clickToggle(app, label) {
 }
 
 test("the chosen theme and a changed setting survive a restart", async () => {
-  const app = await startApp();
-  running.add(app);
+  const app = await launch();
   await app.skipTour();
 
   // First start: the system theme, the defaults stored at once, gold applied.
@@ -60,9 +56,7 @@ test("the chosen theme and a changed setting survive a restart", async () => {
     settings.weekStartsOnMonday = true;
     localStorage.setItem("journaling-app-settings", JSON.stringify(settings));`);
 
-  running.delete(app);
-  const again = await app.restart();
-  running.add(again);
+  const again = await restart(app);
   await waitFor(
     async () => (await readPage(again)).primary !== "",
     "the primary colour",
@@ -80,6 +74,5 @@ test("the chosen theme and a changed setting survive a restart", async () => {
   );
   await again.screenshot("settings-after-restart");
 
-  running.delete(again);
-  await again.stop();
+  await stop(again);
 });

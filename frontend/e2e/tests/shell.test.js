@@ -2,59 +2,25 @@
 // events, links and local storage across a restart.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
 import { mkdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import {
-  appEnvironment,
   appsOfThisFile,
-  binary,
   dataDir,
   fakeXdgOpen,
   findWindow,
   isRunning,
   makeHome,
+  runProgram,
   scriptedDialogs,
   sleep,
-  TIMEOUT_MS,
   waitFor,
   xdotool,
 } from "../support/app.js";
 
-const { running, launch, stop } = appsOfThisFile(after);
-
-// Runs the program directly (no driver) and returns its exit status and output. Once the journal
-// exists, `whileRunning` is called with the child (default: a SIGTERM, as the desktop would send).
-async function runProgram(home, { whileRunning, args = [] } = {}) {
-  const child = spawn(binary, args, {
-    env: appEnvironment(home),
-    stdio: ["ignore", "pipe", "pipe"],
-  });
-  let stdout = "";
-  let stderr = "";
-  child.stdout.on("data", (chunk) => (stdout += chunk));
-  child.stderr.on("data", (chunk) => (stderr += chunk));
-  const exited = once(child, "exit");
-  const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
-  if (whileRunning) {
-    const journal = path.join(dataDir(home), "journaling.sqlite");
-    await waitFor(
-      () =>
-        stat(journal).then(
-          () => true,
-          () => false,
-        ),
-      "the journal",
-    );
-    await whileRunning(child);
-  }
-  const [code, signal] = await exited;
-  clearTimeout(timer);
-  return { code, signal, stdout, stderr };
-}
+const { launch, restart, stop } = appsOfThisFile(after);
 
 const terminate = async (child) => {
   await sleep(500);
@@ -318,9 +284,7 @@ describe("local storage", () => {
     await app.driver.executeScript(
       "localStorage.setItem('e2e-key', JSON.stringify({ kept: true }));",
     );
-    running.delete(app);
-    const again = await app.restart();
-    running.add(again);
+    const again = await restart(app);
     assert.equal(
       await again.driver.executeScript(
         "return localStorage.getItem('e2e-key');",

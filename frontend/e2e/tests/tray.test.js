@@ -2,24 +2,19 @@
 // Quit.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
-import { once } from "node:events";
-import { stat } from "node:fs/promises";
-import path from "node:path";
 import { afterEach, beforeEach, test } from "node:test";
 import {
-  appEnvironment,
-  binary,
-  dataDir,
+  appsOfThisFile,
   isRunning,
   makeHome,
-  startApp,
+  runProgram,
   StatusNotifierHost,
-  TIMEOUT_MS,
   waitFor,
   xdotool,
 } from "../support/app.js";
 
+// Each test's program stops before its status-bar host.
+const { launch } = appsOfThisFile(afterEach);
 let host;
 beforeEach(async () => {
   host = await StatusNotifierHost.start();
@@ -29,118 +24,91 @@ afterEach(async () => {
 });
 
 test("Show/Hide, a click on the icon and closing the window hide it; the page is kept", async () => {
-  const app = await startApp();
-  try {
-    // The configured icon stands beside the program's own, with nothing in its menu.
-    await host.iconWith("Quit");
-    const icons = await host.icons();
-    assert.equal(icons.length, 2);
-    assert.equal(
-      icons.filter((icon) => icon.layout.includes("'label'")).length,
-      1,
-    );
+  const app = await launch();
+  // The configured icon stands beside the program's own, with nothing in its menu.
+  await host.iconWith("Quit");
+  const icons = await host.icons();
+  assert.equal(icons.length, 2);
+  assert.equal(
+    icons.filter((icon) => icon.layout.includes("'label'")).length,
+    1,
+  );
 
-    await app.driver.executeScript("window.__marker = 'kept';");
-    const id = await app.windowId();
-    const shown = (expected, why) =>
-      waitFor(async () => (await app.windowShown()) === expected, why);
+  await app.driver.executeScript("window.__marker = 'kept';");
+  const id = await app.windowId();
+  const shown = (expected, why) =>
+    waitFor(async () => (await app.windowShown()) === expected, why);
 
-    await host.clickMenu("Show/Hide");
-    await shown(false, "Show/Hide to hide the window");
-    await host.clickMenu("Show/Hide");
-    await shown(true, "Show/Hide to show the window");
+  await host.clickMenu("Show/Hide");
+  await shown(false, "Show/Hide to hide the window");
+  await host.clickMenu("Show/Hide");
+  await shown(true, "Show/Hide to show the window");
 
-    await host.clickIcon();
-    await shown(false, "a click on the icon to hide the window");
-    await host.clickIcon();
-    await shown(true, "a click on the icon to show the window");
+  await host.clickIcon();
+  await shown(false, "a click on the icon to hide the window");
+  await host.clickIcon();
+  await shown(true, "a click on the icon to show the window");
 
-    // With a host present closing hides (a minimised window would be hidden by Show/Hide, not
-    // brought back).
-    await xdotool("windowactivate", "--sync", id);
-    await xdotool("key", "--clearmodifiers", "alt+F4");
-    await shown(false, "closing to hide the window");
-    await host.clickMenu("Show/Hide");
-    await shown(true, "Show/Hide to bring the closed window back");
-    assert.equal(
-      await app.driver.executeScript("return window.__marker;"),
-      "kept",
-    );
-  } finally {
-    await app.stop();
-  }
+  // With a host present closing hides (a minimised window would be hidden by Show/Hide, not
+  // brought back).
+  await xdotool("windowactivate", "--sync", id);
+  await xdotool("key", "--clearmodifiers", "alt+F4");
+  await shown(false, "closing to hide the window");
+  await host.clickMenu("Show/Hide");
+  await shown(true, "Show/Hide to bring the closed window back");
+  assert.equal(
+    await app.driver.executeScript("return window.__marker;"),
+    "kept",
+  );
 });
 
 test("Show/Hide and the toggle command bring a minimised window back", async () => {
-  const app = await startApp();
-  try {
-    await host.iconWith("Quit");
-    const id = await app.windowId();
-    const shown = (expected, why) =>
-      waitFor(async () => (await app.windowShown()) === expected, why);
+  const app = await launch();
+  await host.iconWith("Quit");
+  const id = await app.windowId();
+  const shown = (expected, why) =>
+    waitFor(async () => (await app.windowShown()) === expected, why);
 
-    await xdotool("windowminimize", "--sync", id);
-    await shown(false, "the window to be minimised");
-    await host.clickMenu("Show/Hide");
-    await shown(true, "Show/Hide to bring the minimised window back");
+  await xdotool("windowminimize", "--sync", id);
+  await shown(false, "the window to be minimised");
+  await host.clickMenu("Show/Hide");
+  await shown(true, "Show/Hide to bring the minimised window back");
 
-    await xdotool("windowminimize", "--sync", id);
-    await shown(false, "the window to be minimised again");
-    assert.deepEqual(await app.invoke("toggle_window_visibility"), {
-      data: null,
-      success: true,
-    });
-    await shown(true, "the toggle command to bring the minimised window back");
-  } finally {
-    await app.stop();
-  }
+  await xdotool("windowminimize", "--sync", id);
+  await shown(false, "the window to be minimised again");
+  assert.deepEqual(await app.invoke("toggle_window_visibility"), {
+    data: null,
+    success: true,
+  });
+  await shown(true, "the toggle command to bring the minimised window back");
 });
 
 test("Quit in the status-bar menu ends the program with status 0", async () => {
-  const home = await makeHome();
-  const child = spawn(binary, [], {
-    env: appEnvironment(home),
-    stdio: "ignore",
+  const { code, signal } = await runProgram(await makeHome(), {
+    whileRunning: () => host.clickMenu("Quit"),
   });
-  const exited = once(child, "exit");
-  const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
-  await waitFor(
-    () =>
-      stat(path.join(dataDir(home), "journaling.sqlite")).then(
-        () => true,
-        () => false,
-      ),
-    "the journal",
-  );
-  await host.clickMenu("Quit");
-  const [code, signal] = await exited;
-  clearTimeout(timer);
   assert.deepEqual([code, signal], [0, null]);
 });
 
 test("Quit ends the program while a native dialog is open", async () => {
-  const app = await startApp();
-  try {
-    await host.iconWith("Quit");
-    // The export's save dialog stays open: nothing answers it.
-    await app.driver.executeScript(
-      `window.webkit.messageHandlers.ipc.postMessage(
-         JSON.stringify({ cmd: "database_export", args: {} }));`,
-    );
-    await waitFor(async () => {
-      const ids = await xdotool(
-        "search",
-        "--onlyvisible",
-        "--pid",
-        String(app.pid),
-        "--name",
-        ".",
-      ).catch(() => "");
-      return ids.split("\n").filter(Boolean).length >= 2;
-    }, "the save dialog");
-    await host.clickMenu("Quit");
-    await waitFor(() => !isRunning(app.pid), "the program to end");
-  } finally {
-    await app.stop();
-  }
+  const app = await launch();
+  await host.iconWith("Quit");
+  // The export's save dialog stays open: nothing answers it.
+  await app.driver.executeScript(
+    `window.webkit.messageHandlers.ipc.postMessage(
+       JSON.stringify({ cmd: "database_export", args: {} }));`,
+  );
+  await waitFor(async () => {
+    const ids = await xdotool(
+      "search",
+      "--onlyvisible",
+      "--pid",
+      String(app.pid),
+      "--name",
+      ".",
+    ).catch(() => "");
+    return ids.split("\n").filter(Boolean).length >= 2;
+  }, "the save dialog");
+  await host.clickMenu("Quit");
+  await waitFor(() => !isRunning(app.pid), "the program to end");
 });

@@ -4,21 +4,9 @@
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
-import { isRunning, startApp, waitFor, xdotool } from "../support/app.js";
+import { appsOfThisFile, isRunning, waitFor, xdotool } from "../support/app.js";
 
-const running = new Set();
-async function launch(options) {
-  const app = await startApp(options);
-  running.add(app);
-  return app;
-}
-async function stop(app) {
-  running.delete(app);
-  await app.stop();
-}
-after(async () => {
-  for (const app of running) await app.stop().catch(() => {});
-});
+const { launch, restart, stop } = appsOfThisFile(after);
 
 // The program's local day keys, read in the page so they match its clock and zone.
 async function pageDayKey(app, monthOffset = 0, day) {
@@ -70,9 +58,7 @@ describe("Today view", () => {
     await xdotool("key", "--clearmodifiers", "ctrl+q");
     await waitFor(() => !isRunning(app.pid), "the program to end");
 
-    running.delete(app);
-    const again = await app.restart();
-    running.add(again);
+    const again = await restart(app);
     assert.equal(
       (await entryOf(again, today))?.memory,
       "Typed a moment before quitting",
@@ -102,9 +88,7 @@ describe("Today view", () => {
     );
     await app.screenshot("today-saved");
 
-    running.delete(app);
-    const again = await app.restart();
-    running.add(again);
+    const again = await restart(app);
     await clickButton(again, "Today");
     await waitFor(
       async () =>
