@@ -2,8 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace journaling_app::util {
 
@@ -85,31 +87,102 @@ Result<std::vector<std::uint8_t>> gzip_compress(std::string_view data) {
 }
 
 Result<std::string> gzip_decompress(std::span<const std::uint8_t> data) {
-  if (bad_header(data)) return fail("invalid gzip header");
-
-  z_stream zs{};
-  int rc = inflateInit2(&zs, kGzipWindow);
-  if (rc != Z_OK) return fail(zlib_text(zs, rc), rc);
-
-  std::string out(data.size() < (1u << 20) ? (1u << 20) : data.size() * 4, '\0');
-  bool all_in = false;
-  rc = pump(zs, data, out, all_in, [&](bool) { return inflate(&zs, Z_NO_FLUSH); });
-  if (rc == Z_STREAM_END) {
-    inflateEnd(&zs);
-    return out;
+  GzipReader reader(data);
+  std::string out;
+  for (;;) {
+    auto piece = reader.next();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) return out;
+    out += *piece;
   }
-  std::string text;
-  if (rc == Z_BUF_ERROR && all_in && zs.avail_in == 0)
-    text = "unexpected end of file";
-  else if (is(zs.msg, "incorrect data check") || is(zs.msg, "incorrect length check"))
-    text = "corrupt gzip stream does not have a matching checksum";
-  else if (is(zs.msg, "incorrect header check") || is(zs.msg, "unknown compression method") ||
-           is(zs.msg, "unknown header flags set"))
-    text = "invalid gzip header";
-  else
-    text = zlib_text(zs, rc);
-  inflateEnd(&zs);
-  return fail(text, rc);
+}
+
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+
+// zlib's failure as the texts callers match on.
+Error inflate_error(const z_stream& zs, int rc, bool input_exhausted) {
+  if (rc == Z_BUF_ERROR && input_exhausted) return Error{"unexpected end of file", rc};
+  if (is(zs.msg, "incorrect data check") || is(zs.msg, "incorrect length check"))
+    return Error{"corrupt gzip stream does not have a matching checksum", rc};
+  if (is(zs.msg, "incorrect header check") || is(zs.msg, "unknown compression method") ||
+      is(zs.msg, "unknown header flags set"))
+    return Error{"invalid gzip header", rc};
+  return Error{zlib_text(zs, rc), rc};
+}
+
+}  // namespace
+
+struct GzipReader::Inflater {
+  std::span<const std::uint8_t> data;
+  std::size_t fed = 0;  // input bytes handed to zlib so far
+  z_stream zs{};
+  bool started = false;
+  bool ended = false;
+  std::optional<Error> failure;
+  std::string buffer;
+  std::uint64_t inflated = 0;
+
+  ~Inflater() {
+    if (started) inflateEnd(&zs);
+  }
+
+  std::unexpected<Error> failed(Error error) {
+    failure = std::move(error);
+    return std::unexpected(*failure);
+  }
+
+  Result<std::string_view> next() {
+    if (failure) return std::unexpected(*failure);
+    if (ended) return std::string_view();
+    if (!started) {
+      if (bad_header(data)) return failed(Error{"invalid gzip header", 0});
+      if (const int rc = inflateInit2(&zs, kGzipWindow); rc != Z_OK)
+        return failed(Error{zlib_text(zs, rc), rc});
+      started = true;
+      buffer.resize(kPiece);
+    }
+
+    zs.next_out = reinterpret_cast<Bytef*>(buffer.data());
+    zs.avail_out = static_cast<uInt>(buffer.size());
+    for (;;) {
+      if (zs.avail_in == 0 && fed < data.size()) {
+        // In windows zlib's counters can hold.
+        const std::size_t take = std::min<std::size_t>(data.size() - fed, kPiece);
+        zs.next_in = const_cast<Bytef*>(data.data() + fed);
+        zs.avail_in = static_cast<uInt>(take);
+        fed += take;
+      }
+      const int rc = inflate(&zs, Z_NO_FLUSH);
+      const std::size_t produced = buffer.size() - zs.avail_out;
+      if (rc == Z_STREAM_END) ended = true;
+      if (rc != Z_OK && rc != Z_STREAM_END) {
+        // What came out before the fault is handed over first; the fault comes with the next call.
+        failure = inflate_error(zs, rc, zs.avail_in == 0 && fed == data.size());
+        if (produced == 0) return std::unexpected(*failure);
+      }
+      if (produced > 0 || ended || failure) {
+        inflated += produced;
+        return std::string_view(buffer.data(), produced);
+      }
+    }
+  }
+};
+
+GzipReader::GzipReader(std::span<const std::uint8_t> data)
+    : inflater_(std::make_unique<Inflater>()) {
+  inflater_->data = data;
+}
+
+GzipReader::~GzipReader() = default;
+
+Result<std::string_view> GzipReader::next() {
+  return inflater_->next();
+}
+
+std::uint64_t GzipReader::inflated() const {
+  return inflater_->inflated;
 }
 
 }  // namespace journaling_app::util

@@ -49,6 +49,26 @@ bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
+bool Utf8Checker::feed(std::string_view piece) {
+  std::string joined;
+  if (!unfinished_.empty()) {  // rare: a sequence split between two pieces
+    joined = unfinished_ + std::string(piece);
+    piece = joined;
+  }
+  // A lead byte among the last three whose sequence runs past the end waits for the next piece.
+  std::size_t keep = piece.size();
+  for (std::size_t back = 1; back <= 3 && back <= piece.size(); ++back) {
+    const auto b = static_cast<unsigned char>(piece[piece.size() - back]);
+    if ((b & 0xC0) == 0x80) continue;
+    const std::size_t need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (need > back) keep = piece.size() - back;
+    break;
+  }
+  const bool valid = is_valid_utf8(piece.substr(0, keep));
+  unfinished_ = std::string(piece.substr(keep));
+  return valid;
+}
+
 std::optional<std::string> utf8_error(std::string_view bytes) {
   std::size_t bad = 0;
   for (std::size_t i = 0; i < bytes.size();) {

@@ -171,6 +171,101 @@ TEST(Utf8, ErrorNamesTheFirstFaultAndWhereItStarts) {
   for (const auto& [in, want] : cases) EXPECT_EQ(utf8_error(in), want) << in;
 }
 
+TEST(Gzip, ReaderHandsOverPiecesOfBoundedSizeThenTheEnd) {
+  std::string text;
+  for (int i = 0; text.size() < 3'500'000; ++i)
+    text += "INSERT INTO t VALUES (" + std::to_string(i) + ");\n";
+  auto packed = gzip_compress(text);
+  ASSERT_TRUE(packed);
+  GzipReader reader(*packed);
+  std::string back;
+  std::size_t pieces = 0;
+  for (;;) {
+    auto piece = reader.next();
+    ASSERT_TRUE(piece) << piece.error().message;
+    if (piece->empty()) break;
+    EXPECT_LE(piece->size(), 1u << 20);
+    back += *piece;
+    ++pieces;
+    EXPECT_EQ(reader.inflated(), back.size());
+  }
+  EXPECT_EQ(back, text);
+  EXPECT_GE(pieces, 4u);
+  EXPECT_TRUE(reader.next() && reader.next()->empty());  // the end stays the end
+
+  // A fault comes after the pieces before it, and stays.
+  auto truncated = *packed;
+  truncated.resize(truncated.size() / 2);
+  GzipReader damaged(truncated);
+  std::optional<Error> fault;
+  for (int i = 0; i < 100 && !fault; ++i)
+    if (auto piece = damaged.next(); !piece) fault = piece.error();
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->message, "unexpected end of file");
+  ASSERT_FALSE(damaged.next());
+  EXPECT_EQ(damaged.next().error().message, "unexpected end of file");
+}
+
+TEST(FileRead, OnlyRegularFilesUpToTheLimit) {
+  testing::TempDir dir;
+  const auto path = dir.file("backup.tavrin");
+  ASSERT_TRUE(write_file_atomic(path, std::vector<std::uint8_t>(4096, 'x')));
+  std::filesystem::create_symlink(path, dir.file("link.tavrin"));
+  const auto fifo = dir.file("fifo.tavrin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+  struct Case {
+    std::string path;
+    std::uint64_t limit;
+    const char* error;  // nullptr: read whole
+  };
+  const Case cases[] = {
+      {path, 4096, nullptr},
+      {dir.file("link.tavrin"), 4096, nullptr},
+      {path, 4095, "larger than 4095 bytes"},
+      {path, 0, "larger than 0 bytes"},
+      {path, 1 << 20, nullptr},
+      {fifo, 1 << 20, "not a regular file"},  // would block a plain read forever
+      {"/dev/zero", 1 << 20, "not a regular file"},
+      {dir.path().string(), 1 << 20, "not a regular file"},
+      {dir.file("absent.tavrin"), 1 << 20, "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    auto r = read_regular_file(c.path, c.limit);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(r) << c.path << ": " << r.error().message;
+      EXPECT_EQ(r->size(), 4096u) << c.path;
+    } else {
+      ASSERT_FALSE(r) << c.path;
+      EXPECT_EQ(r.error().message, c.error) << c.path;
+    }
+  }
+}
+
+TEST(Utf8, CheckerInPiecesAgreesWithTheWholeText) {
+  const std::string texts[] = {
+      "plain",
+      "caf\xC3\xA9",
+      "\xE2\x82\xAC\xF0\x9F\x8C\xB1 end",
+      "\xF0\x9F\x8C\xB1",
+      "cut \xF0\x9F\x8C",
+      "\xC3",
+      "bad \xFF here",
+      "\xC0\xAF",
+      "\xED\xA0\x80",
+      "\x80 lone continuation",
+      "\xF4\x90\x80\x80",
+  };
+  for (const auto& text : texts)
+    for (const std::size_t size : {text.size(), std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+      Utf8Checker checker;
+      bool valid = true;
+      for (std::size_t at = 0; at < text.size() && valid; at += size)
+        valid = checker.feed(std::string_view(text).substr(at, size));
+      EXPECT_EQ(valid && checker.finish(), is_valid_utf8(text)) << text << " in pieces of " << size;
+    }
+}
+
 TEST(FileWrite, ReplacesWholeFileOwnerOnlyAndLeavesNoTemp) {
   testing::TempDir dir;
   const auto path = dir.file("backup.tavrin");
