@@ -16,7 +16,8 @@ std::string dump(const nlohmann::ordered_json& value);
 // Two-space indented text for files meant to be read by people.
 std::string dump_pretty(const nlohmann::json& value);
 
-// Parses without throwing; the error carries the reader's message.
+// Parses without throwing; the error carries the reader's message. A lone UTF-16 surrogate escape
+// (half of a pair, as JavaScript strings may hold) reads as U+FFFD.
 Result<nlohmann::json> parse(std::string_view text);
 
 }  // namespace journaling_app::util

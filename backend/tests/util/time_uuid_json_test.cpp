@@ -67,5 +67,33 @@ TEST(Json, ParseReportsTheReadersError) {
   EXPECT_NE(r.error().message.find("parse error"), std::string::npos) << r.error().message;
 }
 
+TEST(Json, LoneSurrogateEscapesReadAsReplacementCharacter) {
+  const std::string fffd = "\xEF\xBF\xBD";
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, written as the pair D83D DE00
+  const std::pair<const char*, std::string> cases[] = {
+      {R"("half \ud83d of an emoji")", "half " + fffd + " of an emoji"},
+      {R"("ends with \uD83D")", "ends with " + fffd},
+      {R"("\ude00 low first")", fffd + " low first"},
+      {R"("\ude00\ud83d reversed")", fffd + fffd + " reversed"},
+      {R"("\ud83d\ud83d\ude00 two highs, then a pair")", fffd + emoji + " two highs, then a pair"},
+      {R"("\ud83d\u0041 then A")", fffd + "A then A"},
+      {R"("\ud83d\ude00 whole pair")", emoji + " whole pair"},
+      // An escaped backslash before "ud83d" is a backslash and letters, not an escape.
+      {R"("\\ud83d")", "\\ud83d"},
+      {R"("\\\ud83d")", "\\" + fffd},
+  };
+  for (const auto& [text, want] : cases) {
+    auto r = parse(text);
+    ASSERT_TRUE(r) << text << ": " << r.error().message;
+    EXPECT_EQ(r->get<std::string>(), want) << text;
+  }
+  // Inside a call as the page sends it, the rest of the message is read unchanged.
+  auto call = parse(R"({"cmd":"entries_upsert","args":{"journal":"a\ud83d","memory":"\u00e9"}})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ((*call)["args"]["journal"], "a" + fffd);
+  EXPECT_EQ((*call)["args"]["memory"], "\xC3\xA9");
+  EXPECT_FALSE(parse(R"({"a":"\ud83d",})"));  // other faults still fail
+}
+
 }  // namespace
 }  // namespace journaling_app::util
