@@ -1,14 +1,23 @@
 #include "db/backup.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <utility>
 
 #include "db/connection.h"
+#include "db/schema.h"
+#include "db/sql_text.h"
 #include "util/base64.h"
 #include "util/crypto.h"
 #include "util/gzip.h"
@@ -172,39 +181,237 @@ int restore_authorizer(void*, int action, const char* a, const char* b, const ch
   }
 }
 
-// Runs the script statement by statement under the restore authorizer.
-Result<void> run_script(Connection& conn, const std::string& script) {
-  sqlite3* db = conn.get();
-  sqlite3_set_authorizer(db, restore_authorizer, nullptr);
-  const char* sql = script.c_str();  // NUL-terminated: SQLite parses in place, no copy
-  Result<void> result = ok();
-  while (*sql != '\0') {
+// Bounds that keep a hostile backup from exhausting memory, disk or time. A real journal's script
+// is a few times the size of its gzip (text compresses about 3 to 10 times), and one statement
+// holds one day's writing; a bomb inflates a thousand times or more.
+constexpr std::uint64_t kScriptGrowthLimit = 100;      // times the compressed size
+constexpr std::uint64_t kMinScriptLimit = 1ull << 30;  // 1 GiB, whatever the compressed size
+constexpr std::size_t kMaxStatementBytes = 64u << 20;  // 64 MiB
+
+std::uint64_t script_limit(std::size_t compressed) {
+  return std::max<std::uint64_t>(kMinScriptLimit, kScriptGrowthLimit * compressed);
+}
+
+std::string in_mib(std::uint64_t bytes) {
+  return std::to_string(bytes >> 20) + " MiB";
+}
+
+// A scratch database beside the journal (same file system, same permissions), removed with its
+// side files when it goes out of scope.
+class StagingFile {
+ public:
+  static Result<StagingFile> create(const std::string& db_path) {
+    std::string path = db_path + ".restore-XXXXXX";
+    const int fd = ::mkostemp(path.data(), O_CLOEXEC);  // created 0600
+    if (fd < 0) return fail(std::generic_category().message(errno), errno);
+    ::close(fd);
+    return StagingFile(std::move(path));
+  }
+  StagingFile(StagingFile&& other) noexcept : path_(std::exchange(other.path_, "")) {}
+  StagingFile& operator=(StagingFile&&) = delete;
+  ~StagingFile() {
+    if (path_.empty()) return;
+    for (const char* suffix : {"", "-journal", "-wal", "-shm"}) ::unlink((path_ + suffix).c_str());
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  explicit StagingFile(std::string path) : path_(std::move(path)) {}
+  std::string path_;
+};
+
+Result<void> run_statement(sqlite3* db, std::string_view text) {
+  // One piece may hold more than one statement only when a ';' ended early (inside a trigger's
+  // body, which the authorizer refuses anyway); every one of them runs.
+  const char* sql = text.data();
+  const char* end = text.data() + text.size();
+  while (sql < end) {
     sqlite3_stmt* raw = nullptr;
     const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &raw, &tail) != SQLITE_OK) {
-      result = std::unexpected(last_error(db));
-      break;
-    }
+    if (sqlite3_prepare_v2(db, sql, static_cast<int>(end - sql), &raw, &tail) != SQLITE_OK)
+      return std::unexpected(last_error(db));
     Statement stmt(db, raw);
     sql = tail;
     if (raw == nullptr) continue;  // only white space or a comment
-    if (result = stmt.run(); !result) break;
+    if (auto r = stmt.run(); !r) return r;
   }
+  return ok();
+}
+
+// Inflates the backup and runs its script statement by statement under the restore authorizer,
+// never holding more of it than one statement. The script must be UTF-8 without NUL (SQLite would
+// stop reading at one and silently drop the rest).
+Result<void> run_script(Connection& conn, std::span<const std::uint8_t> backup) {
+  const std::uint64_t limit = script_limit(backup.size());
+  util::GzipReader reader(backup);
+  util::Utf8Checker utf8;
+  StatementSplitter splitter;
+  sqlite3* db = conn.get();
+  const auto invalid_utf8 = [] { return fail("stream did not contain valid UTF-8"); };
+  bool statement_failed = false;
+  const auto run = [&](std::string_view statement) {
+    auto r = run_statement(db, statement);
+    statement_failed = !r;
+    return r;
+  };
+
+  const auto run_all = [&]() -> Result<void> {
+    for (;;) {
+      auto piece = reader.next();
+      if (!piece) return std::unexpected(piece.error());
+      if (piece->empty()) break;
+      if (reader.inflated() > limit)
+        return fail("the backup inflates to more than " + in_mib(limit) +
+                    ", far beyond any journal; it is refused");
+      if (piece->find('\0') != std::string_view::npos)
+        return fail("backup script contains a NUL byte");
+      if (!utf8.feed(*piece)) return invalid_utf8();
+      for (const auto statement : splitter.feed(*piece))
+        if (auto r = run(statement); !r) return r;
+      if (splitter.pending() > kMaxStatementBytes)
+        return fail("a statement of the backup is longer than " + in_mib(kMaxStatementBytes) +
+                    ", far beyond any journal; it is refused");
+    }
+    if (!utf8.finish()) return invalid_utf8();
+    return run(splitter.finish());
+  };
+
+  sqlite3_set_authorizer(db, restore_authorizer, nullptr);
+  auto result = run_all();
   sqlite3_set_authorizer(db, nullptr, nullptr);
+  if (!statement_failed) return result;
+  // A damaged stream can make a statement fail before the damage itself is reached: the damage is
+  // the real fault, so the rest is inflated (not run) to find it.
+  while (reader.inflated() <= limit) {
+    auto piece = reader.next();
+    if (!piece) return std::unexpected(piece.error());
+    if (piece->empty()) break;
+  }
   return result;
 }
 
-Result<void> require_journal_tables(Connection& conn) {
-  auto stmt = conn.prepare("SELECT 1 FROM sqlite_master WHERE type='table' AND name=?");
+// The restored tables must be the journal's: present (sync_meta may be missing; start-up creates
+// it), and defined as the journal defines them.
+Result<void> check_journal_tables(Connection& conn) {
+  auto stmt = conn.prepare("SELECT sql FROM sqlite_master WHERE type='table' AND name=?");
   if (!stmt) return std::unexpected(stmt.error());
-  for (const auto table : kRequiredTables) {
-    if (auto r = stmt->reset(); !r) return r;
-    if (auto r = stmt->bind(1, table); !r) return r;
+  const auto definition_of = [&](std::string_view table) -> Result<std::optional<std::string>> {
+    if (auto r = stmt->reset(); !r) return std::unexpected(r.error());
+    if (auto r = stmt->bind(1, table); !r) return std::unexpected(r.error());
     auto row = stmt->step();
     if (!row) return std::unexpected(row.error());
-    if (!*row) return fail("Not a journal backup: the table " + std::string(table) + " is missing");
+    if (!*row) return std::nullopt;
+    return stmt->column_text(0);
+  };
+  for (const auto table : kRequiredTables) {
+    auto definition = definition_of(table);
+    if (!definition) return std::unexpected(definition.error());
+    if (!*definition)
+      return fail("Not a journal backup: the table " + std::string(table) + " is missing");
+  }
+  for (const auto table : kBackupTables) {
+    auto definition = definition_of(table);
+    if (!definition) return std::unexpected(definition.error());
+    if (!*definition) continue;
+    if (const auto at = definition_departure(table, **definition)) {
+      // Where it departs, on one line.
+      std::string near;
+      for (const char c : std::string_view(**definition).substr(*at, 40)) {
+        const bool space = c == ' ' || c == '\n' || c == '\r' || c == '\t';
+        if (!space || (!near.empty() && near.back() != ' ')) near += space ? ' ' : c;
+      }
+      if (!near.empty() && near.back() == ' ') near.pop_back();
+      return fail("Not a journal backup: the table " + std::string(table) +
+                  " is not defined as the journal's" +
+                  (near.empty() ? "" : ", from \"" + near + "\""));
+    }
   }
   return ok();
+}
+
+// What start-up would find wrong with the restored journal, before it replaces the real one.
+Result<void> check_restored(Connection& conn) {
+  auto integrity = conn.prepare("PRAGMA integrity_check(1)");
+  if (!integrity) return std::unexpected(integrity.error());
+  auto row = integrity->step();
+  if (!row) return std::unexpected(row.error());
+  if (*row && integrity->column_text(0) != "ok")
+    return fail("The restored journal is damaged: " + integrity->column_text(0));
+
+  auto orphans = conn.prepare("PRAGMA foreign_key_check");
+  if (!orphans) return std::unexpected(orphans.error());
+  row = orphans->step();
+  if (!row) return std::unexpected(row.error());
+  if (*row)
+    return fail("Not a journal backup: a row of " + orphans->column_text(0) +
+                " refers to a missing " + orphans->column_text(2));
+  return ok();
+}
+
+// Builds the restored journal in `staging`: the script, the checks, then start-up's migrations.
+Result<void> build_restored(const std::string& staging, std::span<const std::uint8_t> backup) {
+  auto conn = open_connection(staging);
+  if (!conn) return std::unexpected(conn.error());
+  sqlite3* db = conn->get();
+  // No writable schema, no shadow-table or page writes, no side effects from schema functions.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  // A scratch file: durability would only slow the build down.
+  if (auto r = conn->exec("PRAGMA journal_mode = MEMORY; PRAGMA synchronous = OFF"); !r) return r;
+
+  auto transaction = Transaction::begin(*conn, Transaction::Deferred);
+  if (!transaction) return std::unexpected(transaction.error());
+  if (auto r = run_script(*conn, backup); !r) return r;
+  if (auto r = check_journal_tables(*conn); !r) return r;
+  if (auto r = migrate_journal(*conn); !r) return r;
+  if (auto r = transaction->commit(); !r) return r;
+  return check_restored(*conn);
+}
+
+// The columns of one of the journal's tables, as a list for INSERT and SELECT.
+Result<std::string> column_list(Connection& conn, std::string_view table) {
+  auto stmt = conn.prepare("SELECT name FROM pragma_table_info(?, 'main')");
+  if (!stmt) return std::unexpected(stmt.error());
+  if (auto r = stmt->bind(1, table); !r) return std::unexpected(r.error());
+  std::string columns;
+  for (;;) {
+    auto row = stmt->step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return columns;
+    columns += (columns.empty() ? "\"" : ", \"") + stmt->column_text(0) + "\"";
+  }
+}
+
+// Replaces the journal's four tables with the restored ones in one transaction: other connections
+// see the old journal or the new one, never a mix. The tables get this program's definitions and
+// indexes; settings stay.
+Result<void> replace_journal_tables(const std::string& db_path, const std::string& staging) {
+  auto conn = open_connection(db_path);
+  if (!conn) return std::unexpected(conn.error());
+  {
+    auto attach = conn->prepare("ATTACH DATABASE ? AS restored");
+    if (!attach) return std::unexpected(attach.error());
+    if (auto r = attach->bind(1, staging); !r) return r;
+    if (auto r = attach->run(); !r) return r;
+  }
+  auto transaction = Transaction::begin(*conn, Transaction::Immediate);
+  if (!transaction) return std::unexpected(transaction.error());
+  // Tables that refer to users go before it: foreign keys are enforced.
+  for (const char* drop :
+       {"DROP TABLE IF EXISTS main.sync_meta", "DROP TABLE IF EXISTS main.todos",
+        "DROP TABLE IF EXISTS main.daily_entries", "DROP TABLE IF EXISTS main.users"})
+    if (auto r = conn->exec(drop); !r) return r;
+  if (auto r = conn->exec(kSchemaSql); !r) return r;
+  for (const auto table : kBackupTables) {
+    auto columns = column_list(*conn, table);
+    if (!columns) return std::unexpected(columns.error());
+    const std::string name(table);
+    if (auto r = conn->exec("INSERT INTO main." + name + " (" + *columns + ") SELECT " + *columns +
+                            " FROM restored." + name);
+        !r)
+      return r;
+  }
+  return transaction->commit();
 }
 
 }  // namespace
@@ -223,27 +430,13 @@ Result<std::vector<std::uint8_t>> export_database(const std::string& db_path) {
 }
 
 Result<void> import_database(const std::string& db_path, std::span<const std::uint8_t> backup) {
-  auto script = util::gzip_decompress(backup);
-  if (!script) return std::unexpected(script.error());
-  if (!util::is_valid_utf8(*script)) return fail("stream did not contain valid UTF-8");
-  // SQLite stops reading a script at a NUL byte, which would silently drop everything after it.
-  if (script->find('\0') != std::string::npos) return fail("backup script contains a NUL byte");
-
-  auto conn = open_connection(db_path);
-  if (!conn) return std::unexpected(conn.error());
-  sqlite3* db = conn->get();
-  // No writable schema, no shadow-table or page writes, no side effects from schema functions.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-
-  // Any failure before the commit rolls everything back: the journal is as it was.
-  auto transaction = Transaction::begin(*conn, Transaction::Deferred);
-  if (!transaction) return std::unexpected(transaction.error());
-  for (const char* drop : {"DROP TABLE IF EXISTS sync_meta", "DROP TABLE IF EXISTS todos",
-                           "DROP TABLE IF EXISTS daily_entries", "DROP TABLE IF EXISTS users"})
-    if (auto r = conn->exec(drop); !r) return r;
-  if (auto r = run_script(*conn, *script); !r) return r;
-  return transaction->commit_with(require_journal_tables(*conn));
+  // The backup becomes a whole journal of its own first, checked and migrated as start-up would;
+  // only then does it replace the journal's tables. Any failure before leaves the journal as it
+  // was.
+  auto staging = StagingFile::create(db_path);
+  if (!staging) return std::unexpected(staging.error());
+  if (auto r = build_restored(staging->path(), backup); !r) return r;
+  return replace_journal_tables(db_path, staging->path());
 }
 
 Result<SealedBackup> export_database_encrypted(const std::string& db_path,

@@ -15,9 +15,11 @@ namespace journaling_app::db {
 // (stored CREATE TABLE text, then one INSERT per row), gzip-compressed. Read in one transaction.
 Result<std::vector<std::uint8_t>> export_database(const std::string& db_path);
 
-// Restores a plain backup in one transaction: drops the four tables and runs the script, which may
-// only create journal tables and indexes and insert rows into them. Any failure, or a script that
-// leaves the journal without its tables, rolls everything back.
+// Restores a plain backup. Its script, inflated piece by piece within bounds, runs into a scratch
+// database beside the journal, where it may only create the journal's tables (defined as this
+// program defines them) and indexes and insert rows; that journal then goes through start-up's
+// migrations and SQLite's integrity and foreign-key checks. Only then are the journal's four tables
+// replaced, in one transaction; settings stay. Any failure leaves the journal as it was.
 Result<void> import_database(const std::string& db_path, std::span<const std::uint8_t> backup);
 
 // A sealed plain backup and the Base64 text of the salt its key was derived with.

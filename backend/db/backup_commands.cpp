@@ -14,6 +14,9 @@ namespace {
 
 const platform::FileFilter kPlainFilter{"Tavrin Database", {"tavrin"}};
 const platform::FileFilter kSealedFilter{"Encrypted Tavrin Database", {"tavrin.enc"}};
+// A backup of decades of daily writing compresses to a few tens of MiB; a larger file is no backup,
+// and reading it whole would only exhaust memory.
+constexpr std::uint64_t kMaxBackupFileBytes = 256ull << 20;
 constexpr const char* kRenameHint =
     ". This may be a plaintext .tavrin file - please rename it to remove the .enc extension.";
 
@@ -115,7 +118,7 @@ ipc::Reply write_backup(const std::string& path, std::span<const std::uint8_t> b
 }
 
 Result<std::vector<std::uint8_t>> read_backup(const std::string& path) {
-  auto bytes = util::read_file(path);
+  auto bytes = util::read_regular_file(path, kMaxBackupFileBytes);
   if (!bytes) return fail("Failed to read file: " + bytes.error().message);
   return bytes;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <regex>
 #include <string>
@@ -306,6 +307,22 @@ TEST(DatabaseImportFromPath, RestoresAnyNameAsPlainBackup) {
                "invalid gzip header");
   expect_error(h.call("database_import_from_path", {{"filePath", h.dir.file("gone.tavrin")}}),
                "FILE_READ_ERROR", "Failed to read file: No such file or directory");
+
+  // Only regular files of a backup's size are read: a device never ends, a FIFO blocks its reader.
+  const auto fifo = h.dir.file("fifo.tavrin");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto huge = h.dir.file("huge.tavrin");
+  ASSERT_TRUE(h.write("huge.tavrin", {}) == huge);
+  ASSERT_EQ(::truncate(huge.c_str(), 300 << 20), 0);  // sparse: takes no disk
+  const std::pair<std::string, std::string> refused[] = {
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {h.dir.path().string(), "not a regular file"},
+      {huge, "larger than 256 MiB"},
+  };
+  for (const auto& [path, why] : refused)
+    expect_error(h.call("database_import_from_path", {{"filePath", path}}), "FILE_READ_ERROR",
+                 "Failed to read file: " + why);
   EXPECT_EQ(h.memory(), "after");
   EXPECT_EQ(h.runner->call("database_import_from_path", {{"filePath", plain}})->text(),
             "{\"data\":{\"imported\":true,\"path\":" + Json(plain).dump() + "},\"success\":true}");

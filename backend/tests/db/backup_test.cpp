@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <filesystem>
@@ -9,7 +11,9 @@
 
 #include "db/backup.h"
 #include "db/connection.h"
+#include "db/entries.h"
 #include "db/schema.h"
+#include "db/todos.h"
 #include "support/temp_dir.h"
 #include "util/base64.h"
 #include "util/crypto.h"
@@ -195,13 +199,11 @@ TEST(Dump, RealBlobIntegerAndRepairedTextLiterals) {
     EXPECT_NE(text.find(line), std::string::npos) << line;
   }
 
-  // Each literal reads back as the value it came from (2.0 comes back as the integer 2).
-  const auto before = fingerprint(path);
-  auto bytes = export_database(path);
-  ASSERT_TRUE(bytes);
-  exec(path, "DELETE FROM sync_meta");
-  ASSERT_TRUE(import_database(path, *bytes));
-  auto conn = open_connection(path);
+  // Each literal reads back as the value it came from (2.0 comes back as the integer 2). Such a
+  // table is no journal's, so the script is run as it stands rather than restored.
+  const auto scratch = dir.file("scratch.sqlite");
+  exec(scratch, text);
+  auto conn = open_connection(scratch);
   auto stmt = conn->prepare(
       "SELECT group_concat(deviceId || '=' || typeof(lastSyncedAt) || ':' || quote(lastSyncedAt), "
       "' ') FROM sync_meta");
@@ -252,7 +254,15 @@ TEST(Dump, FailsWithoutSyncMeta) {
   EXPECT_EQ(r.error().message, "Query returned no rows");
 }
 
-TEST(Restore, RoundTripKeepsEveryRowAndDefinitionButNotSettingsOrIndexes) {
+// The rows of the given tables, without their definitions.
+std::string rows_of_tables(const std::string& path, std::initializer_list<const char*> tables) {
+  auto conn = open_connection(path);
+  std::string out;
+  for (const char* table : tables) out += std::string("== ") + table + "\n" + rows_of(*conn, table);
+  return out;
+}
+
+TEST(Restore, RoundTripKeepsEveryRowAndSettingsUnderTheJournalsOwnSchema) {
   Journal j;
   fill(j.path);
   // A definition as an older journal has it: the migrated column at the end of the list.
@@ -266,8 +276,9 @@ TEST(Restore, RoundTripKeepsEveryRowAndDefinitionButNotSettingsOrIndexes) {
   auto bytes = export_database(j.path);
   ASSERT_TRUE(bytes);
   const auto journal = {"users", "daily_entries", "todos", "sync_meta"};
-  const std::string backed_up = tables_of(j.path, journal);
-  ASSERT_NE(backed_up.find("deletedAt TEXT"), std::string::npos);
+  const std::string backed_up = rows_of_tables(j.path, journal);
+  ASSERT_NE(stored_sql(j.path, "todos").find("NOT NULL, deletedAt TEXT, FOREIGN"),
+            std::string::npos);
 
   // Change the journal after the backup: edits, deletions, a new row, a newer setting.
   exec(j.path,
@@ -276,12 +287,25 @@ TEST(Restore, RoundTripKeepsEveryRowAndDefinitionButNotSettingsOrIndexes) {
   auto r = import_database(j.path, *bytes);
   ASSERT_TRUE(r) << r.error().message;
 
-  EXPECT_EQ(tables_of(j.path, journal), backed_up);
-  // Settings are not part of a backup; the four indexes come back at the next start.
+  EXPECT_EQ(rows_of_tables(j.path, journal), backed_up);
+  // Settings are not part of a backup. The tables have this program's definitions and indexes at
+  // once, as a fresh journal has them.
   EXPECT_NE(tables_of(j.path, {"settings"}).find("text:6E65776572"), std::string::npos);
-  EXPECT_EQ(fingerprint(j.path).find("idx_"), std::string::npos);
-  ASSERT_TRUE(init_database(j.path));
-  EXPECT_NE(fingerprint(j.path).find("index idx_todos_updated"), std::string::npos);
+  Journal fresh;
+  const auto schema_of = [](const std::string& path) {
+    auto conn = open_connection(path);
+    auto stmt = conn->prepare("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    std::string out;
+    while (*stmt->step())
+      out += stmt->column_text(0) + " " + stmt->column_text(1) + ": " + stmt->column_text(2) + "\n";
+    return out;
+  };
+  EXPECT_EQ(schema_of(j.path), schema_of(fresh.path));
+  // Nothing of the restore is left beside the journal.
+  for (const auto& entry : std::filesystem::directory_iterator(j.dir.path()))
+    EXPECT_TRUE(entry.path().filename().string().starts_with("journaling.sqlite") &&
+                entry.path().string().find(".restore") == std::string::npos)
+        << entry.path();
 }
 
 // Backup bytes from a script, to build damaged and hostile backups.
@@ -382,6 +406,245 @@ TEST(Restore, HostileScriptIsRefusedAndChangesNothing) {
   EXPECT_FALSE(r);
   EXPECT_EQ(fingerprint(j.path), before);
   EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
+// The journal's own table definitions as a fresh journal stores them, to build other backups from.
+struct Definitions {
+  std::string users, daily_entries, todos, sync_meta;
+
+  Definitions() {
+    Journal fresh;
+    users = stored_sql(fresh.path, "users");
+    daily_entries = stored_sql(fresh.path, "daily_entries");
+    todos = stored_sql(fresh.path, "todos");
+    sync_meta = stored_sql(fresh.path, "sync_meta");
+  }
+};
+
+// `text` with `from` replaced by `to`; `from` must be there.
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from << " in " << text;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+const std::string kLocalUserRow =
+    "INSERT INTO users VALUES ('00000000-0000-0000-0000-000000000001', NULL, NULL, 'c');\n";
+
+// A backup of the given definitions, with the local user and no other rows.
+std::string script_of(const std::string& users, const std::string& daily_entries,
+                      const std::string& todos, const std::string& sync_meta,
+                      const std::string& rows = kLocalUserRow) {
+  return users + ";\n" + daily_entries + ";\n" + todos + ";\n" + sync_meta + ";\n" + rows;
+}
+
+TEST(Restore, DefinitionsTheJournalDoesNotHaveAreRefused) {
+  // Restored, each of these left a journal that failed every command or every new todo, or the
+  // next start.
+  Journal j;
+  fill(j.path);
+  const std::string before = fingerprint(j.path);
+  const Definitions d;
+  struct Case {
+    const char* name;
+    std::string script;
+    std::string message;
+  };
+  const std::string users_of_another_program = "CREATE TABLE users (uid TEXT, handle TEXT)";
+  const Case cases[] = {
+      {"users of another program",
+       script_of(users_of_another_program, d.daily_entries, d.todos, d.sync_meta,
+                 "INSERT INTO users VALUES ('u1', 'me');\n"),
+       "the table users is not defined as the journal's, from \"uid TEXT, handle TEXT)\""},
+      {"CHECK (0) on todos",
+       script_of(d.users, d.daily_entries,
+                 replaced(d.todos, "REFERENCES users(id)\n)", "REFERENCES users(id),\n CHECK (0))"),
+                 d.sync_meta),
+       "the table todos is not defined as the journal's, from \", CHECK (0))\""},
+      {"unique titles",
+       script_of(d.users, d.daily_entries,
+                 replaced(d.todos, "title TEXT NOT NULL", "title TEXT NOT NULL UNIQUE"),
+                 d.sync_meta),
+       "the table todos is not defined as the journal's, from \"UNIQUE,"},
+      {"another default",
+       script_of(d.users, d.daily_entries, replaced(d.todos, "DEFAULT 0", "DEFAULT 1"),
+                 d.sync_meta),
+       "the table todos is not defined as the journal's, from \"1,"},
+      {"another type",
+       script_of(d.users, d.daily_entries, replaced(d.todos, "completed INTEGER", "completed TEXT"),
+                 d.sync_meta),
+       "the table todos is not defined as the journal's, from \"TEXT NOT NULL DEFAULT 0,"},
+      {"a collation",
+       script_of(
+           d.users,
+           replaced(d.daily_entries, "date TEXT NOT NULL", "date TEXT NOT NULL COLLATE NOCASE"),
+           d.todos, d.sync_meta),
+       "the table daily_entries is not defined as the journal's, from \"COLLATE NOCASE,"},
+      {"a strict table", script_of(d.users, d.daily_entries, d.todos + " STRICT", d.sync_meta),
+       "the table todos is not defined as the journal's, from \"STRICT\""},
+      {"an extra column",
+       script_of(d.users, replaced(d.daily_entries, "journal TEXT,", "journal TEXT, mood TEXT,"),
+                 d.todos, d.sync_meta),
+       "the table daily_entries is not defined as the journal's, from \"mood TEXT,"},
+      {"no foreign key",
+       script_of(d.users,
+                 replaced(d.daily_entries, ",\n    FOREIGN KEY(userId) REFERENCES users(id)", ""),
+                 d.todos, d.sync_meta),
+       "the table daily_entries is not defined as the journal's, from \")\""},
+      {"sync_meta without its constraint",
+       script_of(d.users, d.daily_entries, d.todos,
+                 replaced(d.sync_meta, "lastSyncedAt TEXT NOT NULL", "lastSyncedAt TEXT")),
+       "the table sync_meta is not defined as the journal's, from \")\""},
+  };
+  for (const auto& c : cases) {
+    auto r = import_database(j.path, packed(c.script));
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_TRUE(r.error().message.starts_with("Not a journal backup: " + c.message))
+        << c.name << ": " << r.error().message;
+    EXPECT_EQ(fingerprint(j.path), before) << c.name;
+  }
+}
+
+TEST(Restore, OlderAndLooserBackupsBecomeJournalsThatWork) {
+  // Each restore must leave a journal whose saves work at once and that starts again.
+  const Definitions d;
+  const std::string no_mark_entries = replaced(d.daily_entries, "    deletedAt TEXT,\n", "");
+  const std::string no_mark_todos = replaced(d.todos, "    deletedAt TEXT,\n", "");
+  const std::string old_rows =
+      kLocalUserRow +
+      "INSERT INTO daily_entries VALUES ('e1', '00000000-0000-0000-0000-000000000001', "
+      "'2024-05-01', NULL, 'older memory', NULL, NULL, 'c', 'u');\n"
+      "INSERT INTO todos VALUES ('t1', '00000000-0000-0000-0000-000000000001', '2024-05-01', "
+      "'older todo', 0, 'c', 'u');\n";
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* old_memory;  // the restored entry of 2024-05-01, when there is one
+  };
+  const Case cases[] = {
+      {"before the deletion mark",
+       script_of(d.users, no_mark_entries, no_mark_todos, d.sync_meta, old_rows), "older memory"},
+      {"without the local user", script_of(d.users, d.daily_entries, d.todos, d.sync_meta, ""),
+       nullptr},
+      {"only another user's rows",
+       script_of(d.users, d.daily_entries, d.todos, d.sync_meta,
+                 "INSERT INTO users VALUES ('other', NULL, NULL, 'c');\n"
+                 "INSERT INTO daily_entries VALUES ('e9', 'other', '2024-05-01', NULL, 'theirs', "
+                 "NULL, NULL, 'c', 'u', NULL);\n"),
+       nullptr},
+      {"without sync_meta",
+       d.users + ";\n" + d.daily_entries + ";\n" + d.todos + ";\n" + kLocalUserRow, nullptr},
+      {"other layout, case and quoting",
+       script_of("create table users(\"id\" text primary key, [email] text unique, `name` text, "
+                 "createdAt text not null)",
+                 d.daily_entries, d.todos, d.sync_meta),
+       nullptr},
+      // The backup's own indexes stay in the backup: two todos of one title are still allowed.
+      {"a unique index of its own",
+       script_of(d.users, d.daily_entries, d.todos, d.sync_meta,
+                 kLocalUserRow + "CREATE UNIQUE INDEX one_title ON todos(title);\n"),
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    Journal j;
+    fill(j.path);
+    auto r = import_database(j.path, packed(c.script));
+    ASSERT_TRUE(r) << c.name << ": " << r.error().message;
+
+    auto restored = get_entry_by_date(j.path, "2024-05-01");
+    ASSERT_TRUE(restored) << c.name << ": " << restored.error().message;
+    if (c.old_memory) {
+      ASSERT_TRUE(restored->entry) << c.name;
+      EXPECT_EQ(restored->entry->memory, c.old_memory) << c.name;
+      EXPECT_FALSE(restored->entry->deletedAt) << c.name;
+      EXPECT_EQ(restored->todos.size(), 1u) << c.name;
+    } else {
+      EXPECT_FALSE(restored->entry) << c.name;
+    }
+    auto saved = upsert_daily_entry(j.path, "2024-06-01", std::nullopt, "new memory", std::nullopt,
+                                    std::nullopt);
+    EXPECT_TRUE(saved) << c.name << ": " << saved.error().message;
+    for (int i = 0; i < 2; ++i) {
+      auto todo = create_todo(j.path, "2024-06-01", "same title");
+      EXPECT_TRUE(todo) << c.name << ": " << todo.error().message;
+    }
+    EXPECT_TRUE(init_database(j.path)) << c.name;
+  }
+}
+
+// A gzip member of `total` bytes of `fill`, made without compressing them all: one MiB, deflated
+// so that it stands alone, is repeated. A bomb of a few MiB that inflates to gigabytes.
+std::vector<std::uint8_t> bomb(char fill, std::uint64_t total) {
+  const std::string block(1 << 20, fill);
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY), Z_OK);  // raw deflate
+  std::vector<std::uint8_t> segment(deflateBound(&zs, block.size()) + 64);
+  zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(block.data()));
+  zs.avail_in = static_cast<uInt>(block.size());
+  zs.next_out = segment.data();
+  zs.avail_out = static_cast<uInt>(segment.size());
+  EXPECT_EQ(deflate(&zs, Z_FULL_FLUSH), Z_OK);  // ends byte-aligned, with nothing carried over
+  segment.resize(segment.size() - zs.avail_out);
+  deflateEnd(&zs);
+
+  std::vector<std::uint8_t> out = {0x1F, 0x8B, 8, 0, 0, 0, 0, 0, 0, 0xFF};
+  const uLong block_crc =
+      crc32(0, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+  uLong crc = crc32(0, nullptr, 0);
+  for (std::uint64_t done = 0; done < total; done += block.size()) {
+    out.insert(out.end(), segment.begin(), segment.end());
+    crc = crc32_combine(crc, block_crc, static_cast<z_off_t>(block.size()));
+  }
+  out.insert(out.end(), {0x03, 0x00});  // an empty final block
+  for (const std::uint64_t word : {std::uint64_t{crc}, total})
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(word >> (8 * i)));
+  return out;
+}
+
+long peak_rss_kib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+TEST(Restore, BombsAreRefusedWithinBoundedMemory) {
+  Journal j;
+  fill(j.path);
+  const std::string before = fingerprint(j.path);
+  const std::uint64_t two_gib = 2ull << 30;
+  // The bomb itself is sound: its first MiB inflates as the rest will.
+  {
+    const auto small = bomb(';', 4 << 20);
+    util::GzipReader reader(small);
+    std::uint64_t total = 0;
+    for (auto piece = reader.next(); piece && !piece->empty(); piece = reader.next())
+      total += piece->size();
+    EXPECT_EQ(total, 4u << 20);
+  }
+  struct Case {
+    const char* name;
+    char fill;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"zeros", '\0', "backup script contains a NUL byte"},
+      {"one endless statement", ' ',
+       "a statement of the backup is longer than 64 MiB, far beyond any journal; it is refused"},
+      {"endless empty statements", ';',
+       "the backup inflates to more than 1024 MiB, far beyond any journal; it is refused"},
+  };
+  const long start = peak_rss_kib();
+  for (const auto& c : cases) {
+    const auto bytes = bomb(c.fill, two_gib);
+    EXPECT_LT(bytes.size(), 4u << 20) << c.name;
+    auto r = import_database(j.path, bytes);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error().message, c.message) << c.name;
+    EXPECT_EQ(fingerprint(j.path), before) << c.name;
+  }
+  // Memory grows by a statement's bound at most, never by what the bombs inflate to.
+  EXPECT_LT(peak_rss_kib() - start, 512 * 1024);
 }
 
 TEST(SealedBackup, RoundTripAndEveryOpeningFault) {
