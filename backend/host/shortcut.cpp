@@ -52,10 +52,12 @@ std::string normalise(std::string_view part) {
   return out;
 }
 
+// "CmdOrCtrl" names no modifier of its own; it is decided once the whole text is read.
+constexpr unsigned kCommandOrControl = 1u << 8;
+
 std::optional<unsigned> modifier_of(std::string_view word) {
-  if (word == "cmd" || word == "command" || word == "meta" || word == "cmdorctrl" ||
-      word == "commandorcontrol")
-    return kCommand;
+  if (word == "cmd" || word == "command" || word == "meta" || word == "super") return kCommand;
+  if (word == "cmdorctrl" || word == "commandorcontrol") return kCommandOrControl;
   if (word == "ctrl" || word == "control") return kControl;
   if (word == "alt" || word == "option") return kAlt;
   if (word == "shift") return kShift;
@@ -104,6 +106,11 @@ Result<ParsedShortcut> parse_shortcut_string(std::string_view text) {
     start = plus + 1;
   }
   if (!have_key) return fail("No key code specified");
+  // Command has no key here, so "CmdOrCtrl" is Control, as on other desktops; beside a named Ctrl
+  // it keeps the chord's four keys with Super, the key that stands where Command does.
+  if (parsed.modifiers & kCommandOrControl)
+    parsed.modifiers = (parsed.modifiers & ~kCommandOrControl) |
+                       ((parsed.modifiers & kControl) ? kCommand : kControl);
   return parsed;
 }
 

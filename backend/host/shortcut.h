@@ -8,7 +8,8 @@
 namespace journaling_app {
 
 // Parts joined by "+", each trimmed and compared in lower case, in any order: modifier words
-// ("cmd"/"command"/"meta"/"cmdorctrl", "ctrl"/"control", "alt"/"option", "shift") and exactly one
+// ("cmd"/"command"/"meta"/"super" for the Super key, "ctrl"/"control", "alt"/"option", "shift",
+// and "cmdorctrl"/"commandorcontrol": Control, or Super when Control is named too) and exactly one
 // key word ("a"-"z", "0"-"9", "f1"-"f12", "tab", "space", "enter", "escape", "backspace"). The
 // error is one of "Empty shortcut string", "Unsupported key: <part>", "Multiple key codes
 // specified", "No key code specified".

@@ -8,7 +8,7 @@
 namespace journaling_app {
 
 enum Modifier : unsigned {
-  kCommand = 1u << 0,  // held by the Control key on this platform
+  kCommand = 1u << 0,  // held by the Super key on this platform
   kControl = 1u << 1,
   kAlt = 1u << 2,
   kShift = 1u << 3,

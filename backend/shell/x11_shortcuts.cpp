@@ -82,10 +82,13 @@ unsigned num_lock_mask(Display* display) {
   return mask != 0 ? mask : Mod2Mask;
 }
 
+// The modifiers a grab matches; Super is Mod4 on X servers as desktops set them up.
+constexpr unsigned kRelevantMask = ControlMask | ShiftMask | Mod1Mask | Mod4Mask;
+
 unsigned x_modifiers(unsigned modifiers) {
   unsigned mask = 0;
-  // Command has no key of its own here: it is held by Control, as "CmdOrCtrl" says.
-  if (modifiers & (kCommand | kControl)) mask |= ControlMask;
+  if (modifiers & kCommand) mask |= Mod4Mask;
+  if (modifiers & kControl) mask |= ControlMask;
   if (modifiers & kAlt) mask |= Mod1Mask;
   if (modifiers & kShift) mask |= ShiftMask;
   return mask;
@@ -199,8 +202,7 @@ GdkFilterReturn X11ShortcutService::filter(GdkXEvent* xevent, GdkEvent*, gpointe
 
   platform::KeyState state;
   if (event->type == KeyPress) {
-    const unsigned relevant = ControlMask | ShiftMask | Mod1Mask;
-    if ((event->xkey.state & relevant) != grab.modifiers) return GDK_FILTER_CONTINUE;
+    if ((event->xkey.state & kRelevantMask) != grab.modifiers) return GDK_FILTER_CONTINUE;
     if (grab.pressed) return GDK_FILTER_REMOVE;  // auto-repeat while held
     grab.pressed = true;
     state = platform::KeyState::Pressed;

@@ -105,6 +105,26 @@ TEST_F(X11Shortcuts, OneKeystrokeReportsPressThenRelease) {
   EXPECT_TRUE(quiet(2));
 }
 
+TEST_F(X11Shortcuts, TheDefaultChordTakesSuperAndLeavesTheTerminalKeyAlone) {
+  // Ctrl+Alt+T opens a terminal on common desktops; the default chord names Ctrl as well as
+  // CmdOrCtrl, so it is Super+Ctrl+Alt+T here.
+  ASSERT_TRUE(register_text("CmdOrCtrl+Alt+Ctrl+T"));
+  press("ctrl+alt+t");
+  EXPECT_TRUE(quiet(0));
+  press("super+ctrl+alt+t");
+  ASSERT_TRUE(got(2));
+  EXPECT_TRUE(quiet(2));
+
+  // Cmd alone is Super too, and a held Super is part of the chord: Super+J is not Ctrl+J.
+  reports.clear();
+  ASSERT_TRUE(register_text("Cmd+J"));
+  press("ctrl+j");
+  press("super+shift+j");
+  EXPECT_TRUE(quiet(0));
+  press("super+j");
+  EXPECT_TRUE(got(2));
+}
+
 TEST_F(X11Shortcuts, KeysArePhysicalPositionsWhateverTheLayout) {
   // On a German layout the key where a US keyboard has Z types "y".
   ASSERT_TRUE(run({"setxkbmap", "de"}));

@@ -19,9 +19,15 @@ TEST(ShortcutParser, AcceptsModifiersInAnyOrderAndOneKey) {
       {"Ctrl+Control+ctrl+T", {kControl, "KeyT"}},
       {"Command+Meta+Cmd+T", {kCommand, "KeyT"}},
       {"Option+Alt+0", {kAlt, "Digit0"}},
-      {"CmdOrCtrl+Shift+J", {kCommand | kShift, "KeyJ"}},
+      {"Super+Ctrl+Alt+T", {kCommand | kControl | kAlt, "KeyT"}},
+      // "CmdOrCtrl" is Control; beside a named Control it is Super, so the default chord keeps
+      // its four keys and is not the desktop's terminal key Ctrl+Alt+T.
+      {"CmdOrCtrl+Shift+J", {kControl | kShift, "KeyJ"}},
+      {"CommandOrControl+9", {kControl, "Digit9"}},
       {"CmdOrCtrl+Alt+Ctrl+T", {kCommand | kAlt | kControl, "KeyT"}},
-      {"CommandOrControl+9", {kCommand, "Digit9"}},
+      {"Ctrl+T+CmdOrCtrl", {kCommand | kControl, "KeyT"}},
+      {"CmdOrCtrl+Cmd+T", {kCommand | kControl, "KeyT"}},
+      {"CmdOrCtrl+CommandOrControl+T", {kControl, "KeyT"}},
       {"\xC2\xA0Shift\xE3\x80\x80+\tF12\n", {kShift, "F12"}},  // Unicode white space trimmed
       {"f1", {0, "F1"}},
       {"Ctrl+Tab", {kControl, "Tab"}},
@@ -56,7 +62,8 @@ TEST(ShortcutParser, RejectsWithTheParsersMessages) {
       {"Cmd+\xE2\x86\x91", "Unsupported key: \xE2\x86\x91"},
       {"Ctrl+F13", "Unsupported key: f13"},
       {"Ctrl+F0", "Unsupported key: f0"},
-      {"Super+J", "Unsupported key: super"},
+      {"Hyper+J", "Unsupported key: hyper"},
+      {"CmdOrCtrl", "No key code specified"},
       {"Ctrl+Plus", "Unsupported key: plus"},
       {"Ctrl++", "Unsupported key: "},
       {"Ctrl+AB", "Unsupported key: ab"},

@@ -180,8 +180,8 @@ describe("global shortcut", () => {
     });
     await waitFor(async () => !(await app.windowShown()), "the window to hide");
 
-    // The stored default, CmdOrCtrl+Alt+Ctrl+T, is registered at start.
-    await xdotool("key", "--clearmodifiers", "ctrl+alt+t");
+    // The stored default, Super+Ctrl+Alt+T, is registered at start.
+    await xdotool("key", "--clearmodifiers", "super+ctrl+alt+t");
     await waitFor(() => app.windowShown(), "the window to come back");
     const zen = await waitFor(
       async () =>

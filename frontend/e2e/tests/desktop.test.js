@@ -23,8 +23,8 @@ const quickAccess = async (app) =>
 describe("global shortcut", () => {
   test("a keystroke shows the hidden window and tells the page twice", async () => {
     const app = await launch();
-    // The page registers its stored default at start as well; with the same text, whichever
-    // registration comes last leaves the same combination.
+    // The page registers its stored default, Super+Ctrl+Alt+T, at start as well: the older
+    // default text below names the same keys, so whichever registration comes last leaves them.
     const registered = await app.invoke("register_global_shortcut", {
       shortcut: "CmdOrCtrl+Alt+Ctrl+T",
     });
@@ -43,7 +43,11 @@ describe("global shortcut", () => {
     await waitFor(async () => !(await app.windowShown()), "the window to hide");
 
     await app.recordEvents("quick-journal-access");
+    // Ctrl+Alt+T is the desktop's terminal key: the chord takes Super as well.
     await xdotool("key", "--clearmodifiers", "ctrl+alt+t");
+    await sleep(1000);
+    assert.equal(await app.windowShown(), false);
+    await xdotool("key", "--clearmodifiers", "super+ctrl+alt+t");
     await waitFor(() => app.windowShown(), "the window to come back");
     await waitFor(
       async () => (await quickAccess(app)).length === 2,

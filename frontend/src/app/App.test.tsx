@@ -447,6 +447,24 @@ describe("keys of the root screen", () => {
     expect(within(help).getAllByText(k)).toHaveLength(2); // the row and the tip
     expect(within(help).getByText(views)).toBeVisible();
   });
+
+  it.each([
+    ["Super+Ctrl+Alt+T", "Super+Ctrl+Alt+T"],
+    // Stored before the default changed: the same keys, not the terminal key.
+    ["CmdOrCtrl+Alt+Ctrl+T", "Super+Ctrl+Alt+T"],
+  ])("the help shows the stored chord %s as %s", async (stored, keys) => {
+    vi.spyOn(navigator, "platform", "get").mockReturnValue("Linux x86_64");
+    settingsWith({ shortcuts: { openAppAndFocusToday: stored } });
+    await renderApp();
+    key({ key: "h" });
+    const help = screen.getByRole("dialog");
+    expect(within(help).getByText(keys)).toBeVisible();
+    expect(
+      within(help).getByText("Open Today in zen mode from anywhere"),
+    ).toBeVisible();
+    // The in-page keys stay on Control.
+    expect(within(help).getAllByText("Ctrl+Shift+Z")).toHaveLength(2);
+  });
 });
 
 describe("from a search hit to the day", () => {

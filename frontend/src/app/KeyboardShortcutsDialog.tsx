@@ -9,6 +9,8 @@ import {
 } from "@/components/ui/dialog";
 import { Separator } from "@/components/ui/separator";
 import { isMacPlatform } from "@/lib/platform";
+import { describeShortcut } from "@/features/settings-dialog/shortcutKeys";
+import { useSettings } from "@/shared/settings/SettingsProvider";
 
 interface Labels {
   /** Command on a Mac, Control elsewhere. */
@@ -86,6 +88,19 @@ export function KeyboardShortcutsDialog({
   const labels: Labels = mac
     ? { m: "⌘", ma: "⌘⌥" }
     : { m: "Ctrl", ma: "Ctrl+Alt" };
+  // The system-wide chord, as the keys it takes on this desktop.
+  const quickAccess = describeShortcut(
+    useSettings().settings.shortcuts.openAppAndFocusToday,
+  );
+  const categories: typeof CATEGORIES = quickAccess
+    ? [
+        {
+          title: "System-wide",
+          rows: [[() => quickAccess, "Open Today in zen mode from anywhere"]],
+        },
+        ...CATEGORIES,
+      ]
+    : CATEGORIES;
 
   return (
     <Dialog open={open} onOpenChange={onOpenChange}>
@@ -97,7 +112,7 @@ export function KeyboardShortcutsDialog({
             more efficiently.
           </DialogDescription>
         </DialogHeader>
-        {CATEGORIES.map(({ title, rows }, index) => (
+        {categories.map(({ title, rows }, index) => (
           <Fragment key={title}>
             {index > 0 && <Separator />}
             <section>

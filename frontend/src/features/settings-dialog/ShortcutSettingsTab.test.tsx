@@ -10,7 +10,12 @@ import {
 } from "@/test/settingsHarness";
 import { SettingsDialog } from "./SettingsDialog";
 import { ShortcutSettingsTab } from "./ShortcutSettingsTab";
-import { type KeyPress, formatKeyCombination } from "./shortcutKeys";
+import {
+  type KeyPress,
+  describeShortcut,
+  formatKeyCombination,
+  namesModifier,
+} from "./shortcutKeys";
 
 const accept: CommandHandler = (args) => ({
   success: true,
@@ -53,21 +58,55 @@ describe("formatKeyCombination", () => {
     shiftKey: false,
   };
   it.each([
-    [{ key: "Meta", metaKey: true }, "Cmd"],
-    [{ key: "j", metaKey: true, shiftKey: true }, "Cmd+Shift+J"],
+    [{ key: "Meta", metaKey: true }, "Super"],
+    [{ key: "j", metaKey: true, shiftKey: true }, "Super+Shift+J"],
     [
       { key: "T", shiftKey: true, altKey: true, ctrlKey: true, metaKey: true },
-      "Cmd+Ctrl+Alt+Shift+T",
+      "Super+Ctrl+Alt+Shift+T",
     ],
     [{ key: "!", shiftKey: true }, "Shift+!"],
-    [{ key: "ArrowUp", metaKey: true }, "Cmd+↑"],
+    [{ key: "ArrowUp", metaKey: true }, "Super+↑"],
     [{ key: "ArrowLeft", ctrlKey: true }, "Ctrl+←"],
-    [{ key: " ", metaKey: true }, "Cmd+Space"],
+    [{ key: " ", metaKey: true }, "Super+Space"],
     [{ key: "F5", altKey: true }, "Alt+F5"],
     [{ key: "Enter", ctrlKey: true }, "Ctrl+Enter"],
     [{ key: "Shift", shiftKey: true, ctrlKey: true }, "Ctrl+Shift"],
   ])("labels %j as %s", (event, label) => {
     expect(formatKeyCombination({ ...none, ...event })).toBe(label);
+  });
+
+  it("names Command on a Mac", () => {
+    vi.spyOn(navigator, "platform", "get").mockReturnValue("MacIntel");
+    expect(
+      formatKeyCombination({
+        ...none,
+        key: "j",
+        metaKey: true,
+        shiftKey: true,
+      }),
+    ).toBe("Cmd+Shift+J");
+  });
+});
+
+describe("describeShortcut", () => {
+  // The keys the back end grabs: Cmd is Super, CmdOrCtrl is Ctrl unless Ctrl
+  // is named too (then Super), so the old default is not the terminal key.
+  it.each([
+    ["Super+Ctrl+Alt+T", "Super+Ctrl+Alt+T"],
+    ["CmdOrCtrl+Alt+Ctrl+T", "Super+Ctrl+Alt+T"],
+    ["CmdOrCtrl+Shift+J", "Ctrl+Shift+J"],
+    [" cmd + shift + j ", "Super+Shift+J"],
+    ["t+Alt+Control", "Ctrl+Alt+T"],
+    ["Meta+Option+space", "Super+Alt+Space"],
+    ["Ctrl+f5", "Ctrl+F5"],
+    ["CmdOrCtrl+Up", "Ctrl+Up"],
+    ["", ""],
+  ])("describes %j as %j", (text, keys) => {
+    expect(describeShortcut(text)).toBe(keys);
+  });
+
+  it("knows Super as a modifier, as the back end does", () => {
+    expect(namesModifier("Super+J")).toBe(true);
   });
 });
 
@@ -83,10 +122,10 @@ describe("recording a shortcut", () => {
     expect(field().value).toBe("Shift");
     press({ key: "Meta", metaKey: true, shiftKey: true });
     press({ key: "j", metaKey: true, shiftKey: true });
-    expect(field().value).toBe("Cmd+Shift+J");
+    expect(field().value).toBe("Super+Shift+J");
 
     press({ key: "k" });
-    expect(field().value).toBe("Cmd+Shift+J");
+    expect(field().value).toBe("Super+Shift+J");
 
     press({ key: "Escape" });
     expect(field().value).toBe(storedSettings().shortcuts.openAppAndFocusToday);
@@ -134,16 +173,18 @@ describe("recording a shortcut", () => {
 
     await screen.findByText("Global shortcut registered");
     expect(
-      screen.getByText("System-wide shortcut set to: Cmd+Shift+J"),
+      screen.getByText("System-wide shortcut set to: Super+Shift+J"),
     ).toBeVisible();
-    expect(storedSettings().shortcuts.openAppAndFocusToday).toBe("Cmd+Shift+J");
-    expect(field().value).toBe("Cmd+Shift+J");
+    expect(storedSettings().shortcuts.openAppAndFocusToday).toBe(
+      "Super+Shift+J",
+    );
+    expect(field().value).toBe("Super+Shift+J");
     expect(screen.getByRole("button", { name: "Capture" })).toBeVisible();
     // The save, then the tab's own registration of the newly stored text.
     await waitFor(() =>
       expect(registrations(bridge).slice(1)).toEqual([
-        "Cmd+Shift+J",
-        "Cmd+Shift+J",
+        "Super+Shift+J",
+        "Super+Shift+J",
       ]),
     );
   });
@@ -191,7 +232,7 @@ describe("recording a shortcut", () => {
         "Ctrl+Alt+T",
       );
       expect(field().value).toBe("Ctrl+Alt+T");
-      expect(registrations(bridge)).toEqual(["Ctrl+Alt+T", "Cmd"]);
+      expect(registrations(bridge)).toEqual(["Ctrl+Alt+T", "Super"]);
       if (title === "Error") {
         expect(error).toHaveBeenCalledWith(
           "Failed to register global shortcut:",
@@ -211,7 +252,7 @@ describe("recording a shortcut", () => {
 
     press({ key: "x", altKey: true });
     await user.click(screen.getByRole("button", { name: "Cancel" }));
-    expect(field().value).toBe("CmdOrCtrl+Alt+Ctrl+T");
+    expect(field().value).toBe("Super+Ctrl+Alt+T");
     expect(registrations(bridge)).toHaveLength(1);
   });
 });
@@ -220,7 +261,7 @@ describe("the stored shortcut", () => {
   it("is registered when the tab is shown", async () => {
     const { bridge } = setup();
     await waitFor(() =>
-      expect(registrations(bridge)).toEqual(["CmdOrCtrl+Alt+Ctrl+T"]),
+      expect(registrations(bridge)).toEqual(["Super+Ctrl+Alt+T"]),
     );
   });
 

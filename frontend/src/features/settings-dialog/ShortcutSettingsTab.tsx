@@ -13,6 +13,7 @@ import {
   formatKeyCombination,
   isModifierHeld,
   namesModifier,
+  superKeyName,
 } from "./shortcutKeys";
 import { TabHeading } from "./TabHeading";
 
@@ -204,7 +205,8 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
           </div>
           {refused && (
             <p role="alert" className="text-sm text-destructive">
-              Requires at least one modifier key (Cmd, Ctrl, Alt, or Shift).
+              Requires at least one modifier key ({superKeyName()}, Ctrl, Alt,
+              or Shift).
             </p>
           )}
         </div>
@@ -217,7 +219,7 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
             </p>
             <p className="mt-1 text-muted-foreground">
               Press your desired key combination or Escape to cancel. Requires
-              at least one modifier key (Cmd, Ctrl, Alt, or Shift).
+              at least one modifier key ({superKeyName()}, Ctrl, Alt, or Shift).
             </p>
           </div>
         ) : (
@@ -225,8 +227,8 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
             Click &apos;Capture&apos; to record a key combination, or type
             manually.
             <br />
-            <strong>Tip:</strong> Use combinations like Cmd+Shift+J for best
-            results.
+            <strong>Tip:</strong> Use combinations like{" "}
+            {`${superKeyName()}+Shift+J`} for best results.
           </div>
         )}
       </section>

@@ -172,9 +172,7 @@ describe("updating settings", () => {
       accomplishments: false,
     });
     expect(stored().shortcuts.aiPromptOne).toBe("Alt+1");
-    expect(stored().shortcuts.openAppAndFocusToday).toBe(
-      "CmdOrCtrl+Alt+Ctrl+T",
-    );
+    expect(stored().shortcuts.openAppAndFocusToday).toBe("Super+Ctrl+Alt+T");
   });
 
   it("keeps the prompt list unless an update gives one", () => {

@@ -122,7 +122,7 @@ export const DEFAULT_SETTINGS: AppSettings = {
     targetOptions: DEFAULT_SYNC_TARGET.options,
   },
   shortcuts: {
-    openAppAndFocusToday: "CmdOrCtrl+Alt+Ctrl+T",
+    openAppAndFocusToday: "Super+Ctrl+Alt+T",
     aiPromptOne: "CmdOrCtrl+Shift+1",
     aiPromptTwo: "CmdOrCtrl+Shift+2",
     aiPromptThree: "CmdOrCtrl+Shift+3",
