@@ -143,21 +143,27 @@ void AppWebView::deliver_event(const std::string& name, const util::Json& payloa
 }
 
 void AppWebView::flush_saves(std::function<void()> done) {
+  // The reply must be a value the call can carry (undefined is not): true when every pending edit
+  // was written, false when one failed; a page without the hook has nothing pending.
   static constexpr std::string_view kBody =
-      "if (typeof window.__tavrinFlushSaves === 'function') return window.__tavrinFlushSaves();";
+      "if (typeof window.__tavrinFlushSaves !== 'function') return true;"
+      "return Promise.resolve(window.__tavrinFlushSaves()).then((written) => written !== false);";
   webkit_web_view_call_async_javascript_function(
       view_, kBody.data(), static_cast<gssize>(kBody.size()), nullptr, nullptr, nullptr, nullptr,
       +[](GObject* view, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+        std::unique_ptr<std::function<void()>> finished(static_cast<std::function<void()>*>(data));
         GError* error = nullptr;
         if (JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
-                WEBKIT_WEB_VIEW(view), result, &error))
+                WEBKIT_WEB_VIEW(view), result, &error)) {
+          if (jsc_value_is_boolean(value) && !jsc_value_to_boolean(value))
+            std::fprintf(stderr, "saving before quitting failed: an edit could not be written\n");
           g_object_unref(value);
+        }
         if (error) {
           std::fprintf(stderr, "saving before quitting failed: %s\n", error->message);
           g_error_free(error);
         }
-        (*done)();
+        (*finished)();
       },
       new std::function<void()>(std::move(done)));
 }

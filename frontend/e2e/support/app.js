@@ -541,12 +541,16 @@ export function appsOfThisFile(after) {
 
 /**
  * Runs the program directly, without a driver, and resolves with its exit status and output.
- * Once the journal exists, `whileRunning` is called with the child process; with none the
- * program is left to end by itself. A program still running after TIMEOUT_MS is killed.
+ * `env`: extra environment variables. Once the journal exists, `whileRunning` is called with the
+ * child process and a function giving its standard output so far; with none the program is left
+ * to end by itself. A program still running after TIMEOUT_MS is killed.
  */
-export async function runProgram(home, { whileRunning, args = [] } = {}) {
+export async function runProgram(
+  home,
+  { whileRunning, args = [], env = {} } = {},
+) {
   const child = spawn(binary, args, {
-    env: appEnvironment(home),
+    env: appEnvironment(home, env),
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stdout = "";
@@ -565,7 +569,7 @@ export async function runProgram(home, { whileRunning, args = [] } = {}) {
         ),
       "the journal",
     );
-    await whileRunning(child);
+    await whileRunning(child, () => stdout);
   }
   const [code, signal] = await exited;
   clearTimeout(timer);

@@ -50,6 +50,24 @@ describe("start-up", () => {
     assert.equal(result.stdout, "");
     // Only the program's own lines count; the toolkit may warn about its desktop services.
     assert.doesNotMatch(result.stderr, /^(Failed to|failed to|error while)/m);
+    assert.doesNotMatch(result.stderr, /saving before quitting failed/);
+  });
+
+  test("a quit once the page runs writes its edits without a word of failure", async () => {
+    const home = await makeHome();
+    const result = await runProgram(home, {
+      env: { TAVRIN_STARTUP_TRACE: "1" },
+      whileRunning: async (child, stdout) => {
+        // The page's first command: its quit hook is in place.
+        await waitFor(
+          () => stdout().includes("startup: first-command"),
+          "the page to run",
+        );
+        child.kill("SIGTERM");
+      },
+    });
+    assert.equal(result.code, 0);
+    assert.doesNotMatch(result.stderr, /saving before quitting failed/);
   });
 
   test("a journal that cannot be initialised ends start-up with status 101", async () => {

@@ -181,9 +181,13 @@ describe("TodayView on quitting", () => {
     });
     type("Memory", "and this");
     let done = false;
-    const flushed = window.__tavrinFlushSaves!().then(() => (done = true));
+    const flushed = window.__tavrinFlushSaves!().then((written) => {
+      done = true;
+      return written;
+    });
     expect(done).toBe(false);
-    await act(() => flushed);
+    // The shell's reply can carry only a value: true, everything was written.
+    expect(await act(() => flushed)).toBe(true);
     expect(store.upserts()).toEqual([
       expect.objectContaining({
         date: DAY,
@@ -200,11 +204,11 @@ describe("TodayView on quitting", () => {
     const { unmount } = await renderToday();
     type("Memory", "lost?");
     store.fail("entries_upsert", "database is locked");
-    await act(() => window.__tavrinFlushSaves!());
+    expect(await act(() => window.__tavrinFlushSaves!())).toBe(false);
     expect(store.upserts()).toHaveLength(1);
     store.heal("entries_upsert");
     unmount();
-    await act(() => window.__tavrinFlushSaves!());
+    expect(await act(() => window.__tavrinFlushSaves!())).toBe(true);
     // Leaving wrote the text; quitting afterwards writes nothing more.
     expect(store.upserts()).toEqual([
       expect.objectContaining({ memory: "lost?" }),

@@ -154,22 +154,27 @@ export function registerDaySaver(saver: DaySaver): () => void {
 /**
  * Writes every pending change of the page now, without waiting for any timer,
  * and resolves once these writes and the ones already running have ended,
- * whether they succeeded or not. The shell awaits it before quitting.
+ * whether they succeeded or not: with true when every one was written. The
+ * shell awaits it before quitting.
  */
-export async function flushPendingSaves(): Promise<void> {
+export async function flushPendingSaves(): Promise<boolean> {
   const results = await Promise.allSettled(
     [...liveSavers].map((saver) => saver.flushAll()),
   );
+  let written = true;
   for (const result of results) {
-    if (result.status === "rejected")
+    if (result.status === "rejected") {
       console.error("[day-saver] Save on quitting failed:", result.reason);
+      written = false;
+    }
   }
   await Promise.all([...dayQueues.values()]);
+  return written;
 }
 
 declare global {
   interface Window {
-    __tavrinFlushSaves?: () => Promise<void>;
+    __tavrinFlushSaves?: () => Promise<boolean>;
   }
 }
 
