@@ -8,6 +8,7 @@
 
 #include "db/schema.h"
 #include "ipc/event_bus.h"
+#include "platform/dialogs.h"
 #include "util/file.h"
 #include "util/json.h"
 
@@ -100,11 +101,21 @@ std::expected<ManagedState, FatalStartup> prepare_journal(const StartupEnv& env,
   }
 
   if (auto r = db::init_database(db_path.string()); !r) {
-    output.err("Failed to initialize database: " + r.error().message);
+    const std::string line = "Failed to initialize database: " + r.error().message;
+    output.err(line);
     return std::unexpected(
-        FatalStartup{"error while setting up the application: " + r.error().message});
+        FatalStartup{"error while setting up the application: " + r.error().message,
+                     kFatalExitStatus, line + "\n\nThe journal: " + db_path.string()});
   }
   return ManagedState{db_path.string(), AppState{db_path.string(), dir->string()}};
+}
+
+void report_fatal_startup(const FatalStartup& failure, std::string_view product_name,
+                          const StartupOutput& output, platform::Dialogs* dialogs) {
+  output.err(failure.line);
+  if (dialogs == nullptr) return;
+  dialogs->show_error(std::string(product_name) + " could not start",
+                      failure.message.empty() ? failure.line : failure.message);
 }
 
 std::vector<std::string> backup_file_arguments(std::span<const std::string> argv) {

@@ -14,6 +14,9 @@
 namespace journaling_app::ipc {
 class EventBus;
 }
+namespace journaling_app::platform {
+class Dialogs;
+}
 
 namespace journaling_app::app {
 
@@ -38,10 +41,12 @@ std::optional<std::filesystem::path> legacy_database_path(const StartupEnv& env)
 // Creates the directory and every missing parent, owner-only (0700); an existing one is fine.
 Result<void> create_private_dir(const std::filesystem::path& dir);
 
-// A failure that ends start-up: the line for standard error, then this exit status.
+// A failure that ends start-up: the line for standard error, then this exit status. `message`, when
+// set, is what the error dialog says instead of the line (with the journal's path, say).
 struct FatalStartup {
   std::string line;
   int status = kFatalExitStatus;
+  std::string message = {};
 };
 
 struct StartupOutput {
@@ -54,6 +59,12 @@ struct StartupOutput {
 std::expected<ManagedState, FatalStartup> prepare_journal(const StartupEnv& env,
                                                           std::string_view identifier,
                                                           const StartupOutput& output);
+
+// Reports a failure that ends start-up: its line on standard error and, since a program started
+// from the desktop's menu has no terminal, the same in an error dialog when dialogs are there.
+// Returns once the dialog is closed; the caller then ends the process with `failure.status`.
+void report_fatal_startup(const FatalStartup& failure, std::string_view product_name,
+                          const StartupOutput& output, platform::Dialogs* dialogs);
 
 // The arguments after the program's path that name backup files to open, in order.
 std::vector<std::string> backup_file_arguments(std::span<const std::string> argv);

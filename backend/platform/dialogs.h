@@ -27,6 +27,8 @@ class Dialogs {
   virtual std::optional<std::string> pick_folder() = 0;
   // A Yes/No message box at the default (informational) level: true only for Yes.
   virtual bool confirm(const std::string& title, const std::string& message) = 0;
+  // A message box at the error level with one button; returns once it is closed.
+  virtual void show_error(const std::string& title, const std::string& message) = 0;
 };
 
 }  // namespace journaling_app::platform

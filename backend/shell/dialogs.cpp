@@ -74,17 +74,32 @@ std::optional<std::string> GtkDialogs::pick_folder() {
   return choose(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, std::nullopt, "");
 }
 
+namespace {
+
+// Runs a message box modal to `parent` and answers its response.
+gint run_message_box(GtkWindow* parent, GtkMessageType type, GtkButtonsType buttons,
+                     const std::string& title, const std::string& message) {
+  GtkWidget* box = gtk_message_dialog_new(
+      parent, static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+      buttons, "%s", message.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), title.c_str());
+  const gint response = gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+  return response;
+}
+
+}  // namespace
+
 bool GtkDialogs::confirm(const std::string& title, const std::string& message) {
   return run_on_main([&] {
-    GtkWidget* box = gtk_message_dialog_new(
-        parent_.load(),
-        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
-        GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, "%s", message.c_str());
-    gtk_window_set_title(GTK_WINDOW(box), title.c_str());
-    const bool yes = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_YES;
-    gtk_widget_destroy(box);
-    return yes;
+    return run_message_box(parent_.load(), GTK_MESSAGE_INFO, GTK_BUTTONS_YES_NO, title, message) ==
+           GTK_RESPONSE_YES;
   });
+}
+
+void GtkDialogs::show_error(const std::string& title, const std::string& message) {
+  run_on_main(
+      [&] { run_message_box(parent_.load(), GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, title, message); });
 }
 
 }  // namespace journaling_app::shell

@@ -21,6 +21,7 @@ class GtkDialogs : public platform::Dialogs {
   std::optional<std::string> open_file(const std::optional<platform::FileFilter>& filter) override;
   std::optional<std::string> pick_folder() override;
   bool confirm(const std::string& title, const std::string& message) override;
+  void show_error(const std::string& title, const std::string& message) override;
 
  private:
   std::optional<std::string> choose(GtkFileChooserAction action,
@@ -34,8 +35,8 @@ class GtkDialogs : public platform::Dialogs {
 // Answers read from the JSON file named by TAVRIN_E2E_DIALOGS instead of showing anything, so the
 // end-to-end tests can drive the dialogs: {"save": path|null, "open": path|null, "folder":
 // path|null, "confirm": true|false}, read afresh at every request (a missing key answers as a
-// cancel). Each request is appended as one JSON line to the same path with ".log" added.
-// Null when the variable is not set.
+// cancel; an error box needs no answer). Each request is appended as one JSON line to the same path
+// with ".log" added. Null when the variable is not set.
 std::unique_ptr<platform::Dialogs> scripted_dialogs_from_env();
 #endif
 

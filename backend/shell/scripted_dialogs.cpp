@@ -29,6 +29,9 @@ class ScriptedDialogs : public platform::Dialogs {
     const util::Json answer = take("confirm", {{"title", title}, {"message", message}});
     return answer.is_boolean() && answer.get<bool>();
   }
+  void show_error(const std::string& title, const std::string& message) override {
+    take("error", {{"title", title}, {"message", message}});
+  }
 
  private:
   static util::Json filter_json(const std::optional<platform::FileFilter>& filter) {

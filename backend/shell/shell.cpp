@@ -32,6 +32,17 @@ std::optional<std::string> env_value(const char* name) {
   std::exit(status);
 }
 
+// Start-up's lines, each written at once: standard output, standard error.
+app::StartupOutput startup_output() {
+  const auto write_line = [](std::FILE* stream) {
+    return [stream](std::string_view line) {
+      std::fprintf(stream, "%.*s\n", static_cast<int>(line.size()), line.data());
+      std::fflush(stream);
+    };
+  };
+  return {write_line(stdout), write_line(stderr)};
+}
+
 struct FileOpenJob {
   std::vector<std::string> args;
   ipc::EventBus* events;
@@ -150,7 +161,12 @@ void Shell::end_main_loop() {
 
 void Shell::on_loop_ready() {
   create_main_window();
-  if (auto r = setup_app(); !r) fatal(r.error().line, r.error().status);
+  if (auto r = setup_app(); !r) {
+    app::report_fatal_startup(r.error(), context_.config->product_name, startup_output(),
+                              platform_.dialogs);
+    std::fflush(stdout);
+    std::exit(r.error().status);
+  }
 }
 
 void Shell::create_main_window() {
@@ -213,15 +229,7 @@ std::expected<void, app::FatalStartup> Shell::setup_app() {
   pthread_detach(thread);
 
   // 2.-7. Data directory, legacy copy, the journal, managed state.
-  const app::StartupOutput output{
-      [](std::string_view line) {
-        std::fprintf(stdout, "%.*s\n", static_cast<int>(line.size()), line.data());
-        std::fflush(stdout);
-      },
-      [](std::string_view line) {
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-      }};
-  auto state = app::prepare_journal(env_, context_.config->identifier, output);
+  auto state = app::prepare_journal(env_, context_.config->identifier, startup_output());
   if (!state) return std::unexpected(state.error());
   dispatcher_.manage(std::move(*state));
 

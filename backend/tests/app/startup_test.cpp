@@ -9,6 +9,7 @@
 
 #include "app/startup.h"
 #include "ipc/event_bus.h"
+#include "support/fake_dialogs.h"
 #include "support/temp_dir.h"
 
 namespace journaling_app::app {
@@ -196,6 +197,33 @@ TEST(PrepareJournal, FatalFailuresEndWithStatus101AndTheirLine) {
     EXPECT_EQ(state.error().status, 101);
     EXPECT_EQ(state.error().line, "failed to get app data dir: unknown home directory");
   }
+}
+
+TEST(PrepareJournal, AFatalFailureIsShownInAnErrorDialogWithTheJournalsPath) {
+  // Started from the desktop's menu, a line on standard error reaches no one.
+  Home home;
+  fs::create_directories(home.db());
+  Captured io;
+  auto state = prepare_journal(home.env(), kId, io.output());
+  ASSERT_FALSE(state);
+  testing::FakeDialogs dialogs;
+  Captured report;
+  report_fatal_startup(state.error(), "Tavrin", report.output(), &dialogs);
+  EXPECT_EQ(report.err, std::vector{state.error().line});
+  const auto asked = dialogs.requests();
+  ASSERT_EQ(asked.size(), 1u);
+  const auto& box = asked[0];
+  EXPECT_EQ(box.kind, "error");
+  EXPECT_EQ(box.title, "Tavrin could not start");
+  EXPECT_EQ(box.message, io.err[0] + "\n\nThe journal: " + home.db().string());
+
+  // A failure before the journal is known shows its line; without dialogs only the line is written.
+  const FatalStartup early{"failed to get app data dir: unknown home directory"};
+  report_fatal_startup(early, "Tavrin", report.output(), &dialogs);
+  EXPECT_EQ(dialogs.requests().back().message, early.line);
+  report_fatal_startup(early, "Tavrin", report.output(), nullptr);
+  EXPECT_EQ(report.err.size(), 3u);
+  EXPECT_EQ(dialogs.requests().size(), 2u);
 }
 
 TEST(FileOpenArguments, OnlyExactSuffixAfterTheProgramPath) {

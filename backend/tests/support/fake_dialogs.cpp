@@ -29,6 +29,10 @@ bool FakeDialogs::confirm(const std::string& title, const std::string& message) 
   return confirm_answer;
 }
 
+void FakeDialogs::show_error(const std::string& title, const std::string& message) {
+  record({"error", std::nullopt, "", title, message});
+}
+
 std::vector<FakeDialogs::Request> FakeDialogs::requests() const {
   std::lock_guard lock(mutex_);
   return requests_;

@@ -13,7 +13,7 @@ namespace journaling_app::testing {
 class FakeDialogs : public platform::Dialogs {
  public:
   struct Request {
-    std::string kind;  // "save", "open", "folder", "confirm"
+    std::string kind;  // "save", "open", "folder", "confirm", "error"
     std::optional<platform::FileFilter> filter;
     std::string suggested_name;
     std::string title;
@@ -31,6 +31,7 @@ class FakeDialogs : public platform::Dialogs {
   std::optional<std::string> open_file(const std::optional<platform::FileFilter>& filter) override;
   std::optional<std::string> pick_folder() override;
   bool confirm(const std::string& title, const std::string& message) override;
+  void show_error(const std::string& title, const std::string& message) override;
 
   std::vector<Request> requests() const;
   std::vector<std::string> kinds() const;  // the kinds of the requests, in order

@@ -70,18 +70,31 @@ describe("start-up", () => {
     assert.doesNotMatch(result.stderr, /saving before quitting failed/);
   });
 
-  test("a journal that cannot be initialised ends start-up with status 101", async () => {
+  test("a journal that cannot be initialised ends start-up with status 101 and says so in a dialog", async () => {
     const home = await makeHome();
-    await mkdir(path.join(dataDir(home), "journaling.sqlite"), {
-      recursive: true,
-    });
-    const result = await runProgram(home);
+    const journal = path.join(dataDir(home), "journaling.sqlite");
+    await mkdir(journal, { recursive: true });
+    const dialogs = scriptedDialogs(home);
+    const result = await runProgram(home, { env: dialogs.env });
     assert.equal(result.code, 101);
-    assert.match(result.stderr, /^Failed to initialize database: .+$/m);
+    const line = /^Failed to initialize database: .+$/m.exec(result.stderr);
+    assert.ok(line, result.stderr);
     assert.match(
       result.stderr,
       /^error while setting up the application: .+$/m,
     );
+    // Started from the desktop's menu, no one reads standard error.
+    const asked = (await readFile(`${dialogs.file}.log`, "utf8"))
+      .trim()
+      .split("\n")
+      .map((l) => JSON.parse(l));
+    assert.deepEqual(asked, [
+      {
+        kind: "error",
+        title: "Tavrin could not start",
+        message: `${line[0]}\n\nThe journal: ${journal}`,
+      },
+    ]);
   });
 });
 
