@@ -65,6 +65,35 @@ describe("Today view", () => {
     );
   });
 
+  test("text holding half of an emoji pair is saved and is there after a restart", async () => {
+    const { app, today, memory } = await openToday();
+    // Text cut in the middle of a surrogate pair keeps its lone half in the
+    // page's string; it is put in as a paste would, the field's own way.
+    await app.driver.executeScript(
+      `const field = arguments[0];
+       const { set } = Object.getOwnPropertyDescriptor(Object.getPrototypeOf(field), "value");
+       set.call(field, "half \\ud83d of a smile");
+       field.dispatchEvent(new Event("input", { bubbles: true }));`,
+      memory,
+    );
+    // The lone half is stored as U+FFFD; the rest of the text as it was.
+    const stored = "half \ufffd of a smile";
+    await waitFor(
+      async () => (await entryOf(app, today))?.memory === stored,
+      "the autosave",
+    );
+
+    const again = await restart(app);
+    await clickButton(again, "Today");
+    await waitFor(
+      async () =>
+        (await again.driver
+          .findElement(By.id("memory"))
+          .getAttribute("value")) === stored,
+      "the saved memory after the restart",
+    );
+  });
+
   test("what is typed is saved after the pause and is there after a restart", async () => {
     const { app, today, memory } = await openToday();
     await memory.sendKeys("Walked by the river");
