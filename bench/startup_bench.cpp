@@ -82,8 +82,8 @@ void measure_memory(pid_t root, Sample& sample) {
     pss += field_kb(proc / "smaps_rollup", "Pss:");
     rss += field_kb(proc / "status", "VmRSS:");
   }
-  sample.pss_mib = pss / 1024.0;
-  sample.rss_mib = rss / 1024.0;
+  sample.pss_mib = static_cast<double>(pss) / 1024.0;
+  sample.rss_mib = static_cast<double>(rss) / 1024.0;
 }
 
 void stop(pid_t pid) {

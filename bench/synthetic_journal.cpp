@@ -56,7 +56,8 @@ class TextMaker {
     for (int i = 0; i < count; ++i) {
       if (i > 0 && pool.data() != kCjk.data()) out += ' ';
       out += pool[static_cast<std::size_t>(between(0, static_cast<int>(pool.size()) - 1))];
-      if (chance(3)) out += std::string(" ") + std::string(kEmoji[between(0, 9)]);
+      if (chance(3))
+        out += std::string(" ") + std::string(kEmoji[static_cast<std::size_t>(between(0, 9))]);
     }
     return out;
   }

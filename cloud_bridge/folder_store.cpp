@@ -155,7 +155,7 @@ Result<Record> read_record(const fs::path& path, const RecordID& id,
   const bool needs_body = std::any_of(header->bytesFields.begin(), header->bytesFields.end(),
                                       [&](const auto& f) { return wanted(desiredKeys, f.key); });
   if (needs_body) {
-    auto body = read_at(fd, header->headerSize, static_cast<std::size_t>(header->bodySize));
+    auto body = read_at(fd, header->headerSize, header->bodySize);
     if (!body) return folder_fail(what, body.error().code);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size());
     if (auto r = record_file::fill_bytes_fields(*header, bytes); !r)
@@ -320,8 +320,8 @@ Result<std::vector<FolderStore::Match>> FolderStore::query(const Database& db,
   std::sort(matches.begin(), matches.end(), [&](const Match& a, const Match& b) {
     if (a.second.has_value() != b.second.has_value()) return a.second.has_value();
     if (a.second && b.second && q.sort) {
-      const auto da = date(*a.second), db = date(*b.second);
-      if (da != db) return ascending ? da < db : da > db;
+      const auto date_a = date(*a.second), date_b = date(*b.second);
+      if (date_a != date_b) return ascending ? date_a < date_b : date_a > date_b;
     }
     return a.first.recordName < b.first.recordName;
   });

@@ -106,7 +106,7 @@ std::string encode(const Record& record) {
       body_size += bytes.size();
     }
   }
-  std::uint32_t crc = crc32_z(0, nullptr, 0);
+  uLong crc = crc32_z(0, nullptr, 0);
   for (const Bytes* part : body_parts) crc = crc32_z(crc, part->data(), part->size());
 
   const Json header = {
@@ -185,7 +185,8 @@ Result<void> fill_bytes_fields(Header& header, std::span<const std::uint8_t> bod
     return fail("record file whose contents do not match its checksum");
   std::size_t at = 0;
   for (const auto& field : header.bytesFields) {
-    header.record.fields[field.key] = Bytes(body.begin() + at, body.begin() + at + field.size);
+    const auto part = body.subspan(at, field.size);
+    header.record.fields[field.key] = Bytes(part.begin(), part.end());
     at += field.size;
   }
   return ok();

@@ -31,7 +31,8 @@ Result<std::vector<std::uint8_t>> read_whole(const fs::path& path) {
 // can't run into the next character.
 std::string literal(std::string_view s) {
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);

@@ -45,8 +45,8 @@ std::string_view trim(std::string_view s) {
 
 std::uint32_t asset_key_hash(std::uint32_t seed, std::string_view key) {
   std::uint32_t h = 2166136261u ^ seed;
-  for (unsigned char c : key) {
-    h ^= c;
+  for (const char c : key) {
+    h ^= static_cast<unsigned char>(c);
     h *= 16777619u;
   }
   return h;

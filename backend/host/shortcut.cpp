@@ -23,7 +23,7 @@ std::size_t decode_front(std::string_view s, char32_t& c) {
                     : (b0 >> 3) == 0x1E ? 4
                                         : 0;
   if (len == 0 || len > s.size()) return 0;
-  c = len == 1 ? b0 : b0 & (0x7F >> len);
+  c = len == 1 ? b0 : b0 & (0x7Fu >> len);
   for (std::size_t i = 1; i < len; ++i) {
     const auto b = static_cast<unsigned char>(s[i]);
     if ((b & 0xC0) != 0x80) return 0;

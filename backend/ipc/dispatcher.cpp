@@ -26,8 +26,12 @@ class OnceResolver : public Resolver {
   std::atomic<bool> answered_{false};
 };
 
+// Appended piece by piece: GCC 12 at -O3 misreports "`" + std::string(s) as an overlapping copy.
 std::string quoted(std::string_view s) {
-  return "`" + std::string(s) + "`";
+  std::string out = "`";
+  out += s;
+  out += '`';
+  return out;
 }
 
 // The shell's rejection when the arguments don't fit the command's row; empty when they do.

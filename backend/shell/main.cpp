@@ -16,7 +16,7 @@ namespace journaling_app {
 
 namespace {
 
-constexpr std::size_t kContextStack = 8 * 1024 * 1024;
+constexpr std::size_t kContextStack = std::size_t{8} * 1024 * 1024;
 
 GdkPixbuf* decode_png(std::span<const std::uint8_t> png) {
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
@@ -56,9 +56,7 @@ void* build_context(void* data) {
   std::exit(app::kFatalExitStatus);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int run(int argc, char** argv) {
   util::keep_large_blocks_in_heap();
   shell::ShellOptions options;
   options.args.assign(argv, argv + argc);
@@ -87,8 +85,9 @@ int main(int argc, char** argv) {
   return app->run();
 }
 
+}  // namespace
 }  // namespace journaling_app
 
 int main(int argc, char** argv) {
-  return journaling_app::main(argc, argv);
+  return journaling_app::run(argc, argv);
 }

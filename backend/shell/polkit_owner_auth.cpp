@@ -37,7 +37,8 @@ Result<void> PolkitOwnerAuth::confirm_owner(const std::string&) {
                 policy_file_ + " into the system's polkit actions folder)");
   }
 
-  PolkitSubject* subject = polkit_unix_process_new_for_owner(getpid(), 0, getuid());
+  PolkitSubject* subject =
+      polkit_unix_process_new_for_owner(getpid(), 0, static_cast<gint>(getuid()));
   PolkitAuthorizationResult* result = polkit_authority_check_authorization_sync(
       authority, subject, action_id_.c_str(), nullptr,
       POLKIT_CHECK_AUTHORIZATION_FLAGS_ALLOW_USER_INTERACTION, nullptr, &error);

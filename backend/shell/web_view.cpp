@@ -11,9 +11,9 @@ namespace journaling_app::shell {
 // One pending answer to the page. Created, answered and destroyed on the main thread only:
 // WebKit's objects are not touched from workers.
 struct ReplyHandle {
-  ReplyHandle(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply(webkit_script_message_reply_ref(reply)),
-        context(JSC_CONTEXT(g_object_ref(context))) {}
+  ReplyHandle(WebKitScriptMessageReply* message_reply, JSCContext* script_context)
+      : reply(webkit_script_message_reply_ref(message_reply)),
+        context(JSC_CONTEXT(g_object_ref(script_context))) {}
   ~ReplyHandle() {
     webkit_script_message_reply_unref(reply);
     g_object_unref(context);

@@ -60,7 +60,8 @@ unsigned keycode_of(Display* display, const KeyPosition& position) {
     if (XkbGetNames(display, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
       for (int kc = xkb->min_key_code; kc <= xkb->max_key_code && found == 0; ++kc) {
         const char* name = xkb->names->keys[kc].name;
-        if (std::string_view(name, strnlen(name, XkbKeyNameLength)) == position.xkb) found = kc;
+        if (std::string_view(name, strnlen(name, XkbKeyNameLength)) == position.xkb)
+          found = static_cast<unsigned>(kc);
       }
     }
     XkbFreeKeyboard(xkb, 0, True);

@@ -76,7 +76,7 @@ Result<std::vector<std::uint8_t>> gzip_compress(std::string_view data) {
     return fail(zlib_text(zs, rc), rc);
   }
 
-  std::vector<std::uint8_t> out(deflateBound(&zs, static_cast<uLong>(data.size())) + 16);
+  std::vector<std::uint8_t> out(deflateBound(&zs, data.size()) + 16);
   bool all_in = false;
   rc = pump(zs, std::span(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), out,
             all_in, [&](bool last) { return deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH); });

@@ -1,5 +1,6 @@
 #include "util/time.h"
 
+#include <cstddef>
 #include <cstdio>
 
 namespace journaling_app::util {
@@ -17,16 +18,17 @@ std::string format_timestamp(Instant instant) {
       static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
       static_cast<long long>(tod.hours().count()), static_cast<long long>(tod.minutes().count()),
       static_cast<long long>(tod.seconds().count()));
+  const auto room = [&] { return sizeof buf - static_cast<std::size_t>(n); };
   if (nanos == 0) {
     // no fraction
   } else if (nanos % 1'000'000 == 0) {
-    n += std::snprintf(buf + n, sizeof buf - n, ".%03lld", nanos / 1'000'000);
+    n += std::snprintf(buf + n, room(), ".%03lld", nanos / 1'000'000);
   } else if (nanos % 1'000 == 0) {
-    n += std::snprintf(buf + n, sizeof buf - n, ".%06lld", nanos / 1'000);
+    n += std::snprintf(buf + n, room(), ".%06lld", nanos / 1'000);
   } else {
-    n += std::snprintf(buf + n, sizeof buf - n, ".%09lld", nanos);
+    n += std::snprintf(buf + n, room(), ".%09lld", nanos);
   }
-  std::snprintf(buf + n, sizeof buf - n, "+00:00");
+  std::snprintf(buf + n, room(), "+00:00");
   return buf;
 }
 

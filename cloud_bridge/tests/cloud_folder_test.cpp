@@ -339,7 +339,7 @@ TEST_F(CloudFolder, OfTwoProgramsCreatingOneNameOneWinsAndOneIsTold) {
     const std::string name = "tavrin-sync-salt-v" + std::to_string(round);
     StartLine start;
     std::vector<pid_t> children;
-    for (std::uint8_t salt : {1, 2}) {
+    for (const std::uint8_t salt : {std::uint8_t{1}, std::uint8_t{2}}) {
       children.push_back(spawn([&, salt] {
         start.wait();
         auto saved = store().saveRecord(kDb, blob(name, {salt}));

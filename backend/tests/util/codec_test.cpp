@@ -39,7 +39,7 @@ TEST(Base64, EncodesAndDecodesTheRfcVectors) {
   }
   // All 256 byte values survive, including "+" and "/".
   std::vector<std::uint8_t> all(256);
-  for (int i = 0; i < 256; ++i) all[i] = static_cast<std::uint8_t>(i);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i] = static_cast<std::uint8_t>(i);
   auto back = base64_decode(base64_encode(all));
   ASSERT_TRUE(back);
   EXPECT_EQ(*back, all);
@@ -81,8 +81,8 @@ TEST(Gzip, MemberHasTheFixedHeaderAndIsDeterministic) {
   EXPECT_TRUE(std::equal(header.begin(), header.end(), a->begin()));
   // Trailer: length modulo 2^32, little-endian.
   const std::size_t n = a->size();
-  const std::uint32_t isize = (*a)[n - 4] | ((*a)[n - 3] << 8) | ((*a)[n - 2] << 16) |
-                              (static_cast<std::uint32_t>((*a)[n - 1]) << 24);
+  const auto byte = [&](std::size_t from_end) { return std::uint32_t{(*a)[n - from_end]}; };
+  const std::uint32_t isize = byte(4) | (byte(3) << 8) | (byte(2) << 16) | (byte(1) << 24);
   EXPECT_EQ(isize, text.size());
 
   for (const std::string& s :

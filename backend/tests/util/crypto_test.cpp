@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,7 +127,8 @@ TEST(SealedPayload, EveryDamageFailsCleanly) {
             "Decryption failed: authentication failed");
 
   for (std::size_t len = 0; len < 40; ++len) {
-    const std::vector<std::uint8_t> shortened(payload->begin(), payload->begin() + len);
+    const std::vector<std::uint8_t> shortened(payload->begin(),
+                                              payload->begin() + static_cast<std::ptrdiff_t>(len));
     auto r = open_sealed(key, shortened);
     ASSERT_FALSE(r) << len;
     EXPECT_EQ(r.error().message, len < 24 ? "Invalid encrypted data: too short"
