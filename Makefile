@@ -1,12 +1,13 @@
 # The two commands of the README: `make run` and `make test`. Both set up what they need first.
 JOBS ?= $(shell nproc)
+CXX_FILES = $(shell git ls-files 'backend/*.cpp' 'backend/*.h' 'cloud_bridge/*.cpp' 'cloud_bridge/*.h' 'bench/*.cpp' 'bench/*.h')
 
-.PHONY: run test setup setup-test frontend build build-test unit asan frontend-test e2e bench format clean
+.PHONY: run test setup setup-test frontend build build-test unit asan frontend-test e2e bench format format-check clean
 
 run: setup build
 	./build/backend/shell/tavrin
 
-test: setup-test build-test unit asan frontend-test e2e
+test: setup-test format-check build-test unit asan frontend-test e2e
 
 setup:
 	scripts/setup
@@ -45,8 +46,12 @@ bench: setup-test frontend
 	scripts/bench
 
 format:
-	clang-format -i $$(git ls-files 'backend/*.cpp' 'backend/*.h' 'cloud_bridge/*.cpp' 'cloud_bridge/*.h' 'bench/*.cpp')
+	clang-format -i $(CXX_FILES)
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent format; fi
+
+# The C++ half; the front end's prettier check is part of its lint.
+format-check:
+	@clang-format --dry-run --Werror $(CXX_FILES)
 
 clean:
 	rm -rf build build-e2e build-asan build-bench frontend/dist

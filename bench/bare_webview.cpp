@@ -6,8 +6,8 @@
 #include <webkit2/webkit2.h>
 
 #include <csignal>
-#include <initializer_list>
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
