@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CXX_FILES = $(shell git ls-files 'backend/*.cpp' 'backend/*.h' 'cloud_bridge/*.cpp' 'cloud_bridge/*.h' 'bench/*.cpp' 'bench/*.h')
 
-.PHONY: run test setup setup-test frontend build build-test unit asan frontend-test e2e bench format format-check clean
+.PHONY: run test setup setup-test setup-tidy frontend build build-test unit asan frontend-test e2e bench format format-check tidy clean
 
 run: setup build
 	./build/backend/shell/tavrin
@@ -14,6 +14,9 @@ setup:
 
 setup-test:
 	scripts/setup --test
+
+setup-tidy:
+	scripts/setup --tidy
 
 frontend:
 	@if [ -f frontend/package.json ]; then npm --prefix frontend run --silent build; fi
@@ -52,6 +55,10 @@ format:
 # The C++ half; the front end's prettier check is part of its lint.
 format-check:
 	@clang-format --dry-run --Werror $(CXX_FILES)
+
+# Not part of `test`: it takes minutes.
+tidy: setup-tidy
+	JOBS=$(JOBS) scripts/tidy
 
 clean:
 	rm -rf build build-e2e build-asan build-bench frontend/dist

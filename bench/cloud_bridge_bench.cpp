@@ -31,7 +31,7 @@ using util::Json;
 namespace cb = cloud_bridge;
 
 constexpr double kTarget = 3.0;
-constexpr std::size_t kPayloadBytes = 20 * 1024;
+constexpr std::size_t kPayloadBytes = std::size_t{20} * 1024;
 constexpr int kZoneSizes[] = {100, 1000, 10000};
 constexpr int kMeasuredZone = 1000;
 

@@ -59,7 +59,7 @@ Result<std::string> insert_day(Connection& conn, const std::string& date, const 
                                const std::optional<std::string>& memory,
                                const std::optional<std::vector<std::string>>& accomplishments,
                                const std::optional<std::string>& journal) {
-  const std::string id = util::new_uuid();
+  std::string id = util::new_uuid();
   auto stmt = prepare_bound(conn,
                             "INSERT INTO daily_entries (id, userId, date, gratitudes, memory, "
                             "accomplishments, journal, createdAt, updatedAt) "

@@ -5,7 +5,7 @@
 namespace journaling_app::ipc {
 
 std::size_t WorkerPool::default_size() {
-  return std::max<std::size_t>(8, 2 * std::thread::hardware_concurrency());
+  return std::max<std::size_t>(8, 2 * std::size_t{std::thread::hardware_concurrency()});
 }
 
 WorkerPool::WorkerPool(std::size_t workers) {

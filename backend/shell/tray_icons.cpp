@@ -77,7 +77,7 @@ Result<std::string> write_runtime_icon(std::string_view identifier, std::string_
                                        std::span<const std::uint8_t> png) {
   const std::filesystem::path dir = std::filesystem::path(g_get_user_runtime_dir()) / identifier;
   if (auto r = app::create_private_dir(dir); !r) return std::unexpected(r.error());
-  const std::string path = (dir / name).string();
+  std::string path = (dir / name).string();
   if (auto r = util::write_file_atomic(path, png, 0644); !r) return std::unexpected(r.error());
   return path;
 }

@@ -10,8 +10,8 @@ namespace journaling_app::util {
 
 void ensure_sodium() {
   // sodium_init is idempotent and thread-safe; it only fails when no random source exists at all.
-  static const bool ready = sodium_init() >= 0;
-  if (!ready) std::abort();
+  static const bool kSodiumReady = sodium_init() >= 0;
+  if (!kSodiumReady) std::abort();
 }
 
 void random_bytes(void* out, std::size_t size) {

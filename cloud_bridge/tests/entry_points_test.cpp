@@ -17,10 +17,10 @@ using util::Json;
 // The program's bridge reads its folder on first use: point it at a temp dir before any test.
 class CloudDirEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override { ::setenv("TAVRIN_CLOUD_DIR", dir_.path().c_str(), 1); }
-  journaling_app::testing::TempDir dir_;
+  void SetUp() override { ::setenv("TAVRIN_CLOUD_DIR", dir.path().c_str(), 1); }
+  journaling_app::testing::TempDir dir;
 };
-auto* const g_cloud =
+auto* const kCloudDirEnvironment =
     static_cast<CloudDirEnvironment*>(::testing::AddGlobalTestEnvironment(new CloudDirEnvironment));
 
 struct Answer {

@@ -58,15 +58,15 @@ class BridgeOperations : public ::testing::Test {
   BridgeOperations() { service->add_zone("PrivateJournalZone"); }
 
   CloudKitBridge& bridge() {
-    if (!bridge_) {
+    if (!lazy_bridge) {
       auto sink = lines;
-      bridge_ = std::make_unique<CloudKitBridge>(service, BridgeTimeouts{200ms, 100ms},
-                                                 [sink](const std::string& line) {
-                                                   std::lock_guard lock(sink->mutex);
-                                                   sink->lines.push_back(line);
-                                                 });
+      lazy_bridge = std::make_unique<CloudKitBridge>(service, BridgeTimeouts{200ms, 100ms},
+                                                     [sink](const std::string& line) {
+                                                       std::lock_guard lock(sink->mutex);
+                                                       sink->lines.push_back(line);
+                                                     });
     }
-    return *bridge_;
+    return *lazy_bridge;
   }
 
   Result<Json> perform(const std::string& operation, const Json& payload) {
@@ -89,7 +89,7 @@ class BridgeOperations : public ::testing::Test {
 
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<Lines> lines = std::make_shared<Lines>();
-  std::unique_ptr<CloudKitBridge> bridge_;
+  std::unique_ptr<CloudKitBridge> lazy_bridge;  // made on first use by bridge()
 };
 
 TEST_F(BridgeOperations, AccountStatusDecidesWhetherTheRequestGoesOn) {
@@ -258,7 +258,7 @@ TEST_F(BridgeOperations, ContainerScopeAndZoneFollowTheTarget) {
     service = std::make_shared<ScriptedService>();
     service->add_zone("PrivateJournalZone");
     service->add_zone("");
-    bridge_.reset();
+    lazy_bridge.reset();
   }
 }
 
@@ -515,7 +515,7 @@ TEST_F(BridgeOperations, ACompletionAfterItsWaitGaveUpTouchesNothingFreed) {
   service->put_record(stored("late", 1'700'000'000));
   service->script(Call::fetchRecord, Step::store(300ms));
   EXPECT_EQ(error_of("read_artifact", {{"artifactId", "late"}, {"target", target()}}), kTimeout);
-  bridge_.reset();
+  lazy_bridge.reset();
   // The late completion runs after its request and its bridge are gone (ASan watches).
   EXPECT_EQ(service->drain(), 2);  // the account status, then the late fetch
   EXPECT_EQ(lines->take().back(), "[CloudKitBridge] readArtifact: Record fetched successfully");

@@ -214,7 +214,10 @@ void ScriptedService::addQueryOperation(const Database& db, QueryOperation opera
     for (const auto& name : unreadable)
       operation.recordMatched(RecordID{name, operation.zoneID},
                               std::unexpected(unknown_item(name)));
-    for (auto& r : matched) operation.recordMatched(r.recordID, std::move(r));
+    for (auto& r : matched) {
+      const RecordID id = r.recordID;  // before r is moved into the call
+      operation.recordMatched(id, std::move(r));
+    }
     operation.queryResult(step.kind == Step::Kind::error ? std::optional(step.error)
                                                          : std::nullopt);
   });

@@ -91,7 +91,7 @@ TEST_F(BridgeClient, PayloadsAreSentWithSortedKeys) {
 }
 
 TEST_F(BridgeClient, NullOrEmptyAnswers) {
-  for (std::optional<std::string> nothing :
+  for (const std::optional<std::string>& nothing :
        {std::optional<std::string>(), std::optional(std::string())}) {
     answer(nothing);
     EXPECT_TRUE(ensure_target(target));

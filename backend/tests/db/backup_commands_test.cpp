@@ -82,7 +82,7 @@ void expect_error(const Json& answer, const char* code, const std::string& messa
   EXPECT_EQ(answer, Json({{"code", code}, {"error", message}, {"success", false}})) << answer;
 }
 
-const char* kHint =
+constexpr const char* kHint =
     ". This may be a plaintext .tavrin file - please rename it to remove the .enc extension.";
 
 TEST(DatabaseExport, WritesThePlainBackupWhereTheUserChose) {

@@ -91,7 +91,7 @@ std::string stored_sql(const std::string& path, const std::string& table) {
   return stmt->column_text(0);
 }
 
-const char* kUser = "'00000000-0000-0000-0000-000000000001'";
+constexpr const char* kUser = "'00000000-0000-0000-0000-000000000001'";
 
 struct Journal {
   TempDir dir;

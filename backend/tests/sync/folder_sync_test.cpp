@@ -90,7 +90,7 @@ TEST_F(FolderSync, SetupMakesANewIdentityEachTime) {
                                           "[0-9a-f]{12}")));
   const auto first_config = a.config();
   ASSERT_TRUE(first_config);
-  EXPECT_EQ(first_config->deviceId, first["deviceId"]);
+  EXPECT_EQ(first_config->deviceId, first["deviceId"].get<std::string>());
   EXPECT_EQ(first_config->salt.size(), 44u);
   EXPECT_TRUE(derive_key("", first_config->salt));
 

@@ -20,13 +20,13 @@ inline const std::string kUser(db::LOCAL_USER_ID);
 
 // The journal store's commands and the sync engine's, as one table.
 inline std::span<const ipc::CommandSpec> journal_and_sync_rows() {
-  static const std::vector<ipc::CommandSpec> rows = [] {
+  static const std::vector<ipc::CommandSpec> kRows = [] {
     std::vector<ipc::CommandSpec> all;
     for (auto part : {commands::db_command_rows(), commands::sync_command_rows()})
       all.insert(all.end(), part.begin(), part.end());
     return all;
   }();
-  return rows;
+  return kRows;
 }
 
 // A command's answer text; a rejection as "rejected: " and its text.
