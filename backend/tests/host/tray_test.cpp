@@ -13,13 +13,20 @@ namespace {
 using testing::FakeWindow;
 using Calls = std::vector<std::string>;
 
-TEST(Tray, MenuAndClicksToggleTheWindow) {
-  EXPECT_EQ(tray_menu_items().size(), 2u);
-  EXPECT_EQ(tray_menu_items()[0].id, "show_hide");
-  EXPECT_EQ(tray_menu_items()[0].label, "Show/Hide");
-  EXPECT_EQ(tray_menu_items()[1].id, "quit");
-  EXPECT_EQ(tray_menu_items()[1].label, "Quit");
+// The menu as the user reads it, in order, and what choosing each entry does with a shown window.
+TEST(Tray, EachMenuEntryDoesWhatItSays) {
+  Calls menu;
+  for (const auto& item : tray_menu_items()) {
+    FakeWindow window;
+    window.visible = true;
+    std::string effect = on_tray_menu_event(item.id, &window) == TrayAction::Quit ? "quit" : "";
+    for (const auto& call : window.calls) effect += (effect.empty() ? "" : " ") + call;
+    menu.push_back(std::string(item.label) + ": " + (effect.empty() ? "nothing" : effect));
+  }
+  EXPECT_EQ(menu, (Calls{"Show/Hide: hide", "Quit: quit"}));
+}
 
+TEST(Tray, ShowHideAndIconClicksToggleTheWindow) {
   struct Case {
     const char* why;
     Result<bool> visible;
