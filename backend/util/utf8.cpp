@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace journaling_app::util {
 
@@ -104,6 +105,78 @@ std::string utf8_lossy(std::string_view bytes) {
   }
   out.append(bytes.substr(run));
   return out;
+}
+
+namespace {
+
+constexpr std::uint64_t kHighBits = 0x8080808080808080ull;
+
+// Eight bytes at `p`, for testing them at once.
+std::uint64_t word_at(const char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  return word;
+}
+
+}  // namespace
+
+bool is_plain_ascii(std::string_view bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    const std::uint64_t word = word_at(bytes.data() + i);
+    // A high bit set, or a zero byte (the classic "has zero byte" test).
+    if ((word & kHighBits) != 0 || ((word - 0x0101010101010101ull) & ~word & kHighBits) != 0)
+      return false;
+  }
+  for (; i < bytes.size(); ++i) {
+    const auto b = static_cast<std::uint8_t>(bytes[i]);
+    if (b == 0 || b >= 0x80) return false;
+  }
+  return true;
+}
+
+std::size_t write_utf16(std::string_view bytes, char16_t* out) {
+  char16_t* const start = out;
+  std::size_t bad = 0;
+  for (std::size_t i = 0; i < bytes.size();) {
+    // Runs of ASCII, eight bytes at a time: most of a journal's text.
+    while (i + 8 <= bytes.size() && (word_at(bytes.data() + i) & kHighBits) == 0) {
+      for (std::size_t k = 0; k < 8; ++k) *out++ = static_cast<std::uint8_t>(bytes[i + k]);
+      i += 8;
+    }
+    if (i == bytes.size()) break;
+    const std::size_t n = utf8_sequence_at(bytes, i, bad);
+    if (n == 0) {
+      *out++ = 0xFFFD;
+      i += bad;
+      continue;
+    }
+    const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data() + i);
+    std::uint32_t code = 0;
+    switch (n) {
+      case 1:
+        code = p[0];
+        break;
+      case 2:
+        code = (p[0] & 0x1Fu) << 6 | (p[1] & 0x3Fu);
+        break;
+      case 3:
+        code = (p[0] & 0x0Fu) << 12 | (p[1] & 0x3Fu) << 6 | (p[2] & 0x3Fu);
+        break;
+      default:
+        code = (p[0] & 0x07u) << 18 | (p[1] & 0x3Fu) << 12 | (p[2] & 0x3Fu) << 6 | (p[3] & 0x3Fu);
+        break;
+    }
+    if (code >= 0x10000) {
+      code -= 0x10000;
+      *out++ = static_cast<char16_t>(0xD800 + (code >> 10));
+      *out++ = static_cast<char16_t>(0xDC00 + (code & 0x3FF));
+    } else {
+      *out++ = static_cast<char16_t>(code);
+    }
+    i += n;
+  }
+  return static_cast<std::size_t>(out - start);
 }
 
 }  // namespace journaling_app::util

@@ -1,0 +1,86 @@
+#include "util/page_text.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "util/utf8.h"
+
+namespace journaling_app::util {
+
+namespace {
+
+std::unexpected<Error> system_failure(const char* what) {
+  const int code = errno;
+  return fail(std::string(what) + ": " + std::strerror(code), code);
+}
+
+}  // namespace
+
+PageText page_text(std::string_view utf8) {
+  PageText text;
+  text.wide = !is_plain_ascii(utf8);
+  if (!text.wide) {
+    text.bytes.reserve(utf8.size() + 1);
+    text.bytes.append(utf8);
+    text.bytes += '\0';
+    return text;
+  }
+  std::u16string units(utf8.size(), u'\0');
+  units.resize(write_utf16(utf8, units.data()));
+  text.bytes.assign(reinterpret_cast<const char*>(units.data()), units.size() * sizeof(char16_t));
+  return text;
+}
+
+SharedPageText::SharedPageText(SharedPageText&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), units_(other.units_), wide_(other.wide_) {}
+
+SharedPageText& SharedPageText::operator=(SharedPageText&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    units_ = other.units_;
+    wide_ = other.wide_;
+  }
+  return *this;
+}
+
+SharedPageText::~SharedPageText() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+int SharedPageText::release() {
+  return std::exchange(fd_, -1);
+}
+
+Result<SharedPageText> share_page_text(std::string_view utf8) {
+  const bool wide = !is_plain_ascii(utf8);
+  // Room for the longest form; a wide text is cut to its real length once written.
+  const std::size_t room = wide ? utf8.size() * sizeof(char16_t) : utf8.size() + 1;
+  const int raw = ::memfd_create("tavrin-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+  if (raw < 0) return system_failure("memfd_create");
+  SharedPageText shared(raw, 0, wide);
+  if (::ftruncate(raw, static_cast<off_t>(room)) != 0) return system_failure("ftruncate");
+  void* map = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, raw, 0);
+  if (map == MAP_FAILED) return system_failure("mmap");
+  std::size_t units = utf8.size();
+  if (wide) {
+    units = write_utf16(utf8, static_cast<char16_t*>(map));
+  } else {
+    std::memcpy(map, utf8.data(), utf8.size());
+    static_cast<char*>(map)[utf8.size()] = '\0';
+  }
+  ::munmap(map, room);
+  if (wide && ::ftruncate(raw, static_cast<off_t>(units * sizeof(char16_t))) != 0)
+    return system_failure("ftruncate");
+  // The reader may then trust the size it sees: nobody can change the text under it.
+  if (::fcntl(raw, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
+    return system_failure("fcntl");
+  return SharedPageText(shared.release(), units, wide);
+}
+
+}  // namespace journaling_app::util
