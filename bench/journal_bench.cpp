@@ -18,6 +18,7 @@
 #include "db/todos.h"
 #include "process.h"
 #include "synthetic_journal.h"
+#include "table.h"
 #include "util/allocator.h"
 
 namespace journaling_app::bench {
@@ -195,6 +196,12 @@ void measure(benchmark::State& state, const Operation& op, const std::string& la
       Measured{op.label, label, ours / n * 1e3, shell / n * 1e3, op.read, days == kTenYearDays};
 }
 
+std::string ms_text(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f ms", ms);
+  return text;
+}
+
 // Prints every pair and checks the targets; false when one is missed.
 bool report() {
   bool met = true;
@@ -210,6 +217,9 @@ bool report() {
         const bool fast = m.ours_ms < 100;
         target += fast ? "; under 100 ms: met" : "; under 100 ms: MISSED";
         met = met && fast;
+        const double ratio = m.ours_ms / m.shell_ms;
+        add_table_row("search read, ten years: back end / sqlite3 shell", ms_text(m.ours_ms),
+                      ms_text(m.shell_ms), ratio, "<= 1.0x", ratio <= 1.0);
       }
     }
     std::printf("%-38s %-10s %11.2f %11.2f %7.2f  %s\n", m.operation.c_str(), m.journal.c_str(),

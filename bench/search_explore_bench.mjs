@@ -1,16 +1,22 @@
 // Search and Explore on a ten-year journal, end to end in the real program through WebKitWebDriver:
 // the time from opening the search to the first hits drawn for a two- and a ten-letter query, and
 // from opening Explore to its word cloud drawn, beside the bare `entries_get_all_for_search` call
-// measured in the same run. Times are taken in the page (performance.now), so WebDriver's own round
-// trips are not counted.
+// measured in the same run; that call beside the back end's own time for it (command_time, run
+// between the page's calls on the same file); and the memory of the program's processes once back
+// from Explore beside a bare WebKitGTK window's (bare_webview). Times are taken in the page
+// (performance.now), so WebDriver's own round trips are not counted. The other programs are looked
+// for beside MAKE_JOURNAL.
 //
 //   scripts/with-desktop node bench/search_explore_bench.mjs MAKE_JOURNAL [--days N]
 //
-// Targets at ten years: hits drawn within 100 ms after the 150 ms debounce; Explore within 1 s.
-// Exits 1 when a target is missed.
+// Targets at ten years: hits drawn within 100 ms after the 150 ms debounce; the bridge call within
+// 2x the back end's own time; Explore's word cloud within 600 ms of the click and within 150 ms of
+// the answer's arrival; memory back from Explore within 1.2x the bare window's. Exits 1 when a
+// target is missed.
 
-import { execFileSync } from "node:child_process";
-import { mkdirSync } from "node:fs";
+import { execFileSync, spawn } from "node:child_process";
+import { once } from "node:events";
+import { appendFileSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import {
@@ -29,7 +35,12 @@ const { By, Key } = require("selenium-webdriver");
 const RUNS = 5;
 const DEBOUNCE_MS = 150;
 const SEARCH_TARGET_MS = 100;
-const EXPLORE_TARGET_MS = 1000;
+const EXPLORE_TARGET_MS = 600;
+const EXPLORE_OWN_TARGET_MS = 150;
+const BRIDGE_TARGET = 2.0;
+const MEMORY_TARGET = 1.2;
+// Time for collectors and caches to settle before memory is read.
+const SETTLE_MS = 10_000;
 
 const [makeJournal, ...rest] = process.argv.slice(2);
 if (!makeJournal) {
@@ -44,6 +55,93 @@ const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
   return sorted[Math.floor(sorted.length / 2)];
 };
+
+const tools = path.dirname(makeJournal);
+
+/** A row of the summary table scripts/bench prints (see bench/table.h). */
+function tableRow(measure, value, limit, ratio, target, met) {
+  const file = process.env.TAVRIN_BENCH_TABLE;
+  if (!file) return;
+  const verdict = met ? "met" : "MISSED";
+  appendFileSync(
+    file,
+    `${[measure, value, limit, ratio.toFixed(2), target, verdict].join("\t")}\n`,
+  );
+}
+
+/** Proportional memory (PSS) of a process and all its descendants, in MiB. */
+function treePss(root) {
+  const parents = new Map();
+  for (const entry of readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, "utf8");
+      parents.set(
+        Number(entry),
+        Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]),
+      );
+    } catch {
+      // ended while we looked
+    }
+  }
+  const tree = [root];
+  for (let i = 0; i < tree.length; i++)
+    for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
+  let kb = 0;
+  for (const pid of tree) {
+    try {
+      const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
+      kb += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+    } catch {
+      // ended while we looked
+    }
+  }
+  return kb / 1024;
+}
+
+/**
+ * The bare window's memory once idle: started twice in a home of its own (the first start makes
+ * WebKit's folders), measured the second time as long after its page loaded as the program is.
+ */
+async function bareWindowPss(home) {
+  let pss = 0;
+  for (let i = 0; i < 2; i++) {
+    const env = { ...process.env };
+    for (const key of Object.keys(env))
+      if (key === "HOME" || key.startsWith("XDG_")) delete env[key];
+    for (const dir of ["data", "config", "cache", "runtime"])
+      mkdirSync(path.join(home, dir), { recursive: true, mode: 0o700 });
+    Object.assign(env, {
+      HOME: home,
+      XDG_DATA_HOME: path.join(home, "data"),
+      XDG_CONFIG_HOME: path.join(home, "config"),
+      XDG_CACHE_HOME: path.join(home, "cache"),
+      XDG_RUNTIME_DIR: path.join(home, "runtime"),
+    });
+    const bare = spawn(path.join(tools, "bare_webview"), [], {
+      env,
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    let output = "";
+    bare.stdout.on("data", (chunk) => (output += chunk));
+    await waitFor(() => output.includes("page-loaded"), "the bare window");
+    await sleep(SETTLE_MS);
+    pss = treePss(bare.pid);
+    bare.kill("SIGTERM");
+    await once(bare, "exit");
+  }
+  return pss;
+}
+
+/** The back end's own time for the search read on `journal`, one timed call. */
+function backEndMs(journal) {
+  const out = execFileSync(
+    path.join(tools, "command_time"),
+    [journal, "entries_get_all_for_search", "1"],
+    { encoding: "utf8" },
+  );
+  return Number(out.trim());
+}
 
 // Page helpers: timestamps of the last input and of clicks, and a wait for an element that
 // resolves once the frame that shows it has been produced.
@@ -77,6 +175,9 @@ async function main() {
     { encoding: "utf8" },
   ).trim();
   console.log(summary);
+  const journal = path.join(folder, "journaling.sqlite");
+
+  const barePss = await bareWindowPss(path.join(home, "bare"));
 
   const app = await startApp({ home });
   const { driver } = app;
@@ -84,9 +185,12 @@ async function main() {
     // A new data home starts with the first-run tour over the journal.
     await app.skipTour();
     await driver.executeScript(PAGE_HELPERS);
+    await sleep(SETTLE_MS);
+    const idlePss = treePss(app.pid);
 
     // The bare command: the bridge round trip, and reading its answer.
     const bare = [];
+    const backEnd = [];
     let tenLetters;
     for (let i = 0; i < RUNS; i++) {
       const r = await driver.executeAsyncScript(`
@@ -104,6 +208,7 @@ async function main() {
           });`);
       bare.push(r);
       tenLetters = r.ten;
+      backEnd.push(backEndMs(journal));
     }
     console.log(
       `journal answer: ${bare[0].days} days, ${(bare[0].bytes / 1048576).toFixed(1)} MiB of JSON`,
@@ -170,6 +275,18 @@ async function main() {
       throw new Error(`no ${label} tab`);
     };
 
+    // When the page's search read answered: the time the answer reached the front end. On the
+    // prototype, which lives as long as the page (the handler's own object may be made anew).
+    await driver.executeScript(`
+      const handler = Object.getPrototypeOf(window.webkit.messageHandlers.ipc);
+      const post = handler.postMessage;
+      handler.postMessage = function (message) {
+        const answer = post.call(this, message);
+        if (String(message).includes('"entries_get_all_for_search"'))
+          answer.then(() => { window.__bench.answered = performance.now(); }, () => {});
+        return answer;
+      };`);
+
     const explore = async () => {
       // Leaving Explore unmounts it, so each visit reads and draws it anew.
       await clickView("Calendar");
@@ -177,9 +294,10 @@ async function main() {
       const t = await driver.executeAsyncScript(
         `const done = arguments[0];
          window.__bench.drawn(() => document.querySelector("[data-testid=word-cloud] button"))
-           .then((drawn) => done({ drawn, clicked: window.__bench.lastClick}));`,
+           .then((drawn) => done({ drawn, clicked: window.__bench.lastClick,
+                                   answered: window.__bench.answered }));`,
       );
-      return t.drawn - t.clicked;
+      return { total: t.drawn - t.clicked, own: t.drawn - t.answered };
     };
 
     const queries = [
@@ -200,17 +318,33 @@ async function main() {
     }
     const exploreRuns = [];
     for (let i = 0; i < RUNS; i++) exploreRuns.push(await explore());
-    results.push({
-      label: "explore, to the word cloud drawn",
-      measured: median(exploreRuns),
-      target: EXPLORE_TARGET_MS,
-      what: "from the click",
-    });
+    const exploreTotal = median(exploreRuns.map((r) => r.total));
+    const exploreOwn = median(exploreRuns.map((r) => r.own));
+    results.push(
+      {
+        label: "explore, to the word cloud drawn",
+        measured: exploreTotal,
+        target: EXPLORE_TARGET_MS,
+        what: "from the click",
+      },
+      {
+        label: "explore, its own work",
+        measured: exploreOwn,
+        target: EXPLORE_OWN_TARGET_MS,
+        what: "from the answer's arrival",
+      },
+    );
+
+    // Back from Explore: what the visits leave behind once things settle.
+    await clickView("Calendar");
+    await sleep(SETTLE_MS);
+    const afterPss = treePss(app.pid);
 
     const bareCall = median(bare.map((b) => b.call));
     const bareParse = median(bare.map((b) => b.parse));
+    const backEndCall = median(backEnd);
     console.log(
-      `\nmedian of ${RUNS} runs, in ms (bare entries_get_all_for_search call: ${bareCall.toFixed(1)}, reading its JSON: ${bareParse.toFixed(1)})`,
+      `\nmedian of ${RUNS} runs, in ms (bare entries_get_all_for_search call: ${bareCall.toFixed(1)}, reading its JSON: ${bareParse.toFixed(1)}; the back end alone: ${backEndCall.toFixed(1)})`,
     );
     let missed = false;
     for (const r of results) {
@@ -224,6 +358,50 @@ async function main() {
         `${r.label.padEnd(40)} ${r.measured.toFixed(1).padStart(8)} ${r.what}${open}; ` +
           `${(r.measured / bareCall).toFixed(2)}x the bare call; target ${r.target}: ${met ? "met" : "MISSED"}`,
       );
+    }
+    console.log(
+      `memory, PSS of all processes: ${idlePss.toFixed(0)} MiB idle, ${afterPss.toFixed(0)} MiB back from Explore; bare window ${barePss.toFixed(0)} MiB`,
+    );
+
+    const bridgeRatio = bareCall / backEndCall;
+    const memoryRatio = afterPss / barePss;
+    const checks = [
+      [
+        "search call through the bridge / back end alone",
+        `${bareCall.toFixed(1)} ms`,
+        `${backEndCall.toFixed(1)} ms`,
+        bridgeRatio,
+        `<= ${BRIDGE_TARGET.toFixed(1)}x`,
+        bridgeRatio <= BRIDGE_TARGET,
+      ],
+      [
+        "Explore: click to word cloud drawn",
+        `${exploreTotal.toFixed(0)} ms`,
+        `${EXPLORE_TARGET_MS} ms`,
+        exploreTotal / EXPLORE_TARGET_MS,
+        `< ${EXPLORE_TARGET_MS} ms`,
+        exploreTotal < EXPLORE_TARGET_MS,
+      ],
+      [
+        "Explore: own work after the answer",
+        `${exploreOwn.toFixed(0)} ms`,
+        `${EXPLORE_OWN_TARGET_MS} ms`,
+        exploreOwn / EXPLORE_OWN_TARGET_MS,
+        `<= ${EXPLORE_OWN_TARGET_MS} ms`,
+        exploreOwn <= EXPLORE_OWN_TARGET_MS,
+      ],
+      [
+        "memory back from Explore, PSS / bare window",
+        `${afterPss.toFixed(0)} MiB`,
+        `${barePss.toFixed(0)} MiB bare`,
+        memoryRatio,
+        `<= ${MEMORY_TARGET.toFixed(1)}x`,
+        memoryRatio <= MEMORY_TARGET,
+      ],
+    ];
+    for (const row of checks) {
+      tableRow(...row);
+      missed ||= !row[5];
     }
     return missed ? 1 : 0;
   } finally {

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "table.h"
+
 extern char** environ;
 
 namespace {
@@ -270,5 +272,19 @@ int main(int argc, char** argv) {
                 ratio(row.app, row.bare).c_str());
   if (!median_of(app_samples, command))
     std::printf("(the page sent no command at start-up in at least one run)\n");
-  return 0;
+
+  // The targets: start-up within 1.1x of the bare window, idle memory within 1.2x.
+  bool met = true;
+  auto target = [&](const char* measure, const Row& row, const char* unit, double limit) {
+    const bool ok = row.app && row.bare && *row.bare > 0 && *row.app / *row.bare <= limit;
+    met = met && ok;
+    char target_text[16];
+    std::snprintf(target_text, sizeof target_text, "<= %.1fx", limit);
+    journaling_app::bench::add_table_row(
+        measure, cell(row.app) + unit, cell(row.bare) + unit + " bare",
+        row.app && row.bare && *row.bare > 0 ? *row.app / *row.bare : 0, target_text, ok);
+  };
+  target("start to first command / bare window", rows[0], " ms", 1.1);
+  target("idle memory, PSS / bare window", rows[2], " MiB", 1.2);
+  return met ? 0 : 1;
 }
