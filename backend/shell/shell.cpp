@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/command_table.h"
 #include "host/tray.h"
@@ -200,6 +201,14 @@ void Shell::create_main_window() {
     web.storage_dir = *dir / "webview";
   }
   web.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.config->identifier;
+  std::error_code ec;
+  const auto extensions =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "web-extension";
+  if (!ec && std::filesystem::is_directory(extensions, ec))
+    web.extension_dir = extensions;
+  else
+    std::fprintf(stderr,
+                 "no web-extension folder beside the program: commands take the slow way\n");
   web.automation = options_.automation;
   web.trace_startup = options_.trace_startup;
   web_view_ =

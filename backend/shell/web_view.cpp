@@ -1,45 +1,122 @@
 #include "shell/web_view.h"
 
+#include <gio/gunixfdlist.h>
+
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "host/navigation.h"
 #include "shell/main_loop.h"
+#include "shell/page_messages.h"
+#include "util/page_text.h"
 
 namespace journaling_app::shell {
 
-// One pending answer to the page. Created, answered and destroyed on the main thread only:
-// WebKit's objects are not touched from workers.
-struct ReplyHandle {
-  ReplyHandle(WebKitScriptMessageReply* message_reply, JSCContext* script_context)
-      : reply(webkit_script_message_reply_ref(message_reply)),
-        context(JSC_CONTEXT(g_object_ref(script_context))) {}
-  ~ReplyHandle() {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(context);
-  }
-  void resolve(const std::string& text) {
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(context, bytes);
-    g_bytes_unref(bytes);
-    webkit_script_message_reply_return_value(reply, value);
-    g_object_unref(value);
-  }
-  void reject(const std::string& message) {
-    webkit_script_message_reply_return_error_message(reply, message.c_str());
-  }
-
-  WebKitScriptMessageReply* reply;
-  JSCContext* context;
+// One pending answer to the page, by whichever way the call came. The answer is prepared on the
+// thread that gives it (usually a worker), so that the costly part of a large answer stays off the
+// main loop, then sent and destroyed on the main thread: WebKit's objects are not touched from
+// workers.
+class PageReply {
+ public:
+  virtual ~PageReply() = default;
+  virtual void prepare(bool resolved, std::string text) = 0;
+  virtual void send() = 0;
 };
 
 namespace {
+
+// WebKit's own reply to the script message: the way the page takes when the web process extension
+// is missing, and for anything but a text given to postMessage.
+class ScriptReply : public PageReply {
+ public:
+  ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))) {}
+  ~ScriptReply() override {
+    webkit_script_message_reply_unref(reply_);
+    g_object_unref(context_);
+  }
+  void prepare(bool resolved, std::string text) override {
+    resolved_ = resolved;
+    text_ = std::move(text);
+  }
+  void send() override {
+    if (!resolved_) {
+      webkit_script_message_reply_return_error_message(reply_, text_.c_str());
+      return;
+    }
+    GBytes* bytes = g_bytes_new(text_.data(), text_.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
+    webkit_script_message_reply_return_value(reply_, value);
+    g_object_unref(value);
+  }
+
+ private:
+  WebKitScriptMessageReply* reply_;
+  JSCContext* context_;
+  bool resolved_ = false;
+  std::string text_;
+};
+
+// The reply to a call the web process extension sent as a user message: the text already in the
+// form of the page's string, inline or, when large, in a sealed memory file.
+class ExtensionReply : public PageReply {
+ public:
+  explicit ExtensionReply(WebKitUserMessage* call)
+      : call_(WEBKIT_USER_MESSAGE(g_object_ref(call))) {}
+  ~ExtensionReply() override { g_object_unref(call_); }
+  void prepare(bool resolved, std::string text) override {
+    resolved_ = resolved;
+    if (text.size() >= page_messages::kShareFrom) {
+      auto shared = util::share_page_text(text);
+      if (shared) {
+        shared_.emplace(std::move(*shared));
+        return;
+      }
+      std::fprintf(stderr, "a large answer goes inline: %s\n", shared.error().message.c_str());
+    }
+    inline_ = util::page_text(text);
+  }
+  void send() override {
+    WebKitUserMessage* answer = nullptr;
+    if (shared_) {
+      const int fd = shared_->release();
+      GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      answer = webkit_user_message_new_with_fd_list(
+          page_messages::kSharedAnswer,
+          g_variant_new(page_messages::kSharedAnswerFormat, resolved_, shared_->wide(), 0,
+                        shared_->units()),
+          files);
+      g_object_unref(files);
+    } else {
+      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, inline_.bytes.data(),
+                                                  inline_.bytes.size(), 1);
+      answer = webkit_user_message_new(
+          page_messages::kAnswer,
+          g_variant_new(page_messages::kAnswerFormat, resolved_, inline_.wide, bytes));
+    }
+    webkit_user_message_send_reply(call_, answer);
+  }
+
+ private:
+  WebKitUserMessage* call_;
+  bool resolved_ = false;
+  std::optional<util::SharedPageText> shared_;
+  util::PageText inline_;
+};
+
+void answer_now(std::unique_ptr<PageReply> reply, bool resolved, std::string text) {
+  reply->prepare(resolved, std::move(text));
+  reply->send();
+}
 
 // The dispatcher's side of a reply: may answer from any thread; the answer is carried to the main
 // loop. A resolver dropped without an answer still settles the page's promise.
 class BridgeResolver : public ipc::Resolver {
  public:
-  explicit BridgeResolver(std::unique_ptr<ReplyHandle> handle) : handle_(std::move(handle)) {}
+  explicit BridgeResolver(std::unique_ptr<PageReply> reply) : reply_(std::move(reply)) {}
   ~BridgeResolver() override {
     if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
   }
@@ -51,17 +128,13 @@ class BridgeResolver : public ipc::Resolver {
   }
 
  private:
-  // The handle travels to the main loop with the answer and ends there.
+  // The reply travels to the main loop with the prepared answer and ends there.
   void settle(bool resolved, std::string text) {
-    post_to_main([handle = std::move(handle_), resolved, text = std::move(text)] {
-      if (resolved)
-        handle->resolve(text);
-      else
-        handle->reject(text);
-    });
+    reply_->prepare(resolved, std::move(text));
+    post_to_main([reply = std::move(reply_)] { reply->send(); });
   }
 
-  std::unique_ptr<ReplyHandle> handle_;
+  std::unique_ptr<PageReply> reply_;
   std::atomic<bool> answered_{false};
 };
 
@@ -87,6 +160,9 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
                            : webkit_website_data_manager_new_ephemeral();
   context_ = webkit_web_context_new_with_website_data_manager(data);
   g_object_unref(data);
+  // Before the first web process starts: it loads the extensions once.
+  if (options_.extension_dir)
+    webkit_web_context_set_web_extensions_directory(context_, options_.extension_dir->c_str());
 
   const std::string scheme(host::kAppScheme);
   webkit_web_context_register_uri_scheme(context_, scheme.c_str(), &AppWebView::on_scheme_request,
@@ -115,6 +191,7 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
                    "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_ref_sink(view_);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
+  g_signal_connect(view_, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
   if (options_.trace_startup)
     g_signal_connect(view_, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
 }
@@ -204,31 +281,45 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
 gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
-  auto handle = std::make_unique<ReplyHandle>(reply, jsc_value_get_context(value));
+  auto page_reply = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
-    handle->reject("the bridge takes a JSON text");
+    answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  self->handle_message(text, std::move(handle));
+  self->handle_message(text, std::move(page_reply));
   g_free(text);
   return TRUE;
 }
 
-void AppWebView::handle_message(const std::string& text, std::unique_ptr<ReplyHandle> handle) {
+gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), page_messages::kCall) != 0) return FALSE;
+  auto* self = static_cast<AppWebView*>(data);
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    answer_now(std::make_unique<ExtensionReply>(message), false, "the bridge takes a JSON text");
+    return TRUE;
+  }
+  gsize size = 0;
+  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
+  self->handle_message(std::string(text, size), std::make_unique<ExtensionReply>(message));
+  return TRUE;
+}
+
+void AppWebView::handle_message(const std::string& text, std::unique_ptr<PageReply> reply) {
   auto message = util::parse(text);
   if (!message || !message->is_object()) {
-    handle->reject("the bridge takes a JSON object");
+    answer_now(std::move(reply), false, "the bridge takes a JSON object");
     return;
   }
   if (const std::string event = string_of(*message, "listen"); !event.empty()) {
-    handle->resolve("null");
+    answer_now(std::move(reply), true, "null");
     events_.listen(event);
     return;
   }
   if (const std::string event = string_of(*message, "unlisten"); !event.empty()) {
     events_.unlisten(event);
-    handle->resolve("null");
+    answer_now(std::move(reply), true, "null");
     return;
   }
   const std::string command = string_of(*message, "cmd");
@@ -236,7 +327,7 @@ void AppWebView::handle_message(const std::string& text, std::unique_ptr<ReplyHa
     trace("first-command", command);
   auto args = message->find("args");
   ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
-                             std::make_shared<BridgeResolver>(std::move(handle))};
+                             std::make_shared<BridgeResolver>(std::move(reply))};
   dispatcher_.handle(std::move(invocation));
 }
 

@@ -18,7 +18,7 @@
 
 namespace journaling_app::shell {
 
-struct ReplyHandle;
+class PageReply;
 
 struct WebViewOptions {
   const host::AppConfig* config = nullptr;
@@ -26,6 +26,9 @@ struct WebViewOptions {
   // Root of the page's persistent storage (local storage); an ephemeral session when absent.
   std::optional<std::filesystem::path> storage_dir;
   std::filesystem::path cache_dir;
+  // Where the web process extension that carries commands is (shell/web_extension); without it
+  // the page's commands take WebKit's own script message replies.
+  std::optional<std::filesystem::path> extension_dir;
   bool automation = false;  // let WebKitWebDriver drive this view (end-to-end builds only)
   bool trace_startup = false;
 };
@@ -54,13 +57,14 @@ class AppWebView {
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   static gboolean on_message(WebKitUserContentManager* manager, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_user_message(WebKitWebView* view, WebKitUserMessage* message, gpointer self);
   static gboolean on_decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                    WebKitPolicyDecisionType type, gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
 
-  void handle_message(const std::string& text, std::unique_ptr<ReplyHandle> reply);
+  void handle_message(const std::string& text, std::unique_ptr<PageReply> reply);
 
   WebViewOptions options_;
   ipc::Dispatcher& dispatcher_;

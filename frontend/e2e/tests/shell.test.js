@@ -2,7 +2,7 @@
 // events, links and local storage across a restart.
 
 import assert from "node:assert/strict";
-import { mkdir, readFile, stat } from "node:fs/promises";
+import { mkdir, readdir, readFile, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -21,6 +21,24 @@ import {
 } from "../support/app.js";
 
 const { launch, restart, stop } = appsOfThisFile(after);
+
+// WebKit's processes started by the program.
+async function webProcessesOf(pid) {
+  const found = [];
+  for (const entry of await readdir("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = await readFile(`/proc/${entry}/stat`, "utf8");
+      const parent = Number(
+        stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1],
+      );
+      if (parent === pid) found.push(Number(entry));
+    } catch {
+      // ended while we looked
+    }
+  }
+  return found;
+}
 
 const terminate = async (child) => {
   await sleep(500);
@@ -183,6 +201,114 @@ describe("bridge", () => {
       resolved: false,
       text: "command entries_get_by_date missing required key date",
     });
+    await stop(app);
+  });
+
+  // Days written through the bridge, each with the given journal text and its day number.
+  async function writeDays(app, count, journal) {
+    await app.driver.executeAsyncScript(
+      `const [count, journal, done] = arguments;
+       (async () => {
+         for (let day = 1; day <= count; day++) {
+           const date = new Date(Date.UTC(2020, 0, day)).toISOString().slice(0, 10);
+           await window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({
+             cmd: "entries_upsert",
+             args: { date, gratitudes: [], memory: null, accomplishments: [],
+                     journal: journal + " " + day },
+           }));
+         }
+       })().then(done, (error) => done(String(error)));`,
+      count,
+      journal,
+    );
+  }
+
+  test("a journal's worth of answer reaches the page whole, ASCII or not", async () => {
+    const app = await launch();
+    // The web process extension carries the calls: postMessage is no longer WebKit's own.
+    assert.equal(
+      await app.driver.executeScript(
+        "return String(Object.getPrototypeOf(window.webkit.messageHandlers.ipc).postMessage)" +
+          ".includes('[native code]');",
+      ),
+      false,
+    );
+    const check = async (journal, days) => {
+      const answer = await app.post({
+        cmd: "entries_get_all_for_search",
+        args: {},
+      });
+      assert.equal(answer.resolved, true);
+      // Large enough for the shared memory file, and exactly the back end's compact text.
+      assert.ok(Buffer.byteLength(answer.text) > 256 * 1024);
+      assert.match(answer.text, /^\{"data":\[\{"entry":\{"accomplishments":/);
+      const parsed = JSON.parse(answer.text);
+      assert.equal(JSON.stringify(parsed), answer.text);
+      assert.equal(parsed.data.length, days);
+      assert.equal(parsed.data.at(-1).entry.journal, `${journal} 1`);
+    };
+    const ascii = 'plain "quoted" \\ text\twith\u0001 controls\n'.repeat(50);
+    await writeDays(app, 150, ascii);
+    await check(ascii, 150);
+    const mixed = 'дом 日記 café 🎵 𝄞 "q"\n'.repeat(60);
+    await writeDays(app, 150, mixed); // the same days again, now with other scripts
+    await check(mixed, 150);
+    await stop(app);
+  });
+
+  test("each answer reaches the call that asked: many at once, and none across a reload", async () => {
+    const app = await launch();
+    await writeDays(app, 60, "x".repeat(8000));
+    const openFiles = async () => {
+      const counts = [];
+      for (const pid of [app.pid, ...(await webProcessesOf(app.pid))])
+        counts.push((await readdir(`/proc/${pid}/fd`)).length);
+      return counts.reduce((a, b) => a + b, 0);
+    };
+    const before = await openFiles();
+    const dates = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      const post = (cmd, args) =>
+        window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args }));
+      const asked = [];
+      for (let day = 60; day >= 1; day--)
+        asked.push(new Date(Date.UTC(2020, 0, day)).toISOString().slice(0, 10));
+      Promise.all([
+        ...asked.map((date) => post("entries_get_by_date", { date })),
+        post("entries_get_all_for_search", {}),
+        post("entries_get_all_for_search", {}),
+      ]).then((texts) => done({
+        asked,
+        got: texts.slice(0, asked.length).map((t) => JSON.parse(t).data.entry.date),
+        all: texts.slice(asked.length).map((t) => JSON.parse(t).data.length),
+      }));`);
+    assert.deepEqual(dates.got, dates.asked);
+    assert.deepEqual(dates.all, [60, 60]);
+
+    // A reload while large answers are on their way: the new page's calls get their own answers.
+    await app.driver.executeScript(`
+      for (let i = 0; i < 3; i++)
+        window.webkit.messageHandlers.ipc.postMessage(
+          JSON.stringify({ cmd: "entries_get_all_for_search", args: {} }));
+      window.__beforeReload = true;
+      location.reload();`);
+    await waitFor(
+      () =>
+        app.driver.executeScript(
+          "return document.readyState === 'complete' && !window.__beforeReload;",
+        ),
+      "the reloaded page",
+    );
+    const read = await app.invoke("entries_get_by_date", {
+      date: "2020-01-07",
+    });
+    assert.equal(read.data.entry.journal, `${"x".repeat(8000)} 7`);
+    await sleep(1000);
+    // The memory files of the answers are all closed again.
+    assert.ok(
+      (await openFiles()) <= before + 2,
+      `${before} -> ${await openFiles()}`,
+    );
     await stop(app);
   });
 

@@ -1,0 +1,200 @@
+// The web process side of the command bridge, loaded by WebKit from the folder beside the program.
+//
+// WebKit's own reply to a script message reaches the page as a serialised value, decoded from UTF-8
+// on the page's thread: for a journal's worth of answer that was most of the call. Here the page's
+// `window.webkit.messageHandlers.ipc.postMessage(text)` sends the text to the view as a user
+// message instead, and the answer comes back already in the form of the page's string (ASCII or
+// UTF-16, inline or in a sealed memory file), which becomes the string with one copy. The promise
+// keeps its contract: it resolves with the answer's text, or rejects with an Error holding the
+// rejection's text. Anything but a text given to postMessage goes WebKit's own way.
+//
+// Each call keeps its own promise functions until its reply arrives, so an answer can only reach
+// the call that asked; after a reload the old page's promise is settled and forgotten.
+#include <JavaScriptCore/JavaScript.h>
+#include <gio/gunixfdlist.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <webkit2/webkit-web-extension.h>
+
+#include <string>
+
+#include "shell/page_messages.h"
+
+namespace {
+
+namespace messages = journaling_app::shell::page_messages;
+
+// The functions of the promise a call returned, kept alive until its reply.
+struct PendingCall {
+  JSGlobalContextRef context;
+  JSObjectRef resolve;
+  JSObjectRef reject;
+};
+
+JSValueRef string_value(JSContextRef context, JSStringRef string) {
+  JSValueRef value = JSValueMakeString(context, string);
+  JSStringRelease(string);
+  return value;
+}
+
+JSValueRef error_value(JSContextRef context, JSValueRef message) {
+  return JSObjectMakeError(context, 1, &message, nullptr);
+}
+
+JSValueRef error_value(JSContextRef context, const char* message) {
+  return error_value(context, string_value(context, JSStringCreateWithUTF8CString(message)));
+}
+
+// The page's string from the answer's units; null when they are not in the promised form.
+JSStringRef text_of(bool wide, const void* data, std::size_t bytes) {
+  if (wide) {
+    if (bytes % sizeof(JSChar) != 0) return nullptr;
+    return JSStringCreateWithCharacters(static_cast<const JSChar*>(data), bytes / sizeof(JSChar));
+  }
+  if (bytes == 0 || static_cast<const char*>(data)[bytes - 1] != '\0') return nullptr;
+  return JSStringCreateWithUTF8CString(static_cast<const char*>(data));
+}
+
+// The text of a shared answer: the file must hold exactly the units promised.
+JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
+  const std::size_t bytes = wide ? units * sizeof(JSChar) : units + 1;
+  struct stat info {};
+  if (fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != bytes) return nullptr;
+  void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (map == MAP_FAILED) return nullptr;
+  JSStringRef text = text_of(wide, map, bytes);
+  munmap(map, bytes);
+  return text;
+}
+
+// The answer's text, or null when the reply is not one of ours.
+JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
+  const char* name = webkit_user_message_get_name(reply);
+  GVariant* parameters = webkit_user_message_get_parameters(reply);
+  gboolean ok = FALSE, wide = FALSE;
+  JSStringRef text = nullptr;
+  if (g_strcmp0(name, messages::kAnswer) == 0 && parameters &&
+      g_variant_check_format_string(parameters, messages::kAnswerFormat, FALSE)) {
+    GVariant* bytes = nullptr;
+    g_variant_get(parameters, messages::kAnswerFormat, &ok, &wide, &bytes);
+    gsize size = 0;
+    const void* data = g_variant_get_fixed_array(bytes, &size, 1);
+    text = text_of(wide, data, size);
+    g_variant_unref(bytes);
+  } else if (g_strcmp0(name, messages::kSharedAnswer) == 0 && parameters &&
+             g_variant_check_format_string(parameters, messages::kSharedAnswerFormat, FALSE)) {
+    gint32 handle = -1;
+    guint64 units = 0;
+    g_variant_get(parameters, messages::kSharedAnswerFormat, &ok, &wide, &handle, &units);
+    GUnixFDList* files = webkit_user_message_get_fd_list(reply);
+    const int fd = files ? g_unix_fd_list_get(files, handle, nullptr) : -1;
+    if (fd >= 0) {
+      text = shared_text_of(wide, fd, units);
+      close(fd);
+    }
+  }
+  resolved = ok;
+  return text;
+}
+
+void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
+  auto* call = static_cast<PendingCall*>(data);
+  JSContextRef context = call->context;
+  GError* error = nullptr;
+  WebKitUserMessage* reply =
+      webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
+  bool resolved = false;
+  JSValueRef value = nullptr;
+  if (!reply) {
+    value = error_value(context, error->message);
+    g_error_free(error);
+  } else {
+    if (JSStringRef text = answer_text(reply, resolved))
+      value = string_value(context, text);
+    else
+      value = error_value(context, "the shell's answer could not be read");
+    if (!resolved) value = error_value(context, value);
+    g_object_unref(reply);
+  }
+  JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr, 1, &value,
+                         nullptr);
+  JSValueUnprotect(context, call->resolve);
+  JSValueUnprotect(context, call->reject);
+  JSGlobalContextRelease(call->context);
+  delete call;
+}
+
+WebKitWebPage* page_of(JSObjectRef function) {
+  return static_cast<WebKitWebPage*>(JSObjectGetPrivate(function));
+}
+
+// send(text, resolve, reject): the page's half of one call.
+JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
+                const JSValueRef arguments[], JSValueRef* exception) {
+  if (count != 3 || !JSValueIsString(context, arguments[0]) ||
+      !JSValueIsObject(context, arguments[1]) || !JSValueIsObject(context, arguments[2])) {
+    *exception = error_value(context, "send(text, resolve, reject)");
+    return nullptr;
+  }
+  JSStringRef text = JSValueToStringCopy(context, arguments[0], nullptr);
+  std::string utf8(JSStringGetMaximumUTF8CStringSize(text), '\0');
+  utf8.resize(JSStringGetUTF8CString(text, utf8.data(), utf8.size()) - 1);
+  JSStringRelease(text);
+
+  auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
+                               JSValueToObject(context, arguments[1], nullptr),
+                               JSValueToObject(context, arguments[2], nullptr)};
+  JSValueProtect(context, call->resolve);
+  JSValueProtect(context, call->reject);
+  GVariant* body = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, utf8.data(), utf8.size(), 1);
+  webkit_web_page_send_message_to_view(
+      page_of(function), webkit_user_message_new(messages::kCall, body), nullptr, on_reply, call);
+  return JSValueMakeUndefined(context);
+}
+
+// Puts `send` in front of the ipc handler's postMessage; false when the page has no such handler.
+constexpr const char* kInstall = R"((function (send) {
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.ipc;
+  if (!handler) return false;
+  const prototype = Object.getPrototypeOf(handler);
+  const post = prototype.postMessage;
+  prototype.postMessage = function postMessage(message) {
+    if (this !== handler || typeof message !== "string") return post.call(this, message);
+    return new Promise((resolve, reject) => send(message, resolve, reject));
+  };
+  return true;
+}))";
+
+void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame,
+                              gpointer) {
+  if (!webkit_frame_is_main_frame(frame)) return;
+  // The C API makes a string from UTF-16 without decoding; the GLib one takes only UTF-8.
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGlobalContextRef context = webkit_frame_get_javascript_global_context(frame);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  static JSClassRef sender = [] {
+    JSClassDefinition definition = kJSClassDefinitionEmpty;
+    definition.className = "TavrinSend";
+    definition.callAsFunction = send;
+    return JSClassCreate(&definition);
+  }();
+  // The page outlives every window object of its frame.
+  JSValueRef function = JSObjectMake(context, sender, page);
+  JSStringRef script = JSStringCreateWithUTF8CString(kInstall);
+  JSValueRef install = JSEvaluateScript(context, script, nullptr, nullptr, 1, nullptr);
+  JSStringRelease(script);
+  if (install && JSValueIsObject(context, install))
+    JSObjectCallAsFunction(context, JSValueToObject(context, install, nullptr), nullptr, 1,
+                           &function, nullptr);
+}
+
+}  // namespace
+
+// What WebKit calls once it has loaded the module into a web process.
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension);
+
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension*) {
+  g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                   G_CALLBACK(on_window_object_cleared), nullptr);
+}
