@@ -190,6 +190,10 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
                    "is-controlled-by-automation", options_.automation ? TRUE : FALSE, nullptr));
   g_object_ref_sink(view_);
+  // Compositing on the GPU (or, without one, in software GL) keeps layer buffers and a GL stack in
+  // the web process: most of its memory, for a page that has no use for it.
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view_),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
   if (options_.trace_startup)

@@ -278,6 +278,13 @@ export class App {
   async screenshot(name) {
     await mkdir(resultsDir, { recursive: true });
     const file = path.join(resultsDir, `${name}.png`);
+    // Without hardware acceleration WebKit takes the shot at the page's next paint, which a page
+    // at rest never makes: a dot that comes and goes brings one about.
+    await this.driver.executeScript(`
+      const dot = document.createElement("div");
+      dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01";
+      setTimeout(() => document.body.append(dot), 50);
+      setTimeout(() => dot.remove(), 100);`);
     await writeFile(
       file,
       Buffer.from(await this.driver.takeScreenshot(), "base64"),
