@@ -9,6 +9,7 @@
 #include "host/navigation.h"
 #include "shell/main_loop.h"
 #include "shell/page_messages.h"
+#include "util/allocator.h"
 #include "util/page_text.h"
 
 namespace journaling_app::shell {
@@ -107,6 +108,22 @@ class ExtensionReply : public PageReply {
   util::PageText inline_;
 };
 
+// A large answer leaves tens of megabytes free in the workers' heaps, kept there for the next read
+// (util/allocator.h); once no large answer has gone for a few seconds they go back to the system.
+// Main thread only.
+void release_heap_when_quiet() {
+  static guint pending = 0;
+  if (pending != 0) g_source_remove(pending);
+  pending = g_timeout_add_seconds(
+      5,
+      [](gpointer) -> gboolean {
+        pending = 0;
+        util::release_free_heap();
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
 void answer_now(std::unique_ptr<PageReply> reply, bool resolved, std::string text) {
   reply->prepare(resolved, std::move(text));
   reply->send();
@@ -130,8 +147,12 @@ class BridgeResolver : public ipc::Resolver {
  private:
   // The reply travels to the main loop with the prepared answer and ends there.
   void settle(bool resolved, std::string text) {
+    const bool large = text.size() >= page_messages::kShareFrom;
     reply_->prepare(resolved, std::move(text));
-    post_to_main([reply = std::move(reply_)] { reply->send(); });
+    post_to_main([reply = std::move(reply_), large] {
+      reply->send();
+      if (large) release_heap_when_quiet();
+    });
   }
 
   std::unique_ptr<PageReply> reply_;
