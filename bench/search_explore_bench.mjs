@@ -39,8 +39,10 @@ const EXPLORE_TARGET_MS = 600;
 const EXPLORE_OWN_TARGET_MS = 150;
 const BRIDGE_TARGET = 2.0;
 const MEMORY_TARGET = 1.2;
-// Time for collectors and caches to settle before memory is read.
+// Time for collectors and caches to settle before memory is read; after Explore, also for the
+// program to hand back what the visits left (a few seconds after the last large answer).
 const SETTLE_MS = 10_000;
+const SETTLE_AFTER_EXPLORE_MS = 30_000;
 
 const [makeJournal, ...rest] = process.argv.slice(2);
 if (!makeJournal) {
@@ -337,7 +339,7 @@ async function main() {
 
     // Back from Explore: what the visits leave behind once things settle.
     await clickView("Calendar");
-    await sleep(SETTLE_MS);
+    await sleep(SETTLE_AFTER_EXPLORE_MS);
     const afterPss = treePss(app.pid);
 
     const bareCall = median(bare.map((b) => b.call));

@@ -98,6 +98,34 @@ JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
   return text;
 }
 
+// A large answer leaves its text and whatever the page made of it to the collector, which on a
+// large machine takes its time; once no large answer has come for a few seconds it is asked to run,
+// so that memory comes back down after a look at the whole journal.
+void collect_when_quiet(WebKitWebPage* page) {
+  static WebKitWebPage* quiet_page = nullptr;
+  static guint pending = 0;
+  if (pending != 0) g_source_remove(pending);
+  if (quiet_page != page) {
+    if (quiet_page)
+      g_object_remove_weak_pointer(G_OBJECT(quiet_page), reinterpret_cast<gpointer*>(&quiet_page));
+    quiet_page = page;
+    g_object_add_weak_pointer(G_OBJECT(quiet_page), reinterpret_cast<gpointer*>(&quiet_page));
+  }
+  pending = g_timeout_add_seconds(
+      5,
+      [](gpointer) -> gboolean {
+        pending = 0;
+        if (quiet_page) {
+          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+          JSGarbageCollect(webkit_frame_get_javascript_global_context(
+              webkit_web_page_get_main_frame(quiet_page)));
+          G_GNUC_END_IGNORE_DEPRECATIONS
+        }
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
+}
+
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   auto* call = static_cast<PendingCall*>(data);
   JSContextRef context = call->context;
@@ -110,9 +138,11 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     value = error_value(context, error->message);
     g_error_free(error);
   } else {
-    if (JSStringRef text = answer_text(reply, resolved))
+    if (JSStringRef text = answer_text(reply, resolved)) {
+      if (JSStringGetLength(text) >= messages::kShareFrom / 2)
+        collect_when_quiet(WEBKIT_WEB_PAGE(page));
       value = string_value(context, text);
-    else
+    } else
       value = error_value(context, "the shell's answer could not be read");
     if (!resolved) value = error_value(context, value);
     g_object_unref(reply);
