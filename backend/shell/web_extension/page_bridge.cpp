@@ -17,6 +17,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <iterator>
 #include <string>
 
 #include "shell/page_messages.h"
@@ -98,32 +99,43 @@ JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
   return text;
 }
 
-// A large answer leaves its text and whatever the page made of it to the collector, which on a
-// large machine takes its time; once no large answer has come for a few seconds it is asked to run,
-// so that memory comes back down after a look at the whole journal.
+// A large answer leaves its text, and whatever the page made of it once it is done with it, to the
+// collector, which on a large machine takes its time. Once large answers stop coming it is told
+// that memory was abandoned, a few times over the next half minute (each hint brings the next full
+// collection closer), so that memory comes back down after a look at the whole journal.
+struct QuietCollection {
+  WebKitWebPage* page = nullptr;  // weak
+  guint source = 0;
+  int hints_left = 0;
+};
+
+constexpr guint kHintDelaysSeconds[] = {3, 10, 20};
+
+gboolean hint_collector(gpointer data) {
+  auto* quiet = static_cast<QuietCollection*>(data);
+  quiet->source = 0;
+  if (quiet->page == nullptr) return G_SOURCE_REMOVE;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  JSGarbageCollect(
+      webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(quiet->page)));
+  G_GNUC_END_IGNORE_DEPRECATIONS
+  const int next = static_cast<int>(std::size(kHintDelaysSeconds)) - --quiet->hints_left;
+  if (quiet->hints_left > 0)
+    quiet->source = g_timeout_add_seconds(kHintDelaysSeconds[next], hint_collector, quiet);
+  return G_SOURCE_REMOVE;
+}
+
 void collect_when_quiet(WebKitWebPage* page) {
-  static WebKitWebPage* quiet_page = nullptr;
-  static guint pending = 0;
-  if (pending != 0) g_source_remove(pending);
-  if (quiet_page != page) {
-    if (quiet_page)
-      g_object_remove_weak_pointer(G_OBJECT(quiet_page), reinterpret_cast<gpointer*>(&quiet_page));
-    quiet_page = page;
-    g_object_add_weak_pointer(G_OBJECT(quiet_page), reinterpret_cast<gpointer*>(&quiet_page));
+  static QuietCollection quiet;
+  if (quiet.source != 0) g_source_remove(quiet.source);
+  if (quiet.page != page) {
+    if (quiet.page)
+      g_object_remove_weak_pointer(G_OBJECT(quiet.page), reinterpret_cast<gpointer*>(&quiet.page));
+    quiet.page = page;
+    g_object_add_weak_pointer(G_OBJECT(page), reinterpret_cast<gpointer*>(&quiet.page));
   }
-  pending = g_timeout_add_seconds(
-      5,
-      [](gpointer) -> gboolean {
-        pending = 0;
-        if (quiet_page) {
-          G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-          JSGarbageCollect(webkit_frame_get_javascript_global_context(
-              webkit_web_page_get_main_frame(quiet_page)));
-          G_GNUC_END_IGNORE_DEPRECATIONS
-        }
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
+  quiet.hints_left = static_cast<int>(std::size(kHintDelaysSeconds));
+  quiet.source = g_timeout_add_seconds(kHintDelaysSeconds[0], hint_collector, &quiet);
 }
 
 void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
