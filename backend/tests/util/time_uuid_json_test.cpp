@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <set>
+#include <string>
+#include <utility>
 
 #include "util/json.h"
 #include "util/time.h"
@@ -35,6 +38,42 @@ TEST(Timestamp, NowIsUtcWithNumericOffset) {
   EXPECT_TRUE(std::regex_match(
       now, std::regex(R"(\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(\.(\d{3}|\d{6}|\d{9}))?\+00:00)")))
       << now;
+}
+
+TEST(Timestamp, AfterIsAMomentLaterAndSortsAfter) {
+  const std::pair<const char*, std::optional<std::string>> cases[] = {
+      {"2025-03-01T10:00:00+00:00", "2025-03-01T10:00:00.000000001+00:00"},
+      {"2025-03-01T10:00:00.120+00:00", "2025-03-01T10:00:00.120000001+00:00"},
+      {"2025-03-01T10:00:00.000001+00:00", "2025-03-01T10:00:00.000001001+00:00"},
+      {"2024-12-31T23:59:59.999999999+00:00", "2025-01-01T00:00:00+00:00"},
+      {"2024-02-28T23:59:59.999999999+00:00", "2024-02-29T00:00:00+00:00"},
+      // The page's form: the next stamp must raise a digit before the "Z".
+      {"2025-03-01T10:00:00.123Z", "2025-03-01T10:00:00.124+00:00"},
+      {"2025-03-01T10:00:00.999Z", "2025-03-01T10:00:01+00:00"},
+      {"2025-03-01T10:00:00Z", "2025-03-01T10:00:01+00:00"},
+      {"2025-03-01T10:00:00.5Z", "2025-03-01T10:00:01.500+00:00"},
+      // Not a UTC time this form can follow.
+      {"", std::nullopt},
+      {"yesterday", std::nullopt},
+      {"2025-03-01T10:00:00", std::nullopt},
+      {"2025-03-01T10:00:00+02:00", std::nullopt},
+      {"2025-03-01 10:00:00+00:00", std::nullopt},
+      {"2025-02-29T10:00:00+00:00", std::nullopt},
+      {"2025-03-01T24:00:00+00:00", std::nullopt},
+      {"2025-03-01T10:00:60+00:00", std::nullopt},
+      {"2025-03-01T10:00:00.+00:00", std::nullopt},
+      {"2025-03-01T10:00:00.1234567890+00:00", std::nullopt},
+      {"2025-03-01T10:00:00+00:00 ", std::nullopt},
+      {"+025-03-01T10:00:00+00:00", std::nullopt},
+      {"9999-12-31T23:59:59+00:00", std::nullopt},
+  };
+  for (const auto& [stamp, want] : cases) {
+    const auto next = timestamp_after(stamp);
+    EXPECT_EQ(next, want) << stamp;
+    if (next) {
+      EXPECT_GT(*next, std::string(stamp));
+    }
+  }
 }
 
 TEST(Uuid, Version4LowerCaseAndUnique) {
