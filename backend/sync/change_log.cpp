@@ -1,4 +1,5 @@
 // Gathering the journal's changed rows and applying another device's batch.
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
@@ -51,6 +52,16 @@ constexpr std::string_view kTodoMark =
 
 constexpr std::string_view kRecordDevice =
     "INSERT OR REPLACE INTO sync_meta (deviceId, lastSyncedAt) VALUES (?, ?)";
+
+// The stamp of a row merged from two versions of a day: later, byte by byte, than both, so it wins
+// on either device. The current time, unless a clock ahead of ours stamped one of them: then just
+// past that one.
+std::string merged_stamp(std::string_view incoming, std::string_view local) {
+  std::string now = util::now_timestamp();
+  const std::string_view latest = std::max(incoming, local);
+  if (now > latest) return now;
+  return util::timestamp_after(latest).value_or(std::move(now));
+}
 
 util::Json optional_json(const std::optional<std::string>& text) {
   return text ? util::Json(*text) : util::Json();
@@ -218,8 +229,9 @@ class Applier {
   // Settles a failed entry upsert whose day is held here under another id: the same day first
   // written on two devices. The later of the two (by updatedAt, then id) wins; when the incoming
   // one wins, its content is merged into the local row, which takes the incoming id. The merged row
-  // gets a fresh stamp unless it equals the incoming one, so it travels back and both devices
-  // converge. False when the failure was something else, which then fails the batch as it is.
+  // gets a stamp later than both unless it equals the incoming one, so it travels back and both
+  // devices converge. False when the failure was something else, which then fails the batch as it
+  // is.
   Result<bool> settle_same_day(const SyncChange& change) {
     const util::Json& p = *change.payload;
     const auto id = payload_text(p, "id");
@@ -254,7 +266,8 @@ class Applier {
     const std::string earliest(std::min<std::string_view>(local->createdAt, *created));
     // Equal to what arrived: the other device already holds this row, stamp and all.
     const bool as_sent = merged == incoming && *created == earliest;
-    const std::string updated = as_sent ? change.updatedAt : util::now_timestamp();
+    const std::string updated =
+        as_sent ? change.updatedAt : merged_stamp(change.updatedAt, local->updatedAt);
     auto rekey = db::prepare_bound(
         conn_,
         "UPDATE daily_entries SET id = ?, gratitudes = ?, memory = ?, accomplishments = ?, "

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+
 #include "db/schema.h"
 #include "support/temp_dir.h"
 #include "sync/records.h"
 #include "sync/sync_manager.h"
 #include "sync_fixture.h"
+#include "util/time.h"
 
 namespace journaling_app::sync {
 namespace {
@@ -276,30 +280,36 @@ struct Device {
 };
 
 TEST(SameDay, BothDevicesEndWithOneRowAndEveryText) {
+  // b's clock an hour ahead of the one stamping the merge: the merged row must still win on b.
+  const std::string an_hour_ahead = util::format_timestamp(
+      std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()) +
+      std::chrono::hours{1});
   // Each side first, then the other: no order may block either device.
-  for (bool a_first : {true, false}) {
-    SCOPED_TRACE(a_first ? "a first" : "b first");
-    Device a, b;
-    a.write("id-a", "morning on a", "2025-03-01T08:00:00+00:00", "2025-03-01T08:00:00+00:00",
-            R"('["tea"]')");
-    b.write("id-b", "evening on b", "2025-03-01T20:00:00+00:00", "2025-03-01T20:00:00+00:00",
-            R"('["sun","tea"]')");
-    std::vector<SyncFile> sent;
-    for (int round = 0; round < 2; ++round) {
-      sent.push_back(a_first ? a.send_to(b) : b.send_to(a));
-      sent.push_back(a_first ? b.send_to(a) : a.send_to(b));
+  for (const std::string& b_updated : {std::string("2025-03-01T20:00:00+00:00"), an_hour_ahead})
+    for (bool a_first : {true, false}) {
+      SCOPED_TRACE(b_updated);
+      SCOPED_TRACE(a_first ? "a first" : "b first");
+      Device a, b;
+      a.write("id-a", "morning on a", "2025-03-01T08:00:00+00:00", "2025-03-01T08:00:00+00:00",
+              R"('["tea"]')");
+      b.write("id-b", "evening on b", "2025-03-01T20:00:00+00:00", b_updated, R"('["sun","tea"]')");
+      std::vector<SyncFile> sent;
+      for (int round = 0; round < 2; ++round) {
+        sent.push_back(a_first ? a.send_to(b) : b.send_to(a));
+        sent.push_back(a_first ? b.send_to(a) : a.send_to(b));
+      }
+      const std::string settled = a.day();
+      EXPECT_EQ(b.day(), settled);
+      EXPECT_TRUE(
+          settled.starts_with("1|id-b|[\"sun\",\"tea\"]|evening on b\n\n---\n\nmorning on "
+                              "a|2025-03-01T08:00:00+00:00|"))
+          << settled;
+      // Old batches again, in any order: nothing moves.
+      for (const auto& batch : sent)
+        for (Device* d : {&a, &b}) ASSERT_TRUE(SyncManager::import_changes(d->db, batch));
+      EXPECT_EQ(a.day(), settled);
+      EXPECT_EQ(b.day(), settled);
     }
-    const std::string settled = a.day();
-    EXPECT_EQ(b.day(), settled);
-    EXPECT_TRUE(settled.starts_with(
-        "1|id-b|[\"sun\",\"tea\"]|evening on b\n\n---\n\nmorning on a|2025-03-01T08:00:00+00:00|"))
-        << settled;
-    // Old batches again, in any order: nothing moves.
-    for (const auto& batch : sent)
-      for (Device* d : {&a, &b}) ASSERT_TRUE(SyncManager::import_changes(d->db, batch));
-    EXPECT_EQ(a.day(), settled);
-    EXPECT_EQ(b.day(), settled);
-  }
 }
 
 TEST(SameDay, LaterRowThatAddsNothingIsTakenWithItsStamp) {
