@@ -1,5 +1,8 @@
 #include "util/base64.h"
 
+#include <openssl/evp.h>
+
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -26,30 +29,20 @@ std::string symbol_fault(const char* what, unsigned char symbol, std::size_t off
 }  // namespace
 
 std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  // OpenSSL takes an int length: the bytes go in pieces of whole 3-byte groups, so only the last
+  // piece gets fill. Pieces this small cost nothing and let a test cross their edges.
+  constexpr std::size_t kChunk = 3 * 16 * 1024;
+  const std::size_t length = (bytes.size() + 2) / 3 * 4;
   std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 3 <= bytes.size(); i += 3) {
-    const std::uint32_t v =
-        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += kAlphabet[v & 63];
-  }
-  const std::size_t rest = bytes.size() - i;
-  if (rest == 1) {
-    const std::uint32_t v = std::uint32_t{bytes[i]} << 16;
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += "==";
-  } else if (rest == 2) {
-    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-    out += kAlphabet[(v >> 18) & 63];
-    out += kAlphabet[(v >> 12) & 63];
-    out += kAlphabet[(v >> 6) & 63];
-    out += '=';
-  }
+  // One more for the NUL that OpenSSL writes after the text.
+  out.resize_and_overwrite(length + 1, [&](char* text, std::size_t) {
+    auto* at = reinterpret_cast<unsigned char*>(text);
+    for (std::size_t offset = 0; offset < bytes.size(); offset += kChunk) {
+      const std::size_t n = std::min(kChunk, bytes.size() - offset);
+      at += EVP_EncodeBlock(at, bytes.data() + offset, static_cast<int>(n));
+    }
+    return length;
+  });
   return out;
 }
 

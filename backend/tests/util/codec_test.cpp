@@ -68,6 +68,33 @@ TEST(Base64, RejectsEveryNonCanonicalForm) {
   }
 }
 
+// Empty when the bytes come back whole through the strict decoder; else what went wrong.
+std::string round_trip_fault(const std::vector<std::uint8_t>& bytes) {
+  const std::string text = base64_encode(bytes);
+  if (text.size() != (bytes.size() + 2) / 3 * 4) return "length " + std::to_string(text.size());
+  auto back = base64_decode(text);
+  if (!back) return back.error().message;
+  return *back == bytes ? "" : "other bytes from " + text.substr(0, 64);
+}
+
+TEST(Base64, RoundTripsEveryByteValueAtEveryLength) {
+  // Lengths 0 to 5 end in each kind of group; every byte value takes every place.
+  for (std::size_t length = 0; length <= 5; ++length)
+    for (unsigned first = 0; first < 256; ++first) {
+      std::vector<std::uint8_t> bytes(length);
+      for (std::size_t k = 0; k < length; ++k) bytes[k] = static_cast<std::uint8_t>(first + 97 * k);
+      ASSERT_EQ(round_trip_fault(bytes), "") << length << " bytes from " << first;
+    }
+  // Long enough that the encoder takes it in several pieces: the strict decoder refuses any fill or
+  // stray byte left between them.
+  for (std::size_t length = 300'000; length < 300'003; ++length) {
+    std::vector<std::uint8_t> bytes(length);
+    for (std::size_t i = 0; i < length; ++i)
+      bytes[i] = static_cast<std::uint8_t>((i * 2654435761U) >> 13);
+    ASSERT_EQ(round_trip_fault(bytes), "") << length << " bytes";
+  }
+}
+
 TEST(Gzip, MemberHasTheFixedHeaderAndIsDeterministic) {
   const std::string text =
       "CREATE TABLE users (id TEXT);\n\nINSERT INTO users (id) VALUES ('a');\n";
