@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -25,12 +26,21 @@ class WorkerPool {
   std::size_t size() const { return threads_.size(); }
 
  private:
-  void run();
+  // Each worker sleeps on a condition of its own, so a new task wakes the worker that went idle
+  // last: its core is the likeliest to be awake and its caches warm. Waking whichever of many
+  // sleepers a shared condition picks cost tens of microseconds a call on a loaded machine.
+  struct Sleeper {
+    std::condition_variable wake;
+    bool woken = false;
+  };
+
+  void run(Sleeper& self);
 
   std::mutex mutex_;
-  std::condition_variable ready_;
   std::deque<std::function<void()>> queue_;
+  std::vector<Sleeper*> idle_;  // the workers asleep, the latest last
   bool stopping_ = false;
+  std::vector<std::unique_ptr<Sleeper>> sleepers_;  // one per worker; they outlive the threads
   std::vector<std::thread> threads_;
 };
 

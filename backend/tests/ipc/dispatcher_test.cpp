@@ -5,6 +5,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "ipc/dispatcher.h"
 #include "ipc/event_bus.h"
@@ -183,6 +184,75 @@ TEST(Dispatch, ThrowingBodyStillAnswersOnce) {
 
 TEST(WorkerPool, HasAtLeastEightWorkers) {
   EXPECT_GE(WorkerPool::default_size(), 8u);
+}
+
+// Waits up to ten seconds for `done`; a lost task shows as a failure, not a hung test.
+template <typename Done>
+bool within_ten_seconds(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+TEST(WorkerPool, EveryTaskRunsOnceWhoeverPostsIt) {
+  constexpr int kPosters = 4, kEach = 2000;
+  std::vector<std::atomic<int>> runs(2 * kPosters * kEach);
+  std::atomic<int> total{0};
+  WorkerPool pool(8);
+  std::vector<std::thread> posters;
+  for (int p = 0; p < kPosters; ++p)
+    posters.emplace_back([&, p] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::size_t n = static_cast<std::size_t>(p * kEach + i);
+        // Half the tasks come from outside, the other half from a worker in the middle of a task.
+        pool.post([&, n] {
+          ++runs[n];
+          ++total;
+          pool.post([&, n] {
+            ++runs[runs.size() / 2 + n];
+            ++total;
+          });
+        });
+        if (i % 64 == 0) std::this_thread::yield();  // now and then the workers fall asleep
+      }
+    });
+  for (auto& t : posters) t.join();
+  ASSERT_TRUE(within_ten_seconds([&] { return total == 2 * kPosters * kEach; })) << total;
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (std::size_t n = 0; n < runs.size(); ++n) ASSERT_EQ(runs[n], 1) << n;
+}
+
+TEST(WorkerPool, EveryWorkerCanBeBusyAtOnce) {
+  // Bodies block on dialogs and the network: a burst of tasks must reach as many workers.
+  constexpr int kWorkers = 8;
+  WorkerPool pool(kWorkers);
+  for (int round = 0; round < 3; ++round) {
+    std::atomic<int> running{0}, saw_all{0};
+    for (int i = 0; i < kWorkers; ++i)
+      pool.post([&] {
+        ++running;
+        if (within_ten_seconds([&] { return running == kWorkers; })) ++saw_all;
+      });
+    ASSERT_TRUE(within_ten_seconds([&] { return saw_all == kWorkers; })) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // all asleep again
+  }
+}
+
+TEST(WorkerPool, QueuedTasksRunBeforeThePoolIsGone) {
+  std::atomic<int> ran{0};
+  {
+    WorkerPool pool(2);
+    for (int i = 0; i < 2; ++i)
+      pool.post([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ++ran;
+      });
+    for (int i = 0; i < 100; ++i) pool.post([&] { ++ran; });
+  }
+  EXPECT_EQ(ran, 102);
 }
 
 TEST(EventBus, HeldEventsReachTheFirstListenerOnceInOrder) {
