@@ -140,7 +140,7 @@ export function OnboardingCarousel({ onComplete }: { onComplete: () => void }) {
       role="dialog"
       aria-modal="true"
       aria-label="Welcome"
-      className="onboarding-layer fixed inset-0 z-50 flex flex-col items-center justify-center bg-background/95 backdrop-blur-sm"
+      className="onboarding-layer fixed inset-0 z-50 flex flex-col items-center justify-center bg-background"
     >
       <Button
         variant="ghost"
