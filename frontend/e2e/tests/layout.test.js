@@ -7,6 +7,25 @@ import { appsOfThisFile, waitFor } from "../support/app.js";
 
 const { launch } = appsOfThisFile(after);
 
+const SIZES = [
+  [1280, 900],
+  [1200, 800],
+  [800, 600],
+];
+
+async function setWindowSize(app, width, height) {
+  await app.driver.manage().window().setRect({ width, height });
+  await waitFor(
+    () =>
+      app.driver.executeScript(
+        "return innerWidth === arguments[0] && innerHeight === arguments[1];",
+        width,
+        height,
+      ),
+    `a ${width}×${height} window`,
+  );
+}
+
 /** The first element `locator` finds, once there is one. */
 const firstElement = (app, locator, what) =>
   waitFor(async () => (await app.driver.findElements(locator))[0], what);
@@ -26,6 +45,10 @@ const settled = (app, element, what) =>
 // style sheet wrote them in.
 const PAGE_HELPERS = `
   window.__layout = {
+    box(element) {
+      const r = element.getBoundingClientRect();
+      return { left: r.left, top: r.top, width: r.width, height: r.height };
+    },
     rgba(color) {
       const canvas = document.createElement("canvas");
       canvas.width = canvas.height = 1;
@@ -77,5 +100,66 @@ describe("layout", () => {
     await app.skipTour();
     assert.equal(opacity, "1");
     assert.equal(background[3], 1, "the page shows through the tour");
+  });
+
+  test("the calendar's side column is a quarter beside the grid or the full width under it", async () => {
+    const cases = [...SIZES, [1600, 1000]];
+    for (const [width, height] of cases) {
+      await setWindowSize(app, width, height);
+      const layout = await waitFor(
+        () =>
+          app.driver.executeScript(
+            `const view = document.querySelector("main > div");
+             if (!view?.querySelector("#edit-journal")) return null;
+             const style = getComputedStyle(view);
+             return {
+               row: matchMedia("(min-width: 1280px)").matches,
+               inner: view.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight),
+               card: __layout.box(view.children[0]),
+               side: __layout.box(view.children[1]),
+             };`,
+          ),
+        "the calendar and the day editor",
+      );
+      const { row, inner, card, side } = layout;
+      const at = `at ${width}×${height}: ${JSON.stringify(layout)}`;
+      if (width < 1280) assert.equal(row, false, at);
+      if (width >= 1600) assert.equal(row, true, at);
+      if (row) {
+        assert.ok(side.left >= card.left + card.width, at);
+        assert.equal(side.top, card.top, at);
+        assert.ok(Math.abs(side.width - inner / 4) < inner / 20, at);
+      } else {
+        assert.ok(side.top >= card.top + card.height, at);
+        assert.ok(Math.abs(side.width - inner) < 1, at);
+      }
+    }
+  });
+
+  test("the calendar's rows grow with the filtered text at the smallest window", async () => {
+    await setWindowSize(app, 800, 600);
+    await app.driver.executeScript(
+      "window.scrollTo({ top: 0, behavior: 'instant' });",
+    );
+    for (const filter of ["Memory", "Accomplishment"]) {
+      await app.driver
+        .findElement(By.xpath(`//main//button[contains(., '${filter}')]`))
+        .click();
+      // How far the cell's content reaches below the cell, once it is shown.
+      const { spill } = await waitFor(
+        () =>
+          app.driver.executeScript(
+            `const cell = document.querySelector("[data-date='" + arguments[0] + "']");
+             if (cell.textContent.trim().length < 20) return null;
+             const bottom = cell.getBoundingClientRect().bottom;
+             const reach = [...cell.querySelectorAll("*")].map((e) => e.getBoundingClientRect().bottom);
+             return { spill: Math.max(0, ...reach.map((r) => r - bottom)) };`,
+            today,
+          ),
+        `today's ${filter} text in its cell`,
+      );
+      assert.equal(spill, 0, `${filter} text runs out of today's cell`);
+    }
+    await app.driver.findElement(By.xpath("//main//button[.='All']")).click();
   });
 });

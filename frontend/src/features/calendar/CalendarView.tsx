@@ -150,7 +150,8 @@ export function CalendarView({
           />
         </div>
       </Card>
-      <div className="flex flex-col gap-4 lg:w-1/4 xl:w-1/4">
+      {/* A quarter beside the grid in the row layout; under it, the full width. */}
+      <div className="flex flex-col gap-4 xl:w-1/4">
         {editingDate !== null && (
           <CalendarEntryEditor
             editingDate={editingDate}
