@@ -2,7 +2,7 @@
 
 import assert from "node:assert/strict";
 import { after, before, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { appsOfThisFile, waitFor } from "../support/app.js";
 
 const { launch } = appsOfThisFile(after);
@@ -40,6 +40,13 @@ const settled = (app, element, what) =>
       ),
     what,
   );
+
+const pressWithControl = (app, ...keys) => {
+  let actions = app.driver.actions({ async: true }).keyDown(Key.CONTROL);
+  for (const key of keys) actions = actions.keyDown(key);
+  for (const key of keys.reverse()) actions = actions.keyUp(key);
+  return actions.keyUp(Key.CONTROL).perform();
+};
 
 // Helpers defined in the page: boxes as plain numbers, and colours as RGBA whatever notation the
 // style sheet wrote them in.
@@ -161,5 +168,39 @@ describe("layout", () => {
       assert.equal(spill, 0, `${filter} text runs out of today's cell`);
     }
     await app.driver.findElement(By.xpath("//main//button[.='All']")).click();
+  });
+
+  test("opening a dialog leaves the calendar's layout as it was", async () => {
+    // The width at which the page's scroll bar decides between the two layouts.
+    await setWindowSize(app, 1280, 900);
+    const boxes = () =>
+      app.driver.executeScript(
+        `const view = document.querySelector("main > div");
+         return [...view.children].map((part) => __layout.box(part));`,
+      );
+    const dialogs = [
+      [
+        "settings",
+        () => app.driver.findElement(By.css("button[title=Settings]")).click(),
+      ],
+      ["search", () => pressWithControl(app, "k")],
+    ];
+    const before = await boxes();
+    for (const [name, open] of dialogs) {
+      await open();
+      await waitFor(
+        async () =>
+          (await app.driver.findElements(By.css("[role=dialog]"))).length > 0,
+        `the ${name} dialog`,
+      );
+      assert.deepEqual(await boxes(), before, `with the ${name} dialog open`);
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await waitFor(
+        async () =>
+          (await app.driver.findElements(By.css("[role=dialog]"))).length === 0,
+        `the ${name} dialog to close`,
+      );
+      assert.deepEqual(await boxes(), before, `after the ${name} dialog`);
+    }
   });
 });
