@@ -41,6 +41,20 @@ const settled = (app, element, what) =>
     what,
   );
 
+async function showView(app, name) {
+  // The page scrolls smoothly, too slowly for the driver's own scrolling.
+  await app.driver.executeScript(
+    "window.scrollTo({ top: 0, behavior: 'instant' });",
+  );
+  const locator = By.xpath(`//header//button[contains(., '${name}')]`);
+  const button = await firstElement(app, locator, `the ${name} button`);
+  await button.click();
+  await waitFor(
+    async () => (await button.getAttribute("aria-pressed")) === "true",
+    `the ${name} view`,
+  );
+}
+
 const pressWithControl = (app, ...keys) => {
   let actions = app.driver.actions({ async: true }).keyDown(Key.CONTROL);
   for (const key of keys) actions = actions.keyDown(key);
@@ -55,6 +69,10 @@ const PAGE_HELPERS = `
     box(element) {
       const r = element.getBoundingClientRect();
       return { left: r.left, top: r.top, width: r.width, height: r.height };
+    },
+    overlap(a, b) {
+      const r = a.getBoundingClientRect(), s = b.getBoundingClientRect();
+      return r.left < s.right && r.right > s.left && r.top < s.bottom && r.bottom > s.top;
     },
     rgba(color) {
       const canvas = document.createElement("canvas");
@@ -201,6 +219,40 @@ describe("layout", () => {
         `the ${name} dialog to close`,
       );
       assert.deepEqual(await boxes(), before, `after the ${name} dialog`);
+    }
+  });
+
+  test("the settings button covers nothing of any view, scrolled anywhere", async () => {
+    // Text, fields and buttons under the gear, with the page scrolled to the given fraction.
+    const covered = (fraction) =>
+      app.driver.executeScript(
+        `const page = document.documentElement;
+         window.scrollTo({ top: (page.scrollHeight - innerHeight) * arguments[0], behavior: "instant" });
+         const gear = document.querySelector("button[title=Settings]");
+         const hits = [];
+         for (const element of document.querySelectorAll("header *, main *")) {
+           const ownText = [...element.childNodes].some((n) => n.nodeType === 3 && n.textContent.trim());
+           if (!ownText && !element.matches("input, textarea, button, a, svg")) continue;
+           const r = element.getBoundingClientRect();
+           if (r.width > 0 && r.height > 0 && __layout.overlap(element, gear)) {
+             hits.push(element.tagName + " " + (element.textContent || element.placeholder || "").trim().slice(0, 40));
+           }
+         }
+         return hits;`,
+        fraction,
+      );
+    for (const view of ["Calendar", "Today", "Explore"]) {
+      await showView(app, view);
+      for (const [width, height] of SIZES) {
+        await setWindowSize(app, width, height);
+        for (const fraction of [0, 0.25, 0.5, 0.75, 1]) {
+          assert.deepEqual(
+            await covered(fraction),
+            [],
+            `${view} at ${width}×${height}, scrolled to ${fraction * 100} %`,
+          );
+        }
+      }
     }
   });
 });

@@ -164,7 +164,10 @@ export default function App() {
 
   return (
     <>
-      <div className="min-h-screen bg-background">
+      {/* A rail down the left edge keeps every view clear of the settings
+          button fixed in the bottom left corner (24 px in, 44 px wide), with
+          a gap, whatever is scrolled past it. */}
+      <div className="min-h-screen bg-background pl-13">
         {showOnboarding && (
           <OnboardingCarousel onComplete={completeOnboarding} />
         )}
