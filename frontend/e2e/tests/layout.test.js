@@ -255,4 +255,61 @@ describe("layout", () => {
       }
     }
   });
+
+  test("toasts keep clear of the copy button and the zen writer's controls", async () => {
+    await setWindowSize(app, 800, 600);
+    await showView(app, "Explore");
+    const copy = await firstElement(
+      app,
+      By.xpath("//button[starts-with(., 'Copy ')]"),
+      "the copy button",
+    );
+    await copy.click();
+    const toast = await firstElement(
+      app,
+      By.css("li[data-state=open]"),
+      "the copy toast",
+    );
+    await settled(app, toast, "the toast to settle");
+    const reachable = (target) =>
+      app.driver.executeScript(
+        `const [target, toast] = arguments;
+         const r = target.getBoundingClientRect();
+         const points = [[0.5, 0.5], [0.1, 0.1], [0.9, 0.1], [0.1, 0.9], [0.9, 0.9]];
+         return !__layout.overlap(toast, target) && points.every(([x, y]) =>
+           target.contains(document.elementFromPoint(r.left + r.width * x, r.top + r.height * y)));`,
+        target,
+        toast,
+      );
+    assert.equal(
+      await reachable(copy),
+      true,
+      "the toast covers the copy button",
+    );
+
+    // The toast stays for five seconds: long enough to open the zen writer under it.
+    await pressWithControl(app, Key.SHIFT, "z");
+    const zen = await firstElement(
+      app,
+      By.css("[data-zen-writer]"),
+      "the zen writer",
+    );
+    const controls = await zen.findElements(
+      By.xpath(
+        ".//input[@aria-label='Font size'] | .//span[contains(., ' words')]",
+      ),
+    );
+    assert.equal(controls.length, 2);
+    assert.equal(await toast.getAttribute("data-state"), "open");
+    for (const control of controls) {
+      assert.equal(
+        await reachable(control),
+        true,
+        "the toast covers a zen control",
+      );
+    }
+    await app.driver
+      .findElement(By.css("[aria-label='Exit zen mode']"))
+      .click();
+  });
 });

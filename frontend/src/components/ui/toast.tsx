@@ -6,6 +6,10 @@ import { joinClassNames } from "@/lib/utils";
 
 export const ToastProvider = ToastPrimitive.Provider;
 
+// In the bottom right corner the toasts sit above the strip where views keep
+// fixed controls (explore's copy button, the zen writer's word count and font
+// size, the settings button): 24 px from the edge and up to 44 px high. The
+// region lets clicks through; only the toasts themselves take them.
 export function ToastViewport({
   className,
   ...props
@@ -13,7 +17,7 @@ export function ToastViewport({
   return (
     <ToastPrimitive.Viewport
       className={joinClassNames(
-        "fixed top-0 z-[100] flex max-h-screen w-full flex-col-reverse p-4 sm:bottom-0 sm:right-0 sm:top-auto sm:flex-col md:max-w-[420px]",
+        "pointer-events-none fixed top-0 z-[100] flex max-h-screen w-full flex-col-reverse p-4 sm:bottom-16 sm:right-0 sm:top-auto sm:flex-col md:max-w-[420px]",
         className,
       )}
       {...props}
