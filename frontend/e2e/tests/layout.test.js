@@ -83,6 +83,38 @@ const PAGE_HELPERS = `
       const [r, g, b, a] = context.getImageData(0, 0, 1, 1).data;
       return [r, g, b, a / 255];
     },
+    // The colour an element shows: its background over those of its ancestors.
+    shownBackground(element) {
+      const layers = [];
+      for (let e = element; e; e = e.parentElement) {
+        layers.push(this.rgba(getComputedStyle(e).backgroundColor));
+      }
+      let shown = [255, 255, 255];
+      for (const [r, g, b, a] of layers.reverse()) {
+        shown = [r, g, b].map((c, i) => c * a + shown[i] * (1 - a));
+      }
+      return shown;
+    },
+    contrast(foreground, background) {
+      const luminance = (rgb) => {
+        const [r, g, b] = rgb.map((c) => {
+          const s = c / 255;
+          return s <= 0.03928 ? s / 12.92 : ((s + 0.055) / 1.055) ** 2.4;
+        });
+        return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+      };
+      const [light, dark] = [luminance(foreground), luminance(background)].sort((x, y) => y - x);
+      return (light + 0.05) / (dark + 0.05);
+    },
+    toggle() {
+      return document.querySelector("header button[title^='Switch to']");
+    },
+    toggleContrast() {
+      const button = this.toggle();
+      if (!button) return null;
+      const icon = this.rgba(getComputedStyle(button.querySelector("svg")).color);
+      return this.contrast(icon.slice(0, 3), this.shownBackground(button));
+    },
   };`;
 
 const helpers = (app) => app.driver.executeScript(PAGE_HELPERS);
@@ -311,5 +343,32 @@ describe("layout", () => {
     await app.driver
       .findElement(By.css("[aria-label='Exit zen mode']"))
       .click();
+  });
+
+  test("the light theme's toggle keeps its icon visible while hovered", async () => {
+    await app.driver.executeScript(
+      `localStorage.setItem("journaling-app-theme", "light");`,
+    );
+    await app.driver.navigate().refresh();
+    await helpers(app);
+    const toggle = await firstElement(
+      app,
+      By.css("header button[title='Switch to dark mode']"),
+      "the theme toggle",
+    );
+    await app.driver.actions().move({ origin: toggle }).perform();
+    await waitFor(
+      () =>
+        app.driver.executeScript(
+          "return arguments[0].matches(':hover');",
+          toggle,
+        ),
+      "the pointer over the toggle",
+    );
+    await settled(app, toggle, "the hovered look");
+    const contrast = await app.driver.executeScript(
+      "return __layout.toggleContrast();",
+    );
+    assert.ok(contrast >= 3, `icon contrast ${contrast} while hovered`);
   });
 });

@@ -26,7 +26,9 @@ export function ThemeToggle() {
       size="icon"
       title={LABEL[theme]}
       onClick={() => setTheme(NEXT[theme])}
-      className="rounded-xl border-border bg-card/90 shadow-sm backdrop-blur-sm duration-200 hover:scale-105 hover:bg-card"
+      // Hovered, only the background and the size change: the outline
+      // button's accent text would be white on the light theme's white card.
+      className="rounded-xl border-border bg-card/90 shadow-sm backdrop-blur-sm duration-200 hover:scale-105 hover:bg-card hover:text-foreground"
     >
       <Icon size={16} />
       <span className="sr-only">{LABEL[theme]}</span>
