@@ -5,7 +5,7 @@ import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { appsOfThisFile, waitFor } from "../support/app.js";
 
-const { launch } = appsOfThisFile(after);
+const { launch, restart, stop } = appsOfThisFile(after);
 
 const SIZES = [
   [1280, 900],
@@ -370,5 +370,29 @@ describe("layout", () => {
       "return __layout.toggleContrast();",
     );
     assert.ok(contrast >= 3, `icon contrast ${contrast} while hovered`);
+  });
+});
+
+describe("the system theme on a dark desktop", () => {
+  test("draws the theme toggle's icon visibly from the first paint", async () => {
+    const first = await launch({ env: { GTK_THEME: "Adwaita:dark" } });
+    await first.skipTour();
+    await first.driver.executeScript(
+      `localStorage.setItem("journaling-app-theme", "system");`,
+    );
+    const app = await restart(first);
+    await helpers(app);
+    const contrast = await waitFor(
+      () => app.driver.executeScript("return __layout.toggleContrast();"),
+      "the theme toggle",
+    );
+    assert.equal(
+      await app.driver.executeScript(
+        "return document.documentElement.className;",
+      ),
+      "dark",
+    );
+    assert.ok(contrast >= 3, `icon contrast ${contrast} when first drawn`);
+    await stop(app);
   });
 });

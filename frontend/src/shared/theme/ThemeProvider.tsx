@@ -2,7 +2,8 @@ import {
   type ReactNode,
   createContext,
   useContext,
-  useEffect,
+  useLayoutEffect,
+  useRef,
   useState,
 } from "react";
 
@@ -27,6 +28,29 @@ function storedTheme(storageKey: string, defaultTheme: Theme): Theme {
   return stored && THEMES.includes(stored) ? (stored as Theme) : defaultTheme;
 }
 
+function applyTheme(theme: Theme) {
+  const root = document.documentElement;
+  root.classList.remove("light", "dark");
+  if (theme === "system") {
+    // Read once: a later change of the system appearance shows only after
+    // the theme is set again or the page reloads.
+    const dark = window.matchMedia("(prefers-color-scheme: dark)").matches;
+    root.classList.add(dark ? "dark" : "light");
+    return;
+  }
+  root.classList.add(theme);
+}
+
+function withoutTransitions(change: () => void) {
+  const pause = document.createElement("style");
+  pause.textContent = "*, *::before, *::after { transition: none !important; }";
+  document.head.append(pause);
+  change();
+  // Reading a size computes the new styles while transitions are off.
+  void document.body.offsetHeight;
+  pause.remove();
+}
+
 export function ThemeProvider({
   children,
   defaultTheme = "dark",
@@ -40,17 +64,16 @@ export function ThemeProvider({
     storedTheme(storageKey, defaultTheme),
   );
 
-  useEffect(() => {
-    const root = document.documentElement;
-    root.classList.remove("light", "dark");
-    if (theme === "system") {
-      // Read once: a later change of the system appearance shows only after
-      // the theme is set again or the page reloads.
-      const dark = window.matchMedia("(prefers-color-scheme: dark)").matches;
-      root.classList.add(dark ? "dark" : "light");
-      return;
-    }
-    root.classList.add(theme);
+  // The first theme goes on before the page is drawn and without the colour
+  // transitions: otherwise a dark theme fades in from the style sheet's light
+  // colours, which WebKit took a second or two to do at start, leaving the
+  // theme toggle's dark icon on its dark button meanwhile.
+  const applied = useRef(false);
+  useLayoutEffect(() => {
+    const apply = () => applyTheme(theme);
+    if (applied.current) apply();
+    else withoutTransitions(apply);
+    applied.current = true;
   }, [theme]);
 
   const setTheme = (value: Theme) => {
