@@ -1,13 +1,17 @@
 // The limit for the program's start-up: a bare WebKitGTK window loading a trivial page whose
 // script sends one message to the shell. Prints the same trace lines as the program does with
 // TAVRIN_STARTUP_TRACE set, and runs until it is sent SIGTERM.
+//   bare_webview [PAGE.html]   (a page of one's own in place of the trivial one)
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -24,7 +28,18 @@ void trace(const char* what) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  std::string page = kPage;
+  if (argc > 1) {
+    std::ifstream file(argv[1]);
+    if (!file) {
+      std::fprintf(stderr, "cannot read %s\n", argv[1]);
+      return 1;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    page = text.str();
+  }
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
@@ -56,7 +71,7 @@ int main() {
                    nullptr);
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, "about:blank");
+  webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "about:blank");
 
   for (int signal : {SIGINT, SIGTERM})
     g_unix_signal_add(

@@ -28,6 +28,9 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { Builder, By } from "selenium-webdriver";
 
+// For scripts outside the test folder, which cannot resolve the driver's package themselves.
+export { Key } from "selenium-webdriver";
+
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const repoRoot = path.resolve(here, "../../..");
 
@@ -272,6 +275,14 @@ export class App {
       async () => (await this.driver.findElements(skip)).length === 0,
       "the tour to close",
     );
+  }
+
+  /** Presses keys as one chord, the last key inside the others: app.chord(Key.CONTROL, "k"). */
+  async chord(...keys) {
+    let actions = this.driver.actions({ async: true });
+    for (const key of keys) actions = actions.keyDown(key);
+    for (const key of [...keys].reverse()) actions = actions.keyUp(key);
+    await actions.perform();
   }
 
   /** Saves a PNG of the page under frontend/test-results/e2e and returns its path. */

@@ -55,13 +55,6 @@ async function showView(app, name) {
   );
 }
 
-const pressWithControl = (app, ...keys) => {
-  let actions = app.driver.actions({ async: true }).keyDown(Key.CONTROL);
-  for (const key of keys) actions = actions.keyDown(key);
-  for (const key of keys.reverse()) actions = actions.keyUp(key);
-  return actions.keyUp(Key.CONTROL).perform();
-};
-
 // Helpers defined in the page: boxes as plain numbers, and colours as RGBA whatever notation the
 // style sheet wrote them in.
 const PAGE_HELPERS = `
@@ -233,7 +226,7 @@ describe("layout", () => {
         "settings",
         () => app.driver.findElement(By.css("button[title=Settings]")).click(),
       ],
-      ["search", () => pressWithControl(app, "k")],
+      ["search", () => app.chord(Key.CONTROL, "k")],
     ];
     const before = await boxes();
     for (const [name, open] of dialogs) {
@@ -320,7 +313,7 @@ describe("layout", () => {
     );
 
     // The toast stays for five seconds: long enough to open the zen writer under it.
-    await pressWithControl(app, Key.SHIFT, "z");
+    await app.chord(Key.CONTROL, Key.SHIFT, "z");
     const zen = await firstElement(
       app,
       By.css("[data-zen-writer]"),
