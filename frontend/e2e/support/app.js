@@ -290,16 +290,27 @@ export class App {
     await mkdir(resultsDir, { recursive: true });
     const file = path.join(resultsDir, `${name}.png`);
     // Without hardware acceleration WebKit takes the shot at the page's next paint, which a page
-    // at rest never makes: a dot that comes and goes brings one about.
+    // at rest never makes. A dot that changes until the shot is back keeps the page painting
+    // however late the request reaches the web process (a single blink could come too early).
     await this.driver.executeScript(`
       const dot = document.createElement("div");
       dot.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;opacity:0.01";
-      setTimeout(() => document.body.append(dot), 50);
-      setTimeout(() => dot.remove(), 100);`);
-    await writeFile(
-      file,
-      Buffer.from(await this.driver.takeScreenshot(), "base64"),
-    );
+      document.body.append(dot);
+      const timer = setInterval(() => {
+        dot.style.opacity = dot.style.opacity === "0.01" ? "0.02" : "0.01";
+      }, 30);
+      window.__e2eStopPainting = () => {
+        clearInterval(timer);
+        dot.remove();
+      };`);
+    try {
+      await writeFile(
+        file,
+        Buffer.from(await this.driver.takeScreenshot(), "base64"),
+      );
+    } finally {
+      await this.driver.executeScript("window.__e2eStopPainting?.();");
+    }
     return file;
   }
 
