@@ -2,11 +2,8 @@ import { act, render, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { type FakeBridge, installFakeBridge } from "@/test/fakeBridge";
-import {
-  DEFAULT_PROMPTS,
-  DEFAULT_SETTINGS,
-  DEFAULT_SYNC_TARGET,
-} from "./settings";
+import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
+import { DEFAULT_PROMPTS, DEFAULT_SETTINGS } from "./settings";
 import {
   SETTINGS_STORAGE_KEY,
   SettingsProvider,

@@ -1,26 +1,5 @@
-export interface CloudKitTargetOptions {
-  containerIdentifier?: string;
-  databaseScope?: string;
-  zoneName?: string;
-  subscriptionId?: string;
-}
-
-export interface SyncTarget {
-  kind: string;
-  identifier: string;
-  options: CloudKitTargetOptions;
-}
-
-export const DEFAULT_SYNC_TARGET: SyncTarget = {
-  kind: "cloudkit",
-  identifier: "iCloud.com.tavrin.journal",
-  options: {
-    containerIdentifier: "iCloud.com.tavrin.journal",
-    databaseScope: "private",
-    zoneName: "PrivateJournalZone",
-    subscriptionId: "tavrin.sync.subscription",
-  },
-};
+import type { CloudKitTargetOptions } from "@/lib/records";
+import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
 
 export interface SyncSettings {
   enabled: boolean;

@@ -1,0 +1,558 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { SyncChange } from "@/lib/records";
+import {
+  FakeCloud,
+  FakeDevice,
+  SALT,
+  fakeKey,
+  installFakeSync,
+  sealedBatch,
+} from "@/test/fakeSync";
+import {
+  SALT_ARTIFACT_ID,
+  artifactName,
+  parseArtifactName,
+  saltRecord,
+} from "./artifacts";
+import { IpcSyncService, PASSPHRASE_MISMATCH } from "./syncService";
+import { DEFAULT_SYNC_TARGET } from "./target";
+import { CloudKitTransport, FilesystemTransport } from "./transports";
+
+const PASSPHRASE = "correct horse";
+const ME = "11111111-1111-4111-8111-111111111111";
+const OTHER = "22222222-2222-4222-9222-222222222222";
+const KEY = fakeKey(PASSPHRASE, SALT);
+
+const service = () => new IpcSyncService(new CloudKitTransport());
+
+function entryChange(
+  id: string,
+  journal: string,
+  updatedAt = "2025-03-01T10:00:00+00:00",
+): SyncChange {
+  return {
+    table: "daily_entries",
+    id,
+    payload: { id, date: "2025-03-01", journal },
+    updatedAt,
+    deletedAt: null,
+  };
+}
+
+/** A batch of another device stored the way its export writes it. */
+function storeBatch(
+  cloud: FakeCloud,
+  deviceId: string,
+  exportedAt: string,
+  changes: SyncChange[],
+  key = KEY,
+) {
+  return cloud.write(
+    artifactName(exportedAt, deviceId),
+    sealedBatch(key, { deviceId, exportedAt, changes }),
+    { deviceId, exportedAt, changeCount: changes.length },
+  );
+}
+
+function configuredDevice() {
+  return new FakeDevice({ salt: SALT, deviceId: ME });
+}
+
+beforeEach(() => {
+  vi.spyOn(console, "log").mockImplementation(() => {});
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => vi.restoreAllMocks());
+
+describe("artifact names", () => {
+  it("names an export by its time and device", () => {
+    expect(artifactName("2025-03-04T05:06:07.089Z", ME)).toBe(
+      `2025-03-04T05-06-07-089Z-${ME}.tavrin.sync.enc`,
+    );
+  });
+
+  it.each([
+    [
+      "a name this program makes",
+      `2025-03-04T05-06-07-089Z-${ME}.tavrin.sync.enc`,
+      { deviceId: ME, exportedAt: "2025-03-04T05:06:07.089Z" },
+    ],
+    ["37 characters once the suffix is cut", `x${ME}.tavrin.sync.enc`, {}],
+    ["the salt record", SALT_ARTIFACT_ID, {}],
+    [
+      "a stamp of another form",
+      `1712345678901-${ME}.tavrin.sync.enc`,
+      { deviceId: ME },
+    ],
+    [
+      "a stamp with a letter for a digit",
+      `2025-03-04T05-06-0x-089Z-${ME}.tavrin.sync.enc`,
+      { deviceId: ME },
+    ],
+    [
+      "no suffix",
+      `2025-03-04T05-06-07-089Z-${ME}`,
+      {
+        deviceId: ME,
+        exportedAt: "2025-03-04T05:06:07.089Z",
+      },
+    ],
+  ])("parses %s", (_case, name, expected) => {
+    expect(parseArtifactName(name)).toEqual({ artifactId: name, ...expected });
+  });
+});
+
+describe("transports", () => {
+  it.each([
+    [
+      new CloudKitTransport(),
+      { kind: "filesystem", identifier: "x" },
+      'Unsupported transport kind "filesystem" for CloudKit transport',
+    ],
+    [new CloudKitTransport(), "", "CloudKit target identifier cannot be empty"],
+    [
+      new FilesystemTransport(),
+      { kind: "cloudkit", identifier: "x" },
+      'Unsupported transport kind "cloudkit" for filesystem transport',
+    ],
+    [new FilesystemTransport(), "", "Sync target identifier cannot be empty"],
+  ])("%o refuses %o", (transport, target, message) => {
+    expect(() => transport.normalizeTarget(target)).toThrow(message);
+  });
+
+  it("a bare identifier becomes a target of the transport's kind", () => {
+    expect(new CloudKitTransport().normalizeTarget("box")).toEqual({
+      kind: "cloudkit",
+      identifier: "box",
+    });
+  });
+
+  it("the cloud transport takes only cloud targets and byte answers", async () => {
+    const fake = installFakeSync();
+    const cloud = new CloudKitTransport();
+    await expect(
+      cloud.listArtifacts({ kind: "filesystem", identifier: "x" }),
+    ).rejects.toThrow('Expected CloudKit target but received "filesystem"');
+    fake.bridge.handle("cloudkit_read_artifact", () => ({ payload: "AAA=" }));
+    await expect(cloud.readArtifact(DEFAULT_SYNC_TARGET, "a")).rejects.toThrow(
+      "Unexpected CloudKit payload type",
+    );
+    fake.bridge.handle("cloudkit_write_artifact", () => ({}));
+    await expect(
+      cloud.writeArtifact(DEFAULT_SYNC_TARGET, new Uint8Array([1]), {}),
+    ).rejects.toThrow("Failed to create CloudKit artifact");
+  });
+});
+
+describe("setupSync", () => {
+  it("uploads a new salt when the target has none, and saves a new identity", async () => {
+    const fake = installFakeSync();
+    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+    const config = fake.device.config!;
+    expect(config.salt).toMatch(/^[A-Za-z0-9+/]{43}=$/);
+    expect(config.deviceId).toMatch(
+      /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
+    );
+    expect(fake.cloud.ids).toEqual([SALT_ARTIFACT_ID]);
+    expect(fake.cloud.find(SALT_ARTIFACT_ID)!.payload).toEqual([
+      ...saltRecord(config.salt),
+    ]);
+    expect(
+      new TextDecoder().decode(
+        Uint8Array.from(fake.cloud.find(SALT_ARTIFACT_ID)!.payload),
+      ),
+    ).toBe(`{"salt":"${config.salt}","version":1}`);
+    expect(fake.callsOf("derive_key")).toEqual([
+      { passphrase: PASSPHRASE, salt: config.salt },
+    ]);
+  });
+
+  it("takes the salt another device uploaded and checks the passphrase against its artifacts", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    const fake = installFakeSync(cloud);
+
+    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+    expect(fake.device.config!.salt).toBe(SALT);
+    expect(fake.callsOf("cloudkit_write_artifact")).toEqual([]);
+  });
+
+  it("a passphrase that opens none of the newest three artifacts fails and saves nothing", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    // The oldest would open, but only the newest three are tried.
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    for (const minute of ["01", "02", "03"]) {
+      storeBatch(cloud, OTHER, `2025-03-01T10:${minute}:00.000Z`, [], [9, 9]);
+    }
+    const fake = installFakeSync(cloud);
+
+    expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error: PASSPHRASE_MISMATCH,
+    });
+    expect(fake.device.config).toBeNull();
+    expect(fake.callsOf("decrypt_data")).toHaveLength(3);
+  });
+
+  it("an artifact that cannot be read does not count against the passphrase", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);
+    storeBatch(cloud, OTHER, "2025-03-01T10:01:00.000Z", []);
+    const fake = installFakeSync(cloud);
+    const reads = fake.bridge;
+    reads.handle("cloudkit_read_artifact", ({ artifactId }) => {
+      if (artifactId === SALT_ARTIFACT_ID) {
+        return cloud.find(SALT_ARTIFACT_ID)!.payload;
+      }
+      throw new Error("Timed out waiting for CloudKit operation");
+    });
+    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+  });
+
+  it("a salt record that exists but cannot be read is left alone; the device goes on with its own salt", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    const before = structuredClone(cloud.records);
+    const fake = installFakeSync(cloud);
+    fake.fail(
+      "cloudkit_read_artifact",
+      "Timed out waiting for CloudKit operation",
+    );
+
+    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+    expect(fake.callsOf("cloudkit_write_artifact")).toEqual([]);
+    expect(cloud.records).toEqual(before);
+    expect(fake.device.config!.salt).not.toBe(SALT);
+    expect(console.error).toHaveBeenCalledWith(
+      "[SyncService] ERROR: Failed to check/upload shared salt:",
+      "Timed out waiting for CloudKit operation",
+    );
+  });
+
+  it("a device that loses the race to upload the salt adopts the winner's", async () => {
+    const cloud = new FakeCloud();
+    const fake = installFakeSync(cloud);
+    fake.bridge.handle("cloudkit_write_artifact", () => {
+      // Another device created the record between our listing and our write.
+      cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+      throw new Error(
+        'Server record changed: "tavrin-sync-salt-v1" already exists',
+      );
+    });
+    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+    expect(fake.device.config!.salt).toBe(SALT);
+  });
+
+  it.each([
+    ["save_sync_config", "disk full", "Failed to save sync configuration"],
+    ["derive_key", "Invalid salt: bad", "Failed to derive encryption key"],
+  ])("a failing %s answers %s's text", async (cmd, text, error) => {
+    const fake = installFakeSync();
+    fake.fail(cmd, text);
+    expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error,
+    });
+  });
+
+  it("without a target makes a local salt and touches no cloud", async () => {
+    const fake = installFakeSync();
+    expect((await service().setupSync(PASSPHRASE)).success).toBe(true);
+    expect(fake.bridge.calls.map((c) => c.cmd)).toEqual([
+      "derive_key",
+      "save_sync_config",
+    ]);
+  });
+});
+
+describe("exportChanges", () => {
+  it("a first export without rows writes a marker, a later one without changes writes nothing", async () => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    const first = await service().exportChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(first.success).toBe(true);
+    if (!first.success) return;
+    const { exportedAt, artifactId } = first.data;
+    expect(first.data).toEqual({
+      changeCount: 0,
+      artifactId: artifactName(exportedAt, ME),
+      filename: artifactName(exportedAt, ME),
+      transportKind: "cloudkit",
+      exportedAt,
+    });
+    expect(fake.cloud.ids).toEqual([artifactId]);
+    expect(fake.callsOf("cloudkit_write_artifact")[0].metadata).toEqual({
+      artifactId,
+      deviceId: ME,
+      exportedAt,
+      changeCount: 0,
+    });
+    expect(fake.device.meta.get(ME)).toBe(exportedAt);
+
+    const second = await service().exportChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(second).toEqual({
+      success: true,
+      data: { changeCount: 0, exportedAt: expect.any(String) },
+    });
+    expect(fake.cloud.ids).toEqual([artifactId]);
+    expect(fake.device.meta.get(ME)).toBe(exportedAt);
+    expect(fake.callsOf("get_changes_from_database")[1]).toEqual({
+      sinceTimestamp: exportedAt,
+    });
+  });
+
+  it("seals the batch's UTF-8 JSON, keys in order, and sends bytes as plain arrays", async () => {
+    const device = configuredDevice();
+    const text = "Tea 🍵 — 今天很好 — שלום עולם";
+    device.changes = [entryChange("e1", text)];
+    const fake = installFakeSync(new FakeCloud(), device);
+    const result = await service().exportChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(result.success).toBe(true);
+    const [{ data, key }] = fake.callsOf("encrypt_data");
+    expect(Array.isArray(data)).toBe(true);
+    expect(key).toEqual(KEY);
+    const json = new TextDecoder().decode(Uint8Array.from(data as number[]));
+    expect(json.startsWith(`{"deviceId":"${ME}","exportedAt":"`)).toBe(true);
+    expect(JSON.parse(json).changes).toEqual(device.changes);
+  });
+
+  it.each([
+    [
+      "cloudkit_write_artifact",
+      "Zone not found",
+      "Unknown error during export",
+    ],
+    ["cloudkit_ensure_target", "offline", "Unknown error during export"],
+    ["encrypt_data", "Invalid key length", "Encryption failed"],
+  ])("a failing %s answers %s", async (cmd, text, error) => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.fail(cmd, text);
+    expect(
+      await service().exportChanges(PASSPHRASE, DEFAULT_SYNC_TARGET),
+    ).toEqual({ success: false, error });
+    expect(fake.device.meta.size).toBe(0);
+  });
+
+  it("an unconfigured device is told to set up first", async () => {
+    installFakeSync();
+    expect(
+      await service().exportChanges(PASSPHRASE, DEFAULT_SYNC_TARGET),
+    ).toEqual({
+      success: false,
+      error: "Sync not configured. Please set up sync first.",
+    });
+  });
+});
+
+describe("importChanges", () => {
+  it("applies other devices' batches, acknowledges its own, and passes the salt record over", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    const older = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const mine = storeBatch(cloud, ME, "2025-03-01T11:00:00.000Z", [
+      entryChange("e2", "mine"),
+    ]);
+    const newer = storeBatch(cloud, OTHER, "2025-03-01T12:00:00.000Z", [
+      entryChange("e3", "a"),
+      entryChange("e4", "b"),
+    ]);
+    const fake = installFakeSync(cloud, configuredDevice());
+
+    const result = await service().importChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(result).toEqual({
+      success: true,
+      data: {
+        importedCount: 3,
+        processedFiles: [newer.id, older.id],
+        processedArtifactIds: [newer.id, older.id],
+        transportKind: "cloudkit",
+      },
+    });
+    expect(fake.device.applied.map((batch) => batch.length)).toEqual([2, 1]);
+    expect(
+      fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
+    ).not.toContain(SALT_ARTIFACT_ID);
+    expect(
+      fake
+        .callsOf("cloudkit_mark_processed")
+        .map(({ artifact, options }) => [
+          (artifact as { id: string }).id,
+          options,
+        ]),
+    ).toEqual([
+      [
+        newer.id,
+        { keepRemoteCopy: false, changeToken: newer.metadata.changeToken },
+      ],
+      [
+        mine.id,
+        { keepRemoteCopy: true, changeToken: mine.metadata.changeToken },
+      ],
+      [
+        older.id,
+        { keepRemoteCopy: false, changeToken: older.metadata.changeToken },
+      ],
+    ]);
+    // Sync times follow the list: the older batch was applied last.
+    expect(fake.device.meta.get(OTHER)).toBe("2025-03-01T10:00:00.000Z");
+    expect(fake.device.meta.has(ME)).toBe(false);
+    // One key for the whole pass.
+    expect(fake.callsOf("derive_key")).toHaveLength(1);
+  });
+
+  it("skips an artifact it cannot open or read and applies the rest", async () => {
+    const cloud = new FakeCloud();
+    const good = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "good"),
+    ]);
+    const forged = storeBatch(
+      cloud,
+      OTHER,
+      "2025-03-01T11:00:00.000Z",
+      [entryChange("e2", "forged")],
+      [9, 9],
+    );
+    const garbage = cloud.write(
+      artifactName("2025-03-01T12:00:00.000Z", OTHER),
+      [...KEY.slice(0, 2), ...new TextEncoder().encode('{"changes":7}')],
+      {},
+    );
+    installFakeSync(cloud, configuredDevice());
+
+    const result = await service().importChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(result.success && result.data.processedFiles).toEqual([good.id]);
+    for (const bad of [forged.id, garbage.id]) {
+      expect(console.warn).toHaveBeenCalledWith(
+        `Failed to process sync artifact ${bad}:`,
+        expect.any(Error),
+      );
+    }
+  });
+
+  it("text beyond Latin-1 arrives as it was written", async () => {
+    const text = "Café ☕ 🎉 — 你好，世界 — مرحبا بالعالم";
+    const cloud = new FakeCloud();
+    const writer = installFakeSync(
+      cloud,
+      new FakeDevice({ salt: SALT, deviceId: OTHER }),
+    );
+    writer.device.changes = [entryChange("e1", text)];
+    expect(
+      (await service().exportChanges(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+
+    const reader = installFakeSync(cloud, configuredDevice());
+    await service().importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(reader.device.applied).toEqual([[entryChange("e1", text)]]);
+  });
+
+  it("a failed listing answers the service's text; a wrong target its own", async () => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.fail(
+      "cloudkit_list_artifacts",
+      'Zone not found: "PrivateJournalZone"',
+    );
+    expect(
+      await service().importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET),
+    ).toEqual({ success: false, error: "Unknown error during import" });
+    expect(
+      await service().importChanges(PASSPHRASE, {
+        kind: "filesystem",
+        identifier: "/sync",
+      }),
+    ).toEqual({
+      success: false,
+      error: 'Unsupported transport kind "filesystem" for CloudKit transport',
+    });
+  });
+});
+
+describe("resetSync", () => {
+  it("deletes only this device's artifacts; the salt and other devices' history stay", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    const theirs = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    storeBatch(cloud, ME, "2025-03-01T11:00:00.000Z", []);
+    const fake = installFakeSync(cloud, configuredDevice());
+    fake.device.meta.set(ME, "2025-03-01T11:00:00.000Z");
+
+    const result = await service().resetSync(DEFAULT_SYNC_TARGET);
+    expect(result.success).toBe(true);
+    expect(cloud.ids).toEqual([theirs.id, SALT_ARTIFACT_ID]);
+    expect(fake.device.config).toBeNull();
+    expect(fake.device.meta.size).toBe(0);
+  });
+
+  it("with nothing of its own to delete makes no delete call", async () => {
+    const cloud = new FakeCloud();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    const fake = installFakeSync(cloud, configuredDevice());
+    expect((await service().resetSync(DEFAULT_SYNC_TARGET)).success).toBe(true);
+    expect(fake.callsOf("cloudkit_delete_artifacts")).toEqual([]);
+    expect(cloud.ids).toHaveLength(1);
+  });
+
+  it("a failed listing is only a warning", async () => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.fail("cloudkit_list_artifacts", "offline");
+    expect((await service().resetSync(DEFAULT_SYNC_TARGET)).success).toBe(true);
+    expect(console.warn).toHaveBeenCalledWith(
+      "[SyncService] Failed to delete sync artifacts during reset:",
+      "offline",
+    );
+  });
+
+  it.each([
+    ["delete_sync_config", "EACCES", "Failed to delete sync configuration"],
+    ["clear_sync_metadata", "locked", "Failed to clear sync metadata"],
+  ])("a failing %s ends the reset", async (cmd, text, error) => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.fail(cmd, text);
+    expect(await service().resetSync(DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error,
+    });
+    expect(fake.callsOf("cloudkit_list_artifacts")).toEqual([]);
+  });
+});
+
+describe("a service without a transport", () => {
+  it("writes sync files to the folder it is given", async () => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.bridge.handle("write_sync_file", () => null);
+    const result = await new IpcSyncService().exportChanges(
+      PASSPHRASE,
+      "/sync",
+    );
+    expect(result.success && result.data.transportKind).toBe("filesystem");
+    const [{ filePath }] = fake.callsOf("write_sync_file");
+    expect(filePath).toMatch(
+      new RegExp(`^/sync/\\d{4}-.*Z-${ME}\\.tavrin\\.sync\\.enc$`),
+    );
+  });
+});

@@ -1,0 +1,217 @@
+// Where artifacts live, behind one interface: the cloud record store, or a
+// folder of sync files (the fallback of a service given no transport).
+
+import {
+  cloudkitDeleteArtifacts,
+  cloudkitEnsureTarget,
+  cloudkitListArtifacts,
+  cloudkitMarkProcessed,
+  cloudkitReadArtifact,
+  cloudkitWriteArtifact,
+  deleteSyncFiles,
+  readSyncFile,
+  readSyncFiles,
+  writeSyncFile,
+} from "@/lib/commands";
+import type {
+  CloudKitArtifactMetadata,
+  CloudKitProcessOptions,
+} from "@/lib/records";
+import { SYNC_ARTIFACT_SUFFIX, parseArtifactName } from "./artifacts";
+import type { SyncTarget, SyncTargetInput } from "./target";
+
+/** One stored artifact: its name at the target and its clear metadata. */
+export interface SyncArtifact {
+  id: string;
+  metadata: CloudKitArtifactMetadata;
+}
+
+export interface SyncTransport {
+  readonly kind: string;
+  normalizeTarget(target: SyncTargetInput): SyncTarget;
+  ensureTarget?(target: SyncTarget): Promise<void>;
+  listArtifacts(target: SyncTarget): Promise<SyncArtifact[]>;
+  readArtifact(target: SyncTarget, id: string): Promise<Uint8Array>;
+  writeArtifact(
+    target: SyncTarget,
+    data: Uint8Array,
+    metadata: CloudKitArtifactMetadata,
+  ): Promise<SyncArtifact>;
+  deleteArtifacts?(target: SyncTarget, ids: string[]): Promise<void>;
+  markArtifactProcessed?(
+    target: SyncTarget,
+    artifact: SyncArtifact,
+    options: CloudKitProcessOptions,
+  ): Promise<void>;
+}
+
+/**
+ * A command's failure goes on as the bare text the shell gave (the shell
+ * rejects with an Error holding it), so that the service can tell it from
+ * failures of its own.
+ */
+async function command<T>(call: Promise<T>): Promise<T> {
+  try {
+    return await call;
+  } catch (error) {
+    throw error instanceof Error ? error.message : error;
+  }
+}
+
+/** Bytes as the commands answer them: a JSON array of numbers, or a byte buffer. */
+function toBytes(value: unknown, failure: string): Uint8Array {
+  if (value instanceof Uint8Array) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (
+    Array.isArray(value) &&
+    value.every((n) => Number.isInteger(n) && n >= 0 && n <= 255)
+  ) {
+    return Uint8Array.from(value as number[]);
+  }
+  throw new Error(failure);
+}
+
+function normalize(
+  target: SyncTargetInput,
+  kind: string,
+  name: string,
+  emptyFailure: string,
+): SyncTarget {
+  if (typeof target !== "string" && target.kind !== kind) {
+    throw new Error(
+      `Unsupported transport kind "${target.kind}" for ${name} transport`,
+    );
+  }
+  const normalized: SyncTarget =
+    typeof target === "string"
+      ? { kind, identifier: target }
+      : { kind, identifier: target.identifier, options: target.options };
+  if (!normalized.identifier) throw new Error(emptyFailure);
+  return normalized;
+}
+
+export class CloudKitTransport implements SyncTransport {
+  readonly kind = "cloudkit";
+
+  normalizeTarget(target: SyncTargetInput): SyncTarget {
+    return normalize(
+      target,
+      this.kind,
+      "CloudKit",
+      "CloudKit target identifier cannot be empty",
+    );
+  }
+
+  async ensureTarget(target: SyncTarget): Promise<void> {
+    await command(cloudkitEnsureTarget(requireCloudKit(target)));
+  }
+
+  async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
+    const answer = await command(
+      cloudkitListArtifacts(requireCloudKit(target)),
+    );
+    return (answer?.artifacts ?? []).map((artifact) => ({
+      id: artifact.id,
+      metadata: artifact.metadata ?? {},
+    }));
+  }
+
+  async readArtifact(target: SyncTarget, id: string): Promise<Uint8Array> {
+    const answer = await command(
+      cloudkitReadArtifact(requireCloudKit(target), id),
+    );
+    return toBytes(answer, "Unexpected CloudKit payload type");
+  }
+
+  async writeArtifact(
+    target: SyncTarget,
+    data: Uint8Array,
+    metadata: CloudKitArtifactMetadata,
+  ): Promise<SyncArtifact> {
+    const answer = await command(
+      cloudkitWriteArtifact(
+        requireCloudKit(target),
+        Array.from(data),
+        metadata,
+      ),
+    );
+    if (!answer?.artifact) {
+      throw new Error("Failed to create CloudKit artifact");
+    }
+    return {
+      id: answer.artifact.id,
+      metadata: answer.artifact.metadata ?? {},
+    };
+  }
+
+  async deleteArtifacts(target: SyncTarget, ids: string[]): Promise<void> {
+    await command(cloudkitDeleteArtifacts(requireCloudKit(target), ids));
+  }
+
+  async markArtifactProcessed(
+    target: SyncTarget,
+    artifact: SyncArtifact,
+    options: CloudKitProcessOptions,
+  ): Promise<void> {
+    await command(
+      cloudkitMarkProcessed(requireCloudKit(target), artifact, options),
+    );
+  }
+}
+
+function requireCloudKit(target: SyncTarget): SyncTarget {
+  if (target.kind !== "cloudkit") {
+    throw new Error(
+      `Expected CloudKit target but received "${String(target.kind)}"`,
+    );
+  }
+  return target;
+}
+
+export class FilesystemTransport implements SyncTransport {
+  readonly kind = "filesystem";
+
+  normalizeTarget(target: SyncTargetInput): SyncTarget {
+    return normalize(
+      target,
+      this.kind,
+      "filesystem",
+      "Sync target identifier cannot be empty",
+    );
+  }
+
+  async ensureTarget(): Promise<void> {}
+
+  async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
+    const names: unknown = await command(readSyncFiles(target.identifier));
+    if (!Array.isArray(names)) return [];
+    return names.map((name: string) => ({
+      id: name,
+      metadata: parseArtifactName(name),
+    }));
+  }
+
+  async readArtifact(target: SyncTarget, id: string): Promise<Uint8Array> {
+    const answer = await command(readSyncFile(`${target.identifier}/${id}`));
+    return toBytes(answer, `Unexpected payload for sync artifact ${id}`);
+  }
+
+  async writeArtifact(
+    target: SyncTarget,
+    data: Uint8Array,
+    metadata: CloudKitArtifactMetadata,
+  ): Promise<SyncArtifact> {
+    const name =
+      metadata.artifactId ??
+      `${Date.now()}-${metadata.deviceId ?? "unknown"}${SYNC_ARTIFACT_SUFFIX}`;
+    await command(
+      writeSyncFile(`${target.identifier}/${name}`, Array.from(data)),
+    );
+    return { id: name, metadata: { ...metadata, artifactId: name } };
+  }
+
+  /** Removes every sync file of the folder, whatever ids are given. */
+  async deleteArtifacts(target: SyncTarget): Promise<void> {
+    await command(deleteSyncFiles(target.identifier));
+  }
+}
