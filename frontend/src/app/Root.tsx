@@ -1,6 +1,6 @@
 import { AuthProvider } from "@/shared/auth/AuthProvider";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
-import { SyncProvider } from "@/features/sync/SyncProvider";
+import { SyncProvider } from "@/shared/sync/SyncProvider";
 import { ThemeProvider } from "@/shared/theme/ThemeProvider";
 import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import App from "./App";

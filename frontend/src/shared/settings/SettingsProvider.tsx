@@ -70,6 +70,13 @@ export function SettingsProvider({
     setSettings((current) => mergeSettings(current, partial));
   }, []);
 
+  // Stable, so that a long-lived listener (automatic sync's) may keep it.
+  const updateSyncSettings = useCallback(
+    (partial: Partial<SyncSettings>) =>
+      updateSettings({ sync: partial as SyncSettings }),
+    [updateSettings],
+  );
+
   const updateAiSettings = useCallback((partial: Partial<AiSettings>) => {
     setSettings((current) => ({
       ...current,
@@ -110,13 +117,12 @@ export function SettingsProvider({
             [field]: visible,
           } as AppSettings["fieldVisibility"],
         }),
-      updateSyncSettings: (partial) =>
-        updateSettings({ sync: partial as SyncSettings }),
+      updateSyncSettings,
       updateShortcutSettings: (partial) =>
         updateSettings({ shortcuts: partial as ShortcutSettings }),
       updateAiSettings,
     }),
-    [settings, updateSettings, updateAiSettings],
+    [settings, updateSettings, updateSyncSettings, updateAiSettings],
   );
 
   return (
