@@ -1,6 +1,7 @@
 import { type ComponentType, useEffect, useState } from "react";
 import { Dialog as DialogPrimitive } from "radix-ui";
 import {
+  Cloud,
   Database,
   Keyboard,
   type LucideProps,
@@ -13,8 +14,9 @@ import { joinClassNames } from "@/lib/utils";
 import { GeneralSettingsTab } from "./GeneralSettingsTab";
 import { ImportExportTab } from "./ImportExportTab";
 import { ShortcutSettingsTab } from "./ShortcutSettingsTab";
+import { SyncSettings } from "./SyncSettings";
 
-export type SettingsCategoryId = "general" | "shortcuts" | "database";
+export type SettingsCategoryId = "general" | "shortcuts" | "sync" | "database";
 
 interface Category {
   id: SettingsCategoryId;
@@ -25,6 +27,7 @@ interface Category {
 const CATEGORIES: Category[] = [
   { id: "general", label: "General", icon: SlidersVertical },
   { id: "shortcuts", label: "Shortcuts", icon: Keyboard },
+  { id: "sync", label: "Sync", icon: Cloud },
   { id: "database", label: "Import/Export", icon: Database },
 ];
 
@@ -135,6 +138,7 @@ function SettingsOverlay({
             <div className="min-w-0 flex-1 overflow-y-auto p-6">
               {active === "general" && <GeneralSettingsTab />}
               {active === "shortcuts" && <ShortcutSettingsTab isOpen />}
+              {active === "sync" && <SyncSettings />}
               {active === "database" && <ImportExportTab />}
             </div>
           </div>
