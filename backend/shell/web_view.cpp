@@ -3,6 +3,7 @@
 #include <gio/gunixfdlist.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -10,6 +11,7 @@
 #include "shell/main_loop.h"
 #include "shell/page_messages.h"
 #include "util/allocator.h"
+#include "util/json.h"
 #include "util/page_text.h"
 
 namespace journaling_app::shell {
@@ -171,6 +173,30 @@ void trace(const char* what, const std::string& detail = {}) {
 
 }  // namespace
 
+#ifdef TAVRIN_E2E
+namespace {
+
+// Test builds only: TAVRIN_E2E_AUTO_SYNC (a JSON object such as {"debounceDelay":500}) shortens
+// automatic sync's timings, so that end-to-end tests need not wait minutes.
+void add_auto_sync_timings(WebKitUserContentManager* content) {
+  const char* given = std::getenv("TAVRIN_E2E_AUTO_SYNC");
+  if (given == nullptr) return;
+  auto timings = util::parse(given);
+  if (!timings || !timings->is_object()) {
+    std::fprintf(stderr, "TAVRIN_E2E_AUTO_SYNC is not a JSON object; ignored\n");
+    return;
+  }
+  const std::string source = "window.__tavrinAutoSyncConfig = " + util::dump(*timings) + ";";
+  WebKitUserScript* script =
+      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+}  // namespace
+#endif
+
 AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
                        platform::UrlOpener& urls)
     : options_(std::move(options)), dispatcher_(dispatcher), events_(events), urls_(urls) {
@@ -206,6 +232,9 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
   g_signal_connect(content_, "script-message-with-reply-received::ipc",
                    G_CALLBACK(&AppWebView::on_message), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content_, "ipc", nullptr);
+#ifdef TAVRIN_E2E
+  if (options_.automation) add_auto_sync_timings(content_);
+#endif
 
   view_ = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, "user-content-manager", content_,
