@@ -39,7 +39,7 @@ function change(id: string): SyncChange {
 /** A cloud that another device has set up and written `count` changes to. */
 function sharedCloud(count: number, passphrase = PASSPHRASE) {
   const cloud = new FakeCloud();
-  cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+  cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
   const exportedAt = "2025-03-01T10:00:00.000Z";
   const changes = Array.from({ length: count }, (_, i) => change(`t${i}`));
   cloud.write(

@@ -1,7 +1,11 @@
 // Names and values the sync service makes: artifact names, the shared-salt
 // record, salts, device ids, time stamps and the UTF-8 text of records.
 
-import type { CloudKitArtifactMetadata, SyncChange } from "@/lib/records";
+import type {
+  Bytes,
+  CloudKitArtifactMetadata,
+  SyncChange,
+} from "@/lib/records";
 
 /** The ending of every sync artifact's name; nothing else is imported. */
 export const SYNC_ARTIFACT_SUFFIX = ".tavrin.sync.enc";
@@ -57,18 +61,28 @@ export function generateDeviceId(): string {
   return crypto.randomUUID();
 }
 
-export function stringToUint8Array(text: string): Uint8Array {
-  return new TextEncoder().encode(text);
+// Bytes travel to the commands as plain arrays of numbers. A batch can be
+// megabytes, so the copies are plain loops (Array.from over a typed array is
+// many times slower in the web view).
+
+/** The UTF-8 bytes of a text. */
+export function utf8Bytes(text: string): Bytes {
+  const encoded = new TextEncoder().encode(text);
+  const bytes: Bytes = new Array(encoded.length);
+  for (let i = 0; i < encoded.length; i++) bytes[i] = encoded[i];
+  return bytes;
 }
 
-/** Invalid sequences become U+FFFD rather than failing. */
-export function uint8ArrayToString(bytes: Uint8Array): string {
-  return new TextDecoder().decode(bytes);
+/** The text of UTF-8 bytes; invalid sequences become U+FFFD rather than failing. */
+export function utf8Text(bytes: Bytes | Uint8Array): string {
+  return new TextDecoder().decode(
+    bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
+  );
 }
 
 /** The content of the shared-salt record. */
-export function saltRecord(salt: string): Uint8Array {
-  return stringToUint8Array(JSON.stringify({ salt, version: 1 }));
+export function saltRecord(salt: string): Bytes {
+  return utf8Bytes(JSON.stringify({ salt, version: 1 }));
 }
 
 /** The salt inside the shared-salt record's text; throws when it holds none. */

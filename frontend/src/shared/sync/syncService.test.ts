@@ -140,7 +140,7 @@ describe("transports", () => {
     );
     fake.bridge.handle("cloudkit_write_artifact", () => ({}));
     await expect(
-      cloud.writeArtifact(DEFAULT_SYNC_TARGET, new Uint8Array([1]), {}),
+      cloud.writeArtifact(DEFAULT_SYNC_TARGET, [1], {}),
     ).rejects.toThrow("Failed to create CloudKit artifact");
   });
 });
@@ -171,7 +171,7 @@ describe("setupSync", () => {
 
   it("takes the salt another device uploaded and checks the passphrase against its artifacts", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
     const fake = installFakeSync(cloud);
 
@@ -183,7 +183,7 @@ describe("setupSync", () => {
 
   it("a passphrase that opens none of the newest three artifacts fails and saves nothing", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     // The oldest would open, but only the newest three are tried.
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
     for (const minute of ["01", "02", "03"]) {
@@ -201,7 +201,7 @@ describe("setupSync", () => {
 
   it("an artifact that cannot be read does not count against the passphrase", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);
     storeBatch(cloud, OTHER, "2025-03-01T10:01:00.000Z", []);
     const fake = installFakeSync(cloud);
@@ -218,7 +218,7 @@ describe("setupSync", () => {
 
   it("a salt record that exists but cannot be read is left alone; the device goes on with its own salt", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     const before = structuredClone(cloud.records);
     const fake = installFakeSync(cloud);
     fake.fail(
@@ -242,7 +242,7 @@ describe("setupSync", () => {
     const fake = installFakeSync(cloud);
     fake.bridge.handle("cloudkit_write_artifact", () => {
       // Another device created the record between our listing and our write.
-      cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+      cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
       throw new Error(
         'Server record changed: "tavrin-sync-salt-v1" already exists',
       );
@@ -364,7 +364,7 @@ describe("exportChanges", () => {
 describe("importChanges", () => {
   it("applies other devices' batches, acknowledges its own, and passes the salt record over", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     const older = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
       entryChange("e1", "from the other device"),
     ]);
@@ -390,36 +390,90 @@ describe("importChanges", () => {
         transportKind: "cloudkit",
       },
     });
-    expect(fake.device.applied.map((batch) => batch.length)).toEqual([2, 1]);
+    // Other devices' batches go in together, in list order.
+    expect(fake.device.applied.map((batch) => batch.map((c) => c.id))).toEqual([
+      ["e3", "e4", "e1"],
+    ]);
     expect(
       fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
     ).not.toContain(SALT_ARTIFACT_ID);
+    // Its own artifact is known from the listing: acknowledged, never opened.
     expect(
-      fake
-        .callsOf("cloudkit_mark_processed")
-        .map(({ artifact, options }) => [
-          (artifact as { id: string }).id,
-          options,
-        ]),
-    ).toEqual([
-      [
-        newer.id,
-        { keepRemoteCopy: false, changeToken: newer.metadata.changeToken },
-      ],
-      [
-        mine.id,
-        { keepRemoteCopy: true, changeToken: mine.metadata.changeToken },
-      ],
-      [
-        older.id,
-        { keepRemoteCopy: false, changeToken: older.metadata.changeToken },
-      ],
-    ]);
+      new Map(
+        fake
+          .callsOf("cloudkit_mark_processed")
+          .map(({ artifact, options }) => [
+            (artifact as { id: string }).id,
+            options,
+          ]),
+      ),
+    ).toEqual(
+      new Map([
+        [
+          newer.id,
+          { keepRemoteCopy: false, changeToken: newer.metadata.changeToken },
+        ],
+        [
+          mine.id,
+          { keepRemoteCopy: true, changeToken: mine.metadata.changeToken },
+        ],
+        [
+          older.id,
+          { keepRemoteCopy: false, changeToken: older.metadata.changeToken },
+        ],
+      ]),
+    );
+    expect(
+      fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
+    ).toEqual([newer.id, older.id]);
     // Sync times follow the list: the older batch was applied last.
     expect(fake.device.meta.get(OTHER)).toBe("2025-03-01T10:00:00.000Z");
     expect(fake.device.meta.has(ME)).toBe(false);
     // One key for the whole pass.
     expect(fake.callsOf("derive_key")).toHaveLength(1);
+  });
+
+  it("a second pass that finds nothing new writes no sync time", async () => {
+    const cloud = new FakeCloud();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    storeBatch(cloud, OTHER, "2025-03-01T12:00:00.000Z", []);
+    const fake = installFakeSync(cloud, configuredDevice());
+    await service().importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.callsOf("update_last_sync_time")).toHaveLength(1);
+    await service().importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.callsOf("update_last_sync_time")).toHaveLength(1);
+    expect(fake.device.meta.get(OTHER)).toBe("2025-03-01T10:00:00.000Z");
+  });
+
+  it("a batch the journal refuses keeps only itself out", async () => {
+    const cloud = new FakeCloud();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("good-1", "a"),
+    ]);
+    storeBatch(cloud, OTHER, "2025-03-01T11:00:00.000Z", [
+      entryChange("bad", "b"),
+    ]);
+    storeBatch(cloud, OTHER, "2025-03-01T12:00:00.000Z", [
+      entryChange("good-2", "c"),
+    ]);
+    const fake = installFakeSync(cloud, configuredDevice());
+    fake.bridge.handle("apply_changes_to_database", ({ changes }) => {
+      const batch = changes as SyncChange[];
+      if (batch.some((c) => c.id === "bad")) {
+        throw new Error("UNIQUE constraint failed: daily_entries.userId");
+      }
+      fake.device.applied.push(batch);
+      return batch.length;
+    });
+    const result = await service().importChanges(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(result.success && result.data.importedCount).toBe(2);
+    expect(fake.device.applied).toEqual([
+      [entryChange("good-2", "c")],
+      [entryChange("good-1", "a")],
+    ]);
   });
 
   it("skips an artifact it cannot open or read and applies the rest", async () => {
@@ -495,7 +549,7 @@ describe("importChanges", () => {
 describe("resetSync", () => {
   it("deletes only this device's artifacts; the salt and other devices' history stay", async () => {
     const cloud = new FakeCloud();
-    cloud.write(SALT_ARTIFACT_ID, [...saltRecord(SALT)], {});
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     const theirs = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
     storeBatch(cloud, ME, "2025-03-01T11:00:00.000Z", []);
     const fake = installFakeSync(cloud, configuredDevice());

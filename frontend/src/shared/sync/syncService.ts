@@ -16,7 +16,7 @@ import {
   saveSyncConfig,
   updateLastSyncTime,
 } from "@/lib/commands";
-import type { SyncChange, SyncConfig } from "@/lib/records";
+import type { Bytes, SyncChange, SyncConfig } from "@/lib/records";
 import {
   SALT_ARTIFACT_ID,
   type SyncFile,
@@ -29,8 +29,8 @@ import {
   readSaltRecord,
   readSyncFile,
   saltRecord,
-  stringToUint8Array,
-  uint8ArrayToString,
+  utf8Bytes,
+  utf8Text,
 } from "./artifacts";
 import {
   FilesystemTransport,
@@ -63,6 +63,33 @@ export const PASSPHRASE_MISMATCH =
 
 // How many of the other devices' newest artifacts setup tries to open.
 const PASSPHRASE_PROBES = 3;
+// How many artifacts a pass opens at once: enough to keep the back end's
+// workers busy, few enough that large batches do not pile up in memory.
+const OPEN_AT_ONCE = 4;
+
+interface OpenedArtifact {
+  artifact: SyncArtifact;
+  file: SyncFile;
+}
+
+/** `run` over `items`, at most OPEN_AT_ONCE at a time; results in item order. */
+async function mapLimited<T, R>(
+  items: T[],
+  run: (item: T) => Promise<R>,
+): Promise<R[]> {
+  const results: R[] = new Array(items.length);
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const index = next++;
+      results[index] = await run(items[index]);
+    }
+  };
+  await Promise.all(
+    Array.from({ length: Math.min(OPEN_AT_ONCE, items.length) }, worker),
+  );
+  return results;
+}
 
 /**
  * The text of a failed operation: an error's own message, or `unknown` for a
@@ -92,9 +119,9 @@ export abstract class BaseSyncService {
   // ---- primitives --------------------------------------------------------
   abstract loadConfig(): Promise<SyncConfig | null>;
   abstract saveConfig(config: SyncConfig): Promise<void>;
-  abstract deriveKey(passphrase: string, salt: string): Promise<Uint8Array>;
-  abstract encrypt(data: Uint8Array, key: Uint8Array): Promise<Uint8Array>;
-  abstract decrypt(data: Uint8Array, key: Uint8Array): Promise<Uint8Array>;
+  abstract deriveKey(passphrase: string, salt: string): Promise<Bytes>;
+  abstract encrypt(data: Bytes, key: Bytes): Promise<Bytes>;
+  abstract decrypt(data: Bytes, key: Bytes): Promise<Bytes>;
   abstract getChangesFromDatabase(since?: string): Promise<SyncChange[]>;
   abstract applyChangesToDatabase(changes: SyncChange[]): Promise<number>;
   abstract updateLastSyncTime(deviceId: string, time: string): Promise<void>;
@@ -115,11 +142,11 @@ export abstract class BaseSyncService {
   }
 
   stringToUint8Array(text: string): Uint8Array {
-    return stringToUint8Array(text);
+    return new TextEncoder().encode(text);
   }
 
   uint8ArrayToString(bytes: Uint8Array): string {
-    return uint8ArrayToString(bytes);
+    return utf8Text(bytes);
   }
 
   resolveTarget(target: SyncTargetInput): SyncTarget {
@@ -216,7 +243,7 @@ export abstract class BaseSyncService {
    * would "succeed" while opening nothing.
    */
   private async checkPassphrase(
-    key: Uint8Array,
+    key: Bytes,
     targetInput: SyncTargetInput,
   ): Promise<void> {
     const target = this.resolveTarget(targetInput);
@@ -230,13 +257,17 @@ export abstract class BaseSyncService {
       );
       return;
     }
+    // The smallest first: one that opens is enough.
     const probes = artifacts
       .filter((artifact) => isSyncArtifactName(artifact.id))
-      .slice(0, PASSPHRASE_PROBES);
+      .slice(0, PASSPHRASE_PROBES)
+      .sort(
+        (a, b) => (a.metadata.changeCount ?? 0) - (b.metadata.changeCount ?? 0),
+      );
     if (probes.length === 0) return;
     let wrongKey = 0;
     for (const artifact of probes) {
-      let data: Uint8Array;
+      let data: Bytes;
       try {
         data = await this.transport.readArtifact(target, artifact.id);
       } catch {
@@ -313,7 +344,7 @@ export abstract class BaseSyncService {
         bytes.length,
         "bytes",
       );
-      const text = this.uint8ArrayToString(bytes);
+      const text = utf8Text(bytes);
       console.log("[SyncService] downloadSharedSalt: Decoded salt JSON:", text);
       const salt = readSaltRecord(text);
       console.log(
@@ -379,10 +410,7 @@ export abstract class BaseSyncService {
         "changes",
       );
       const key = await this.deriveKey(passphrase, config.salt);
-      const sealed = await this.encrypt(
-        this.stringToUint8Array(JSON.stringify(file)),
-        key,
-      );
+      const sealed = await this.encrypt(utf8Bytes(JSON.stringify(file)), key);
       if (this.transport.ensureTarget) {
         await this.transport.ensureTarget(resolved);
       }
@@ -440,44 +468,77 @@ export abstract class BaseSyncService {
     const { deviceId, salt } = config;
     // One derivation per pass, not per artifact; a failure stays the answer
     // for every artifact of the pass.
-    let key: Promise<Uint8Array> | undefined;
+    let key: Promise<Bytes> | undefined;
     const passKey = () => (key ??= this.deriveKey(passphrase, salt));
+    const skipped = (artifact: SyncArtifact, error: unknown) =>
+      console.warn(`Failed to process sync artifact ${artifact.id}:`, error);
 
-    let importedCount = 0;
-    const processed: string[] = [];
-    for (const artifact of artifacts) {
-      if (!isSyncArtifactName(artifact.id)) continue;
-      try {
-        const sealed = await this.transport.readArtifact(resolved, artifact.id);
-        const opened = await this.decrypt(sealed, await passKey());
-        const file = readSyncFile(this.uint8ArrayToString(opened));
-        const acknowledged: SyncArtifact = {
-          id: artifact.id,
-          metadata: {
-            ...artifact.metadata,
-            deviceId: file.deviceId,
-            exportedAt: file.exportedAt,
-          },
-        };
-        const changeToken = artifact.metadata.changeToken;
-        if (file.deviceId === deviceId) {
-          await this.transport.markArtifactProcessed?.(resolved, acknowledged, {
-            keepRemoteCopy: true,
-            changeToken,
-          });
-          continue;
+    // This device's own artifacts are known by their listing and need no
+    // opening: they are only acknowledged. Opening is most of a pass and waits
+    // on commands, so the others are opened a few at a time.
+    const listed = artifacts.filter((artifact) =>
+      isSyncArtifactName(artifact.id),
+    );
+    const own = listed.filter((artifact) => writerOf(artifact) === deviceId);
+    const opened = await mapLimited(
+      listed.filter((artifact) => writerOf(artifact) !== deviceId),
+      async (artifact): Promise<OpenedArtifact | null> => {
+        try {
+          const sealed = await this.transport.readArtifact(
+            resolved,
+            artifact.id,
+          );
+          const plain = await this.decrypt(sealed, await passKey());
+          return { artifact, file: readSyncFile(utf8Text(plain)) };
+        } catch (error) {
+          skipped(artifact, error);
+          return null;
         }
-        importedCount += await this.applyChangesToDatabase(file.changes);
-        processed.push(artifact.id);
-        await this.updateLastSyncTime(file.deviceId, file.exportedAt);
-        await this.transport.markArtifactProcessed?.(resolved, acknowledged, {
-          keepRemoteCopy: false,
-          changeToken,
+      },
+    );
+    const theirs = opened.filter(
+      (item): item is OpenedArtifact =>
+        item !== null && item.file.deviceId !== deviceId,
+    );
+
+    const importedCount = await this.applyBatches(
+      theirs.map(({ file }) => file.changes),
+    );
+    await this.recordSyncTimes(theirs.map(({ file }) => file));
+
+    // Own artifacts are acknowledged and kept; applied ones let go.
+    const acknowledgements = [
+      ...own.map((artifact) => ({ artifact, keep: true })),
+      ...opened.flatMap((item) =>
+        item
+          ? [
+              {
+                artifact: {
+                  id: item.artifact.id,
+                  metadata: {
+                    ...item.artifact.metadata,
+                    deviceId: item.file.deviceId,
+                    exportedAt: item.file.exportedAt,
+                  },
+                },
+                keep: item.file.deviceId === deviceId,
+              },
+            ]
+          : [],
+      ),
+    ];
+    await mapLimited(acknowledgements, async ({ artifact, keep }) => {
+      try {
+        await this.transport.markArtifactProcessed?.(resolved, artifact, {
+          keepRemoteCopy: keep,
+          changeToken: artifact.metadata.changeToken,
         });
       } catch (error) {
-        console.warn(`Failed to process sync artifact ${artifact.id}:`, error);
+        skipped(artifact, error);
       }
-    }
+    });
+
+    const processed = theirs.map(({ artifact }) => artifact.id);
     return {
       success: true,
       data: {
@@ -487,6 +548,40 @@ export abstract class BaseSyncService {
         transportKind: this.transport.kind,
       },
     };
+  }
+
+  /**
+   * Applies other devices' batches, in list order, in one transaction; when
+   * that fails, each batch on its own, so that one bad batch keeps only
+   * itself out. Answers how many changes were applied.
+   */
+  private async applyBatches(batches: SyncChange[][]): Promise<number> {
+    if (batches.length <= 1) {
+      return batches.length === 0 ? 0 : this.applyChangesToDatabase(batches[0]);
+    }
+    const all = batches.flat();
+    const count = await this.applyChangesToDatabase(all);
+    if (count > 0 || all.length === 0) return count;
+    let total = 0;
+    for (const batch of batches) {
+      total += await this.applyChangesToDatabase(batch);
+    }
+    return total;
+  }
+
+  /**
+   * Leaves each device's sync time where applying its batches one by one in
+   * list order would: at its last batch's time. A time already stored is not
+   * written again, so a pass that finds nothing new writes nothing.
+   */
+  private async recordSyncTimes(files: SyncFile[]): Promise<void> {
+    const last = new Map<string, string>();
+    for (const file of files) last.set(file.deviceId, file.exportedAt);
+    for (const [device, exportedAt] of last) {
+      if ((await this.getLastSyncTimeFromDb(device)) !== exportedAt) {
+        await this.updateLastSyncTime(device, exportedAt);
+      }
+    }
   }
 
   // ---- reset -------------------------------------------------------------
@@ -508,7 +603,11 @@ export abstract class BaseSyncService {
         if (this.transport.deleteArtifacts && config) {
           try {
             const own = (await this.transport.listArtifacts(resolved))
-              .filter((artifact) => isOwnArtifact(artifact, config.deviceId))
+              .filter(
+                (artifact) =>
+                  isSyncArtifactName(artifact.id) &&
+                  writerOf(artifact) === config.deviceId,
+              )
               .map((artifact) => artifact.id);
             if (own.length > 0) {
               await this.transport.deleteArtifacts(resolved, own);
@@ -538,11 +637,9 @@ export abstract class BaseSyncService {
   }
 }
 
-function isOwnArtifact(artifact: SyncArtifact, deviceId: string): boolean {
-  if (!isSyncArtifactName(artifact.id)) return false;
-  const writer =
-    artifact.metadata.deviceId ?? parseArtifactName(artifact.id).deviceId;
-  return writer === deviceId;
+/** The device that wrote an artifact, as its listing or its name tells. */
+function writerOf(artifact: SyncArtifact): string | null | undefined {
+  return artifact.metadata.deviceId ?? parseArtifactName(artifact.id).deviceId;
 }
 
 /** Logs `what` with the failure and gives `fallback`. */
@@ -573,8 +670,6 @@ async function orFail<T>(
   }
 }
 
-const bytes = (data: Uint8Array) => Array.from(data);
-
 /** The sync service over the back end's raw commands. */
 export class IpcSyncService extends BaseSyncService {
   constructor(transport: SyncTransport = new FilesystemTransport()) {
@@ -593,28 +688,19 @@ export class IpcSyncService extends BaseSyncService {
     );
   }
 
-  async deriveKey(passphrase: string, salt: string): Promise<Uint8Array> {
-    const key = await orFail(
+  deriveKey(passphrase: string, salt: string): Promise<Bytes> {
+    return orFail(
       () => deriveKey(passphrase, salt),
       "Failed to derive encryption key",
     );
-    return Uint8Array.from(key);
   }
 
-  async encrypt(data: Uint8Array, key: Uint8Array): Promise<Uint8Array> {
-    const sealed = await orFail(
-      () => encryptData(bytes(data), bytes(key)),
-      "Encryption failed",
-    );
-    return Uint8Array.from(sealed);
+  encrypt(data: Bytes, key: Bytes): Promise<Bytes> {
+    return orFail(() => encryptData(data, key), "Encryption failed");
   }
 
-  async decrypt(data: Uint8Array, key: Uint8Array): Promise<Uint8Array> {
-    const opened = await orFail(
-      () => decryptData(bytes(data), bytes(key)),
-      "Decryption failed",
-    );
-    return Uint8Array.from(opened);
+  decrypt(data: Bytes, key: Bytes): Promise<Bytes> {
+    return orFail(() => decryptData(data, key), "Decryption failed");
   }
 
   getChangesFromDatabase(since?: string): Promise<SyncChange[]> {

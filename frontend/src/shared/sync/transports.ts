@@ -14,6 +14,7 @@ import {
   writeSyncFile,
 } from "@/lib/commands";
 import type {
+  Bytes,
   CloudKitArtifactMetadata,
   CloudKitProcessOptions,
 } from "@/lib/records";
@@ -31,10 +32,10 @@ export interface SyncTransport {
   normalizeTarget(target: SyncTargetInput): SyncTarget;
   ensureTarget?(target: SyncTarget): Promise<void>;
   listArtifacts(target: SyncTarget): Promise<SyncArtifact[]>;
-  readArtifact(target: SyncTarget, id: string): Promise<Uint8Array>;
+  readArtifact(target: SyncTarget, id: string): Promise<Bytes>;
   writeArtifact(
     target: SyncTarget,
-    data: Uint8Array,
+    data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact>;
   deleteArtifacts?(target: SyncTarget, ids: string[]): Promise<void>;
@@ -59,14 +60,13 @@ async function command<T>(call: Promise<T>): Promise<T> {
 }
 
 /** Bytes as the commands answer them: a JSON array of numbers, or a byte buffer. */
-function toBytes(value: unknown, failure: string): Uint8Array {
-  if (value instanceof Uint8Array) return value;
-  if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  if (
-    Array.isArray(value) &&
-    value.every((n) => Number.isInteger(n) && n >= 0 && n <= 255)
-  ) {
-    return Uint8Array.from(value as number[]);
+function toBytes(value: unknown, failure: string): Bytes {
+  if (Array.isArray(value)) return value as Bytes;
+  if (value instanceof ArrayBuffer || value instanceof Uint8Array) {
+    const buffer = new Uint8Array(value);
+    const bytes: Bytes = new Array(buffer.length);
+    for (let i = 0; i < buffer.length; i++) bytes[i] = buffer[i];
+    return bytes;
   }
   throw new Error(failure);
 }
@@ -116,7 +116,7 @@ export class CloudKitTransport implements SyncTransport {
     }));
   }
 
-  async readArtifact(target: SyncTarget, id: string): Promise<Uint8Array> {
+  async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
     const answer = await command(
       cloudkitReadArtifact(requireCloudKit(target), id),
     );
@@ -125,15 +125,11 @@ export class CloudKitTransport implements SyncTransport {
 
   async writeArtifact(
     target: SyncTarget,
-    data: Uint8Array,
+    data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact> {
     const answer = await command(
-      cloudkitWriteArtifact(
-        requireCloudKit(target),
-        Array.from(data),
-        metadata,
-      ),
+      cloudkitWriteArtifact(requireCloudKit(target), data, metadata),
     );
     if (!answer?.artifact) {
       throw new Error("Failed to create CloudKit artifact");
@@ -191,22 +187,20 @@ export class FilesystemTransport implements SyncTransport {
     }));
   }
 
-  async readArtifact(target: SyncTarget, id: string): Promise<Uint8Array> {
+  async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
     const answer = await command(readSyncFile(`${target.identifier}/${id}`));
     return toBytes(answer, `Unexpected payload for sync artifact ${id}`);
   }
 
   async writeArtifact(
     target: SyncTarget,
-    data: Uint8Array,
+    data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact> {
     const name =
       metadata.artifactId ??
       `${Date.now()}-${metadata.deviceId ?? "unknown"}${SYNC_ARTIFACT_SUFFIX}`;
-    await command(
-      writeSyncFile(`${target.identifier}/${name}`, Array.from(data)),
-    );
+    await command(writeSyncFile(`${target.identifier}/${name}`, data));
     return { id: name, metadata: { ...metadata, artifactId: name } };
   }
 
