@@ -312,17 +312,32 @@ describe("a device killed in the middle of a pass", () => {
 
     // A batch big enough that B is still applying it when it is killed.
     const DAYS = 3_000;
-    await a.driver.executeAsyncScript(
-      `const [days, done] = arguments;
-       const ipc = window.webkit.messageHandlers.ipc;
-       (async () => {
-         for (let i = 0; i < days; i++) {
-           const date = new Date(Date.UTC(2000, 0, 1 + i)).toISOString().slice(0, 10);
-           await ipc.postMessage(JSON.stringify({ cmd: "entries_upsert", args: {
-             date, gratitudes: ["one", "two"], memory: "memory " + i,
-             accomplishments: [], journal: "A long enough journal text for day " + i } }));
-         }
-       })().then(() => done(true), (e) => done(String(e)));`,
+    // Put in at once: one transaction instead of thousands of saves.
+    const stamp = "2025-01-01T00:00:00+00:00";
+    const changes = Array.from({ length: DAYS }, (_, i) => {
+      const date = new Date(Date.UTC(2000, 0, 1 + i))
+        .toISOString()
+        .slice(0, 10);
+      const id = `bulk-${i}`;
+      return {
+        table: "daily_entries",
+        id,
+        updatedAt: stamp,
+        deletedAt: null,
+        payload: {
+          id,
+          userId: "00000000-0000-0000-0000-000000000001",
+          date,
+          gratitudes: '["one","two"]',
+          memory: `memory ${i}`,
+          accomplishments: null,
+          journal: `A long enough journal text for day ${i}`,
+          createdAt: stamp,
+        },
+      };
+    });
+    assert.equal(
+      await a.invoke("apply_changes_to_database", { changes }),
       DAYS,
     );
     assert.equal((await syncNow(a)).title, "Sync complete");
