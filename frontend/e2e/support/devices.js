@@ -42,8 +42,9 @@ export function devicesOfThisFile(after) {
       await mkdir(dir, { recursive: true });
       return {
         dir,
-        async launchDevice({ env = {} } = {}) {
-          const home = await makeHome();
+        /** `home`: a home prepared beforehand (a journal put in place); a new one by default. */
+        async launchDevice({ env = {}, home } = {}) {
+          home ??= await makeHome();
           const keyring = await privateKeyring(home);
           keyrings.push(keyring);
           const app = await apps.launch({
