@@ -88,6 +88,18 @@ const key = (init: Parameters<typeof fireEvent.keyDown>[1]) =>
   fireEvent.keyDown(document.activeElement ?? document.body, init);
 const tab = (name: string) =>
   fireEvent.click(screen.getByRole("button", { name: new RegExp(name) }));
+const todayJournal = () =>
+  screen.getByRole("textbox", { name: /Write about your day/ });
+
+/** The page on Today, with the day's journal opened in the zen writer. */
+async function openZenOnToday(journal: string) {
+  store.entries.set(TODAY, { journal });
+  await renderApp();
+  tab("Today");
+  await tick(0);
+  fireEvent.focus(todayJournal());
+  await tick(0);
+}
 
 describe("screen choice", () => {
   it("shows only the lock screen until unlocked, then the journal and the tour", async () => {
@@ -380,26 +392,15 @@ describe("keys of the root screen", () => {
   });
 
   it("zen over Today saves to the day and hands the text back on Escape", async () => {
-    store.entries.set(TODAY, { journal: "Dear" });
-    await renderApp();
-    tab("Today");
-    await tick(0);
-    fireEvent.focus(
-      screen.getByRole("textbox", { name: /Write about your day/ }),
-    );
-    await tick(0);
+    await openZenOnToday("Dear");
     fireEvent.change(zenText(), { target: { value: "Dear diary" } });
     await tick(100);
     expect(store.entries.get(TODAY)!.journal).toBe("Dear diary");
     fireEvent.keyDown(zenText(), { key: "Escape" });
     await tick(0);
     expect(zenWriter()).toBeNull();
-    expect(
-      screen.getByRole("textbox", { name: /Write about your day/ }),
-    ).toHaveValue("Dear diary");
-    expect(document.activeElement).not.toBe(
-      screen.getByRole("textbox", { name: /Write about your day/ }),
-    );
+    expect(todayJournal()).toHaveValue("Dear diary");
+    expect(document.activeElement).not.toBe(todayJournal());
   });
 
   it("a todo added from zen shows in the writer and the focus comes back", async () => {
@@ -550,5 +551,47 @@ describe("start-up jump to Today", () => {
     tab("Today");
     await tick(500);
     expect(zenWriter()).toBeNull();
+  });
+});
+
+describe("AI keys with the zen writer over Today", () => {
+  it("one key press starts one action, in the writer, on the text it shows", async () => {
+    settingsWith({ ai: { enabled: true, hasSavedKey: true } });
+    store.bridge.handle("ai_key_status", () => ({
+      success: true,
+      data: { hasKey: true },
+    }));
+    const answers: Array<(response: string) => void> = [];
+    store.bridge.handle(
+      "ai_execute_prompt",
+      () =>
+        new Promise((resolve) =>
+          answers.push((response) =>
+            resolve({ success: true, data: { response } }),
+          ),
+        ),
+    );
+    const aiKey = (code: string) =>
+      key({ key: "!", code, ctrlKey: true, shiftKey: true });
+    await openZenOnToday("Dear");
+    fireEvent.change(zenText(), { target: { value: "Dear diary" } });
+
+    aiKey("Digit1");
+    await tick(0);
+    expect(callsOf("ai_execute_prompt")).toHaveLength(1);
+    expect(callsOf("ai_execute_prompt")[0].args.prompt).toMatch(
+      /^Dear diary\n---\n/,
+    );
+    // While the writer's action runs, neither it nor the view beneath starts another.
+    aiKey("Digit2");
+    aiKey("Digit4");
+    await tick(0);
+    expect(callsOf("ai_execute_prompt")).toHaveLength(1);
+
+    await act(async () => answers[0]("Dear diary, improved."));
+    expect(zenText()).toHaveValue("Dear diary, improved.");
+    fireEvent.keyDown(zenText(), { key: "Escape" });
+    await tick(0);
+    expect(todayJournal()).toHaveValue("Dear diary, improved.");
   });
 });

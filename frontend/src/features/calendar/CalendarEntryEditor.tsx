@@ -48,18 +48,16 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
   const { settings } = useSettings();
   const zen = useZenSession();
   const [autofilling, setAutofilling] = useState(false);
-  const latest = useRef<ShortFields>({
+  const fields: ShortFields = {
     gratitude: editGratitude,
     memory: editMemory,
     accomplishments: editAccomplishments,
-  });
+  };
+  // The shown day and its fields, for an autofill answer that arrives later.
+  const shown = useRef({ date: editingDate, fields });
   useEffect(() => {
-    latest.current = {
-      gratitude: editGratitude,
-      memory: editMemory,
-      accomplishments: editAccomplishments,
-    };
-  }, [editGratitude, editMemory, editAccomplishments]);
+    shown.current = { date: editingDate, fields };
+  });
 
   const setters: FieldSetters = {
     gratitude: props.onGratitudeChange,
@@ -67,14 +65,18 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     accomplishments: props.onAccomplishmentsChange,
   };
 
-  const autofill = () =>
-    runAutofill({
+  const autofill = () => {
+    // Once another day is shown, the answer's day is judged as it started.
+    const fieldsOfThisDay = () =>
+      shown.current.date === editingDate ? shown.current.fields : fields;
+    return runAutofill({
       ai: settings.ai,
       journal: editJournal,
-      getFields: () => latest.current,
+      getFields: fieldsOfThisDay,
       setField: (field, value) => setters[field](value),
       setBusy: setAutofilling,
     });
+  };
 
   const openZen = () => {
     if (loadFailed) return;

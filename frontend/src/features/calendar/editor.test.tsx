@@ -196,9 +196,22 @@ describe("CalendarEntryEditor", () => {
       handleAutosave: async () => {},
       ...overrides,
     };
-    const zen = withZenSession(<CalendarEntryEditor {...props} />);
-    const view = render(<SettingsProvider>{zen.element}</SettingsProvider>);
-    return { ...view, zenSource: () => zen.session().source };
+    const tree = (p: CalendarEntryEditorProps) => {
+      const zen = withZenSession(<CalendarEntryEditor {...p} />);
+      return {
+        zen,
+        element: <SettingsProvider>{zen.element}</SettingsProvider>,
+      };
+    };
+    const first = tree(props);
+    const view = render(first.element);
+    return {
+      ...view,
+      zenSource: () => first.zen.session().source,
+      /** The same editor, drawn again with these props changed. */
+      redraw: (changes: Partial<CalendarEntryEditorProps>) =>
+        view.rerender(tree({ ...props, ...changes }).element),
+    };
   }
 
   it("titles the day and shows field cards only up to today", () => {
@@ -259,10 +272,59 @@ describe("CalendarEntryEditor", () => {
       }));
 
     async function autofill(overrides: Partial<CalendarEntryEditorProps>) {
-      renderEditor({ editJournal: "A good day.", ...overrides });
+      const view = renderEditor({ editJournal: "A good day.", ...overrides });
       fireEvent.click(screen.getByRole("button", { name: "Autofill" }));
       await tick(0);
+      return view;
     }
+
+    /** An answer that waits for `release`. */
+    function answerLater(response: string) {
+      let release!: () => Promise<void>;
+      store.bridge.handle(
+        "ai_execute_prompt",
+        () =>
+          new Promise((resolve) => {
+            release = () =>
+              act(async () => resolve({ success: true, data: { response } }));
+          }),
+      );
+      return () => release();
+    }
+
+    const ALL =
+      '{"gratitude": "Sun", "memory": "Walk", "accomplishments": "a"}';
+
+    it("keeps a field typed into while it waited, and its button waits too", async () => {
+      const release = answerLater(ALL);
+      const setters = {
+        onGratitudeChange: vi.fn(),
+        onMemoryChange: vi.fn(),
+        onAccomplishmentsChange: vi.fn(),
+      };
+      const { redraw } = await autofill(setters);
+      const button = screen.getByRole("button", { name: "Autofill" });
+      expect(button).toBeDisabled();
+      redraw({ ...setters, editJournal: "A good day.", editMemory: "Mine" });
+      await release();
+      expect(setters.onGratitudeChange).toHaveBeenCalledWith("Sun");
+      expect(setters.onMemoryChange).not.toHaveBeenCalled();
+      expect(setters.onAccomplishmentsChange).toHaveBeenCalledWith("a");
+      expect(button).toBeEnabled();
+    });
+
+    it("writes a late answer to the day it was asked for, judged as that day was", async () => {
+      const release = answerLater(ALL);
+      const dayA = { onGratitudeChange: vi.fn(), onMemoryChange: vi.fn() };
+      const { redraw } = await autofill(dayA);
+      const dayB = { onGratitudeChange: vi.fn(), onMemoryChange: vi.fn() };
+      redraw({ ...dayB, editingDate: B, editMemory: "B's memory" });
+      await release();
+      expect(dayA.onGratitudeChange).toHaveBeenCalledWith("Sun");
+      expect(dayA.onMemoryChange).toHaveBeenCalledWith("Walk");
+      expect(dayB.onGratitudeChange).not.toHaveBeenCalled();
+      expect(dayB.onMemoryChange).not.toHaveBeenCalled();
+    });
 
     it("fills only the blank fields from a fenced answer", async () => {
       answer(

@@ -1,4 +1,4 @@
-import { type Ref, useEffect, useImperativeHandle } from "react";
+import { type Ref, useCallback, useEffect, useImperativeHandle } from "react";
 import { formatLongDay } from "@/lib/dates";
 import { aiReady } from "@/shared/ai/actions";
 import { JournalCard } from "@/shared/journal/JournalCard";
@@ -37,11 +37,25 @@ export function TodayView({
 }: TodayViewProps) {
   const { settings: liveSettings } = useSettings();
   const ai = liveSettings.ai;
-  const { open: openZen } = useZenSession();
+  const { open: openZen, source: zenSource } = useZenSession();
   const entry = useTodayEntry({ onEntryChange, openZen });
-  const { day, fields, loadState, ops, save, enterJournalZenMode } = entry;
+  const { day, fields, loadState, ops, save } = entry;
+  const openZenOnToday = entry.enterJournalZenMode;
   const editable = loadState === "ready";
-  const todayAi = useTodayAi({ ai, editable, ops });
+  // With the zen writer open its keys act on the text the user sees; the
+  // view beneath stays out, so one key press starts one action.
+  const todayAi = useTodayAi({
+    ai,
+    keysActive: editable && zenSource === null,
+    ops,
+  });
+  const { presetRunning } = todayAi;
+
+  // While a preset rewrites the journal it can't be edited, in the view or
+  // in a zen writer opened on it: the answer would replace what was typed.
+  const enterJournalZenMode = useCallback(() => {
+    if (!presetRunning) openZenOnToday();
+  }, [presetRunning, openZenOnToday]);
 
   useImperativeHandle(ref, () => ({ save, enterJournalZenMode }), [
     save,
@@ -69,7 +83,6 @@ export function TodayView({
   ]);
 
   const mono = settings.useMonochromeIcons;
-  const aiAction = todayAi.action;
 
   return (
     <div className="container relative mx-auto max-w-5xl space-y-6 py-6">
@@ -94,18 +107,20 @@ export function TodayView({
         placeholder="Write about your day, thoughts, feelings... (Supports markdown: **bold**, *italic*, # headers, - lists)"
         value={fields.journal}
         onChange={ops.setJournal}
-        onFocus={() => ops.openZenWriter(false)}
-        readOnly={!editable}
+        onFocus={() => {
+          if (!presetRunning) ops.openZenWriter(false);
+        }}
+        readOnly={!editable || presetRunning}
         autofill={
           editable && aiReady(ai, fields.journal)
             ? {
                 label: "Autofill other fields",
-                running: aiAction === "autofill",
+                running: todayAi.autofilling,
                 onClick: () => void todayAi.autofill(),
               }
             : undefined
         }
-        busy={aiAction !== null}
+        busy={todayAi.action !== null}
       />
 
       <div className="grid grid-cols-1 gap-6 md:grid-cols-3">

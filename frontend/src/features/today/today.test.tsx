@@ -251,20 +251,30 @@ describe("TodayView zen writer", () => {
   });
 });
 
-describe("TodayView AI presets", () => {
-  beforeEach(() => {
+describe("TodayView AI", () => {
+  // Each prompt waits until the test answers it, in the order they came.
+  let answers: Array<(response: unknown) => void>;
+  const answer = (response: string) =>
+    act(() => answers.shift()!({ success: true, data: { response } }));
+
+  function storeAi(ai: Record<string, unknown>, hasKey = true) {
     localStorage.setItem(
       "journaling-app-settings",
-      JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
+      JSON.stringify({ ai: { enabled: true, hasSavedKey: true, ...ai } }),
     );
     store.bridge.handle("ai_key_status", () => ({
       success: true,
-      data: { hasKey: true },
+      data: { hasKey },
     }));
-    store.bridge.handle("ai_execute_prompt", () => ({
-      success: true,
-      data: { response: "ANSWER" },
-    }));
+  }
+
+  beforeEach(() => {
+    storeAi({});
+    answers = [];
+    store.bridge.handle(
+      "ai_execute_prompt",
+      () => new Promise((resolve) => answers.push(resolve)),
+    );
   });
 
   const press = (code: string) =>
@@ -281,26 +291,184 @@ describe("TodayView AI presets", () => {
     document.getElementById("journal-editor") as HTMLTextAreaElement;
   const prompts = () =>
     store.bridge.calls.filter((c) => c.cmd === "ai_execute_prompt");
+  const autofillButton = () =>
+    screen.getByRole("button", { name: "Autofill other fields" });
+  const spinner = () => screen.queryByLabelText("AI is working");
 
   it.each([
     ["Digit1", "ANSWER"],
     ["Digit2", "my day\n\n---\n\nANSWER"],
+    ["Digit3", "ANSWER"],
   ])("%s applies its preset to the journal", async (code, result) => {
     store.entries.set(DAY, { journal: "my day" });
     await renderToday();
     await press(code);
-    await tick(0);
+    await answer("ANSWER");
     expect(journal()).toHaveValue(result);
-    expect(prompts()[0].args.prompt).toMatch(/^my day\n---\n/);
+    expect(prompts()[0].args).toEqual({
+      prompt: expect.stringMatching(/^my day\n---\n/),
+      provider: "gemini",
+      model: "gemini-2.5-flash",
+    });
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "AI Processing Complete",
+      description: expect.stringMatching(/^Applied: /),
+    });
     await tick(2000);
     expect(store.upserts().at(-1)).toMatchObject({ journal: result });
   });
 
-  it("does nothing with a blank journal", async () => {
+  it.each([
+    ["AI is off", { enabled: false }, true, "my day"],
+    ["the keychain holds no key", {}, false, "my day"],
+    ["the journal is blank", {}, true, " \n "],
+  ])(
+    "no key or button does anything while %s",
+    async (_c, ai, hasKey, text) => {
+      storeAi(ai, hasKey);
+      store.entries.set(DAY, { journal: text });
+      await renderToday();
+      for (const code of ["Digit1", "Digit2", "Digit3", "Digit4"]) {
+        await press(code);
+      }
+      expect(prompts()).toHaveLength(0);
+      expect(toast).not.toHaveBeenCalled();
+      expect(screen.queryByRole("button", { name: /Autofill/ })).toBeNull();
+    },
+  );
+
+  it("keeps the journal read-only under a spinner while a preset runs, and one runs at a time", async () => {
+    store.entries.set(DAY, { journal: "my day" });
+    const { zenSource } = await renderToday();
+    await press("Digit1");
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Asking AI to work its magic...",
+      description: "Improve Language",
+    });
+    expect(journal()).toHaveAttribute("readonly");
+    expect(spinner()).toBeInTheDocument();
+    // Neither the view nor a zen writer opened on it takes text meanwhile.
+    fireEvent.focus(journal());
+    expect(zenSource()).toBeNull();
+    await press("Digit2");
+    await press("Digit4");
+    expect(prompts()).toHaveLength(1);
+
+    await answer("My day.");
+    expect(journal()).toHaveValue("My day.");
+    expect(journal()).not.toHaveAttribute("readonly");
+    expect(spinner()).toBeNull();
+    await press("Digit2");
+    expect(prompts()).toHaveLength(2);
+  });
+
+  it("a failed preset says why and leaves the journal as it was", async () => {
+    store.entries.set(DAY, { journal: "my day" });
     await renderToday();
     await press("Digit1");
-    await tick(0);
-    expect(prompts()).toHaveLength(0);
+    await act(() =>
+      answers.shift()!({
+        success: false,
+        code: "PROMPT_EXECUTION_ERROR",
+        error:
+          "Network error: API returned error 500 Internal Server Error: boom",
+      }),
+    );
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "AI Error",
+      description:
+        "Network error: API returned error 500 Internal Server Error: boom",
+      variant: "destructive",
+    });
+    expect(journal()).toHaveValue("my day");
+    expect(journal()).not.toHaveAttribute("readonly");
+    await tick(2000);
+    expect(store.upserts()).toEqual([]);
+  });
+
+  it("an answer holding markup lands as text and runs nothing", async () => {
+    store.entries.set(DAY, { journal: "my day" });
+    await renderToday();
+    await press("Digit1");
+    const markup =
+      '<img src="x" onerror="window.pwned = 1"><script>window.pwned = 2</script>**ok**';
+    await answer(markup);
+    expect(journal()).toHaveValue(markup);
+    const preview = document.getElementById("journal-editor-preview")!;
+    expect(preview.querySelector("script, [onerror]")).toBeNull();
+    expect(preview.querySelector("strong")).toHaveTextContent("ok");
+    expect(window).not.toHaveProperty("pwned");
+  });
+
+  it("autofill sets only the fields blank when it started and still blank at the answer", async () => {
+    store.entries.set(DAY, {
+      journal: "Ran, then read",
+      accomplishments: ["Old"],
+    });
+    await renderToday();
+    fireEvent.click(autofillButton());
+    expect(toast).toHaveBeenNthCalledWith(1, {
+      title: "Existing Content Detected",
+      description:
+        "Autofill will only fill empty fields. Existing content in gratitude, memory, or accomplishments will be preserved.",
+    });
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Asking AI to work its magic...",
+      description: "Analyzing your journal entry",
+    });
+    expect(autofillButton()).toBeDisabled();
+    expect(prompts()[0].args.prompt).toContain(
+      "3. Accomplishments: A comma-separated list",
+    );
+    type("Memory", "Typed meanwhile");
+    type("Accomplishments", "");
+
+    await answer(
+      '```json\n{"gratitude": "Sun", "memory": "Run", "accomplishments": "Ran, Read"}\n```',
+    );
+    expect(field("Gratitude")).toHaveValue("Sun");
+    expect(field("Memory")).toHaveValue("Typed meanwhile");
+    expect(field("Accomplishments")).toHaveValue("");
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Fields Autofilled",
+      description: "Filled: Gratitude. Existing content was preserved.",
+    });
+    expect(autofillButton()).toBeEnabled();
+  });
+
+  it("autofill of a filled entry still asks, then changes nothing", async () => {
+    store.entries.set(DAY, {
+      journal: "Ran",
+      gratitudes: ["g"],
+      memory: "m",
+      accomplishments: ["a"],
+    });
+    await renderToday();
+    await press("Digit4");
+    await answer('{"gratitude": "x", "memory": "y", "accomplishments": ["z"]}');
+    expect(prompts()).toHaveLength(1);
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "No Changes Made",
+      description:
+        "All fields already have content. Clear fields first if you want to autofill them.",
+    });
+    expect(field("Memory")).toHaveValue("m");
+  });
+
+  it("the autofill button runs beside a preset, each writing its own field", async () => {
+    store.entries.set(DAY, { journal: "my day" });
+    await renderToday();
+    await press("Digit1");
+    fireEvent.click(autofillButton());
+    expect(prompts()).toHaveLength(2);
+    await answer("My day.");
+    // The autofill still runs: its button waits, the keys too.
+    expect(autofillButton()).toBeDisabled();
+    expect(spinner()).toBeInTheDocument();
+    await answer('{"memory": "A day"}');
+    expect(journal()).toHaveValue("My day.");
+    expect(field("Memory")).toHaveValue("A day");
+    expect(spinner()).toBeNull();
   });
 });
 

@@ -20,18 +20,22 @@ export interface TodayAiOperations {
 /**
  * The Today view's AI actions on the day's journal: a preset run on
  * Cmd+Shift+1 to 3 and an autofill on Cmd+Shift+4 or from the journal card.
- * `action` names the one running ("prompt-<n>", "autofill") or is null.
+ * The keys answer only while `keysActive` and no action runs; the card's
+ * button only waits for its own autofill, so a preset run and an autofill
+ * may overlap (they write different fields).
  */
 export function useTodayAi({
   ai,
-  editable,
+  keysActive,
   ops,
 }: {
   ai: AiSettings;
-  editable: boolean;
+  keysActive: boolean;
   ops: TodayAiOperations;
 }) {
-  const [action, setAction] = useState<string | null>(null);
+  // The position of the running preset, and whether an autofill runs.
+  const [preset, setPreset] = useState<number | null>(null);
+  const [autofilling, setAutofilling] = useState(false);
 
   const runPreset = useCallback(
     (index: number) =>
@@ -40,7 +44,7 @@ export function useTodayAi({
         index,
         journal: ops.journal(),
         setJournal: ops.setJournal,
-        setRunning: (running) => setAction(running ? `prompt-${index}` : null),
+        setRunning: (running) => setPreset(running ? index : null),
       }),
     [ai, ops],
   );
@@ -52,15 +56,14 @@ export function useTodayAi({
         journal: ops.journal(),
         getFields: ops.fieldGetters,
         setField: (field, value) => ops.fieldSetters[field](value),
-        setBusy: (busy) => setAction(busy ? "autofill" : null),
+        setBusy: setAutofilling,
       }),
     [ai, ops],
   );
 
+  const idle = preset === null && !autofilling;
   useEffect(() => {
-    if (!ai.enabled || !ai.hasSavedKey || action !== null || !editable) {
-      return;
-    }
+    if (!ai.enabled || !ai.hasSavedKey || !idle || !keysActive) return;
     const onKey = (event: KeyboardEvent) => {
       if (!(event.metaKey || event.ctrlKey) || !event.shiftKey) return;
       const index = PRESET_KEYS.indexOf(event.code);
@@ -74,7 +77,17 @@ export function useTodayAi({
     };
     window.addEventListener("keydown", onKey);
     return () => window.removeEventListener("keydown", onKey);
-  }, [ai.enabled, ai.hasSavedKey, action, editable, runPreset, autofill]);
+  }, [ai.enabled, ai.hasSavedKey, idle, keysActive, runPreset, autofill]);
 
-  return { action, autofill };
+  /** "prompt-<n>", "autofill" or null: what the journal card shows as running. */
+  const action =
+    preset !== null ? `prompt-${preset}` : autofilling ? "autofill" : null;
+
+  return {
+    action,
+    autofilling,
+    /** A preset is rewriting the journal: it must not be edited meanwhile. */
+    presetRunning: preset !== null,
+    autofill,
+  };
 }

@@ -1,6 +1,6 @@
 import { Loader2, Sparkles } from "lucide-react";
 import { Button } from "@/components/ui/button";
-import type { PromptPreset } from "@/shared/settings/settings";
+import type { PromptPreset } from "@/shared/ai/presets";
 
 export interface ZenAiBarProps {
   prompts: PromptPreset[];
@@ -55,6 +55,9 @@ export function ZenAiBar({
               disabled={disabled}
               onClick={onAutofill}
             >
+              {action === "autofill" && (
+                <Loader2 className="size-3 animate-spin" />
+              )}
               Autofill other fields
               <span className="text-muted-foreground">⌘⇧4</span>
             </Button>

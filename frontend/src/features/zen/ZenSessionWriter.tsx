@@ -1,12 +1,10 @@
-import type { ShortFields } from "@/shared/ai/actions";
+import { SHORT_FIELDS, type ShortFields } from "@/shared/ai/actions";
 import { type FieldSetters, useZenSession } from "@/shared/zen/ZenSession";
 import { ZenWriter } from "./ZenWriter";
 
-const FIELDS = ["gratitude", "memory", "accomplishments"] as const;
-
 /** Sets each field that `fields` names, an empty text included. */
 function fillFields(setters: FieldSetters, fields: Partial<ShortFields>) {
-  for (const field of FIELDS) {
+  for (const field of SHORT_FIELDS) {
     const value = fields[field];
     if (value !== undefined) setters[field](value);
   }

@@ -286,6 +286,56 @@ describe("zen writer AI", () => {
     expect(key({ key: "z", ctrlKey: true })).toBe(true);
   });
 
+  it("an answer with nothing to fill still says so, and leaves nothing to undo", async () => {
+    enableAi(() =>
+      JSON.stringify({ gratitude: "", memory: " ", accomplishments: ["Ran"] }),
+    );
+    const onAutofillFields = vi.fn();
+    await renderWriter({
+      initial: "Ran",
+      onAutofillFields,
+      getFieldValues: () => FIELDS,
+    });
+    key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(onAutofillFields).not.toHaveBeenCalled();
+    expect(toast).toHaveBeenLastCalledWith(
+      expect.objectContaining({ title: "Fields Autofilled" }),
+    );
+    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+  });
+
+  it("a preset puts the caret at the end of its text; a failure moves nothing", async () => {
+    let answer: () => unknown = () => ({
+      success: true,
+      data: { response: "One.\nTwo." },
+    });
+    enableAi(() => "");
+    store.bridge.handle("ai_execute_prompt", () => answer());
+    await renderWriter({ initial: "one two" });
+    area().setSelectionRange(0, 0);
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(area()).toHaveValue("One.\nTwo.");
+    expect(document.activeElement).toBe(area());
+    expect(area().selectionStart).toBe("One.\nTwo.".length);
+
+    answer = () => ({ success: false, error: "Network error: down" });
+    area().setSelectionRange(1, 1);
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "AI Error",
+      description: "Network error: down",
+      variant: "destructive",
+    });
+    expect(area()).toHaveValue("One.\nTwo.");
+    expect(area().selectionStart).toBe(1);
+    // The failure left nothing to undo but the first preset.
+    key({ key: "z", ctrlKey: true });
+    expect(area()).toHaveValue("one two");
+  });
+
   it("without field getters an autofill records nothing to undo", async () => {
     enableAi(() => JSON.stringify({ memory: "Rain" }));
     const onAutofillFields = vi.fn();

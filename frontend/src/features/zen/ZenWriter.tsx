@@ -81,7 +81,7 @@ export function ZenWriter(props: ZenWriterProps) {
     getFields: props.getFieldValues,
     record: undo.record,
     focus: caret.focus,
-    focusAtEnd: caret.focusAtEnd,
+    focusAtEnd: caret.focusAtEndWhenDrawn,
   });
   const todos = useZenTodos(props.todoRefreshTrigger);
 

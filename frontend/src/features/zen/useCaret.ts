@@ -5,12 +5,14 @@ import {
   useLayoutEffect,
   useMemo,
   useRef,
+  useState,
 } from "react";
 
 /**
  * The caret and the height of the zen writer's text area: the area grows with
  * its text (the page scrolls, not the area), starts focused with the caret at
- * the end, and puts the caret after an inserted text once that is drawn.
+ * the end, and puts the caret after an inserted text, or at the end of a new
+ * one, once that is drawn.
  */
 export function useCaret({
   textAreaRef,
@@ -72,8 +74,18 @@ export function useCaret({
     if (layer) layer.scrollTop = layer.scrollHeight;
   }, [textAreaRef, layerRef]);
 
+  // Asked for with a new text: the caret goes to the end once that is drawn.
+  const [endRequests, setEndRequests] = useState(0);
+  useEffect(() => {
+    if (endRequests > 0) focusAtEnd();
+  }, [endRequests, focusAtEnd]);
+  const focusAtEndWhenDrawn = useCallback(
+    () => setEndRequests((n) => n + 1),
+    [],
+  );
+
   return useMemo(
-    () => ({ insertAtSelection, focus, focusAtEnd }),
-    [insertAtSelection, focus, focusAtEnd],
+    () => ({ insertAtSelection, focus, focusAtEndWhenDrawn }),
+    [insertAtSelection, focus, focusAtEndWhenDrawn],
   );
 }

@@ -1,18 +1,18 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "@/lib/toast";
 import {
+  SHORT_FIELDS,
   type ShortField,
+  aiReady,
   type ShortFields,
   ask,
   autofillPromptLineList,
-  parseAutofillAnswer,
+  readAutofillAnswer,
   reportAutofillError,
   runPromptPreset,
 } from "@/shared/ai/actions";
 import type { AiSettings } from "@/shared/settings/settings";
 import type { AiUndoEntry } from "./useAiUndo";
-
-const SHORT_FIELDS: ShortField[] = ["gratitude", "memory", "accomplishments"];
 
 export interface ZenAiOptions {
   ai: AiSettings;
@@ -24,6 +24,7 @@ export interface ZenAiOptions {
   getFields?: () => ShortFields;
   record: (entry: AiUndoEntry) => void;
   focus: () => void;
+  /** Puts the caret at the end of the text once the new text is drawn. */
   focusAtEnd: () => void;
 }
 
@@ -42,36 +43,33 @@ export function useZenAi(options: ZenAiOptions) {
   });
 
   const runPreset = useCallback(async (index: number) => {
-    const { ai, text: before, setText, record, focusAtEnd } = latest.current;
-    const preset = ai.prompts[index];
-    await runPromptPreset({
+    const { ai, text: before, setText, record } = latest.current;
+    const applied = await runPromptPreset({
       ai,
       index,
       journal: before,
-      setJournal: (result) => {
+      setJournal: (result, preset) => {
         if (result !== before) {
           record({
             kind: "text",
             beforeText: before,
             afterText: result,
-            label: preset?.label,
+            label: preset.label,
           });
         }
         setText(result);
       },
       setRunning: (running) => setAction(running ? `prompt-${index}` : null),
     });
-    focusAtEnd();
+    if (applied) latest.current.focusAtEnd();
   }, []);
 
   const runAutofill = useCallback(async () => {
     const { ai, text, setFields } = latest.current;
-    if (!ai.enabled || !ai.hasSavedKey || text.trim() === "" || !setFields) {
-      return;
-    }
+    if (!aiReady(ai, text) || !setFields) return;
     setAction("autofill");
     try {
-      const answer = parseAutofillAnswer(
+      const answer = readAutofillAnswer(
         await ask(ai, autofillPromptLineList(text)),
       );
       const taken: Partial<ShortFields> = {};

@@ -1,32 +1,67 @@
-import { executePrompt } from "./client";
-import type { AiSettings, PromptPreset } from "@/shared/settings/settings";
+// The AI actions on a day's journal text that the writing views share: the
+// start conditions, the request under the AI settings, the prompts, the
+// reading of an autofill answer, and the preset run and autofill of the
+// Today view and the calendar (the zen writer runs its own autofill).
+
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
+import type { AiSettings } from "@/shared/settings/settings";
+import { type PromptRequest, executePrompt } from "./client";
+import type { PromptPreset } from "./presets";
+import { CUSTOM_ENDPOINT_PROVIDER } from "./providers";
 
 export type ShortField = "gratitude" | "memory" | "accomplishments";
 export type ShortFields = Record<ShortField, string>;
 
-const SHORT_FIELDS: Array<[ShortField, string]> = [
-  ["gratitude", "Gratitude"],
-  ["memory", "Memory"],
-  ["accomplishments", "Accomplishments"],
+export const SHORT_FIELDS: ShortField[] = [
+  "gratitude",
+  "memory",
+  "accomplishments",
 ];
 
-const isBlank = (text: string) => text.trim() === "";
+const FIELD_NAMES: ShortFields = {
+  gratitude: "Gratitude",
+  memory: "Memory",
+  accomplishments: "Accomplishments",
+};
 
-/** Whether the AI actions are offered at all for this journal text. */
+export const isBlank = (text: string) => text.trim() === "";
+
+/** Whether the AI actions may start on this journal text. */
 export function aiReady(ai: AiSettings, journal: string): boolean {
   return ai.enabled && ai.hasSavedKey && !isBlank(journal);
 }
 
-/** Sends one prompt to the provider the AI settings name. */
-export const ask = (ai: AiSettings, prompt: string) =>
-  executePrompt({
+/**
+ * The request of one prompt under the AI settings. A typed base URL goes
+ * only with the provider it was typed for: sent with another provider's
+ * prompt it would carry that provider's key to the typed host.
+ */
+export function promptRequest(ai: AiSettings, prompt: string): PromptRequest {
+  const request: PromptRequest = {
     prompt,
     provider: ai.provider,
-    baseUrl: ai.baseUrl,
     model: ai.model,
-  });
+  };
+  if (ai.provider === CUSTOM_ENDPOINT_PROVIDER && ai.baseUrl !== undefined) {
+    request.baseUrl = ai.baseUrl;
+  }
+  return request;
+}
+
+/** Sends one prompt under the AI settings and resolves with the answer. */
+export const ask = (ai: AiSettings, prompt: string) =>
+  executePrompt(promptRequest(ai, prompt));
+
+// The two autofill prompts differ in how they ask for accomplishments.
+const COMMA_LIST_LINE =
+  "3. Accomplishments: A comma-separated list of things accomplished (keep each item short)";
+const COMMA_LIST_FORMAT =
+  '{"gratitude": "...", "memory": "...", "accomplishments": "..."}';
+const LINE_LIST_LINE =
+  "3. Accomplishments: A list of things accomplished, one per line. Each line should start with a capital letter and be concise. Separate items with newline characters (\\n).";
+const LINE_LIST_FORMAT =
+  '{"gratitude": "...", "memory": "...", "accomplishments": "Item one\\nItem two\\nItem three"}';
 
 function autofillPrompt(
   journal: string,
@@ -50,35 +85,27 @@ function autofillPrompt(
   ].join("\n");
 }
 
-/** The autofill prompt asking for accomplishments as one comma-separated text. */
-function autofillPromptCommaList(journal: string): string {
-  return autofillPrompt(
-    journal,
-    "3. Accomplishments: A comma-separated list of things accomplished (keep each item short)",
-    '{"gratitude": "...", "memory": "...", "accomplishments": "..."}',
-  );
-}
+/** The autofill prompt of the Today view and the calendar. */
+export const autofillPromptCommaList = (journal: string) =>
+  autofillPrompt(journal, COMMA_LIST_LINE, COMMA_LIST_FORMAT);
 
-/** The autofill prompt asking for accomplishments one per line. */
-export function autofillPromptLineList(journal: string): string {
-  return autofillPrompt(
-    journal,
-    "3. Accomplishments: A list of things accomplished, one per line. Each line should start with a capital letter and be concise. Separate items with newline characters (\\n).",
-    '{"gratitude": "...", "memory": "...", "accomplishments": "Item one\\nItem two\\nItem three"}',
-  );
-}
+/** The autofill prompt of the zen writer. */
+export const autofillPromptLineList = (journal: string) =>
+  autofillPrompt(journal, LINE_LIST_LINE, LINE_LIST_FORMAT);
 
-/** The AI's autofill answer as an object; a json code fence around it is allowed. */
-export function parseAutofillAnswer(answer: string): Record<string, unknown> {
-  const text = answer
-    .trim()
-    .replace(/^```json\n?/, "")
-    .replace(/\n?```$/, "");
+/**
+ * The values of an autofill answer: its JSON, trimmed, may come inside a
+ * fence opened by ```json. Throws the parser's error when it is not JSON.
+ */
+export function readAutofillAnswer(answer: string): Record<string, unknown> {
+  let text = answer.trim();
+  if (text.startsWith("```json")) text = text.slice(7).replace(/^\n/, "");
+  if (text.endsWith("```")) text = text.slice(0, -3).replace(/\n$/, "");
   const parsed: unknown = JSON.parse(text);
-  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) {
-    throw new Error("The AI answer is not a JSON object");
-  }
-  return parsed as Record<string, unknown>;
+  // JSON that is no object names no field.
+  return typeof parsed === "object" && parsed !== null
+    ? (parsed as Record<string, unknown>)
+    : {};
 }
 
 /** The toast of an autofill that failed, in every view. */
@@ -91,8 +118,9 @@ export function reportAutofillError(error: unknown): void {
 }
 
 /**
- * Fills the blank short fields from the journal through the AI. Fields that
- * hold text (read again when the answer arrives) are left alone.
+ * Fills the blank short fields from the journal through the AI. A field is
+ * set only if it was blank when the action started and still is when the
+ * answer arrives, so nothing typed meanwhile is overwritten.
  */
 export async function runAutofill({
   ai,
@@ -108,7 +136,8 @@ export async function runAutofill({
   setBusy: (busy: boolean) => void;
 }): Promise<void> {
   if (!aiReady(ai, journal)) return;
-  if (SHORT_FIELDS.some(([field]) => !isBlank(getFields()[field]))) {
+  const before = getFields();
+  if (SHORT_FIELDS.some((field) => !isBlank(before[field]))) {
     toast({
       title: "Existing Content Detected",
       description:
@@ -121,34 +150,35 @@ export async function runAutofill({
     description: "Analyzing your journal entry",
   });
   try {
-    const answer = parseAutofillAnswer(
+    const answer = readAutofillAnswer(
       await ask(ai, autofillPromptCommaList(journal)),
     );
-    const current = getFields();
+    const now = getFields();
     const filled: string[] = [];
-    for (const [field, label] of SHORT_FIELDS) {
+    for (const field of SHORT_FIELDS) {
       const value = answer[field];
       if (
         typeof value === "string" &&
         value !== "" &&
-        isBlank(current[field])
+        isBlank(before[field]) &&
+        isBlank(now[field])
       ) {
         setField(field, value);
-        filled.push(label);
+        filled.push(FIELD_NAMES[field]);
       }
     }
-    if (filled.length > 0) {
-      toast({
-        title: "Fields Autofilled",
-        description: `Filled: ${filled.join(", ")}. Existing content was preserved.`,
-      });
-    } else {
-      toast({
-        title: "No Changes Made",
-        description:
-          "All fields already have content. Clear fields first if you want to autofill them.",
-      });
-    }
+    toast(
+      filled.length > 0
+        ? {
+            title: "Fields Autofilled",
+            description: `Filled: ${filled.join(", ")}. Existing content was preserved.`,
+          }
+        : {
+            title: "No Changes Made",
+            description:
+              "All fields already have content. Clear fields first if you want to autofill them.",
+          },
+    );
   } catch (error) {
     reportAutofillError(error);
   } finally {
@@ -156,25 +186,23 @@ export async function runAutofill({
   }
 }
 
-/** The prompt of a preset: the journal, a rule line, then the preset's instruction. */
-function presetPrompt(journal: string, preset: PromptPreset): string {
-  return `${journal}\n---\n${preset.template}`;
-}
+/** The prompt of a preset: the journal, a rule line, then the instruction. */
+export const presetPrompt = (journal: string, preset: PromptPreset) =>
+  `${journal}\n---\n${preset.template}`;
 
-/** The journal after a preset's answer: replaced, or the answer appended below a rule. */
-function applyPresetAnswer(
+/** The journal after a preset's answer: replaced, or the answer below a rule. */
+export const presetResult = (
   journal: string,
   answer: string,
   preset: PromptPreset,
-): string {
-  return preset.outputMode === "replace"
-    ? answer
-    : `${journal}\n\n---\n\n${answer}`;
-}
+) =>
+  preset.outputMode === "replace" ? answer : `${journal}\n\n---\n\n${answer}`;
 
 /**
- * Runs the preset at `index` on the journal and hands the result to
- * `setJournal`. Does nothing when AI is not ready or no preset stands there.
+ * Runs the preset at `index` on the journal and hands the new text to
+ * `setJournal`; edits made while waiting are replaced. Resolves with whether
+ * a new text was handed over: not when AI is not ready, no preset stands
+ * there, or the request failed.
  */
 export async function runPromptPreset({
   ai,
@@ -186,26 +214,28 @@ export async function runPromptPreset({
   ai: AiSettings;
   index: number;
   journal: string;
-  setJournal: (text: string) => void;
+  setJournal: (text: string, preset: PromptPreset) => void;
   setRunning: (running: boolean) => void;
-}): Promise<void> {
+}): Promise<boolean> {
   const preset = ai.prompts[index];
-  if (!aiReady(ai, journal) || !preset) return;
+  if (!aiReady(ai, journal) || !preset) return false;
   setRunning(true);
   toast({ title: "Asking AI to work its magic...", description: preset.label });
   try {
     const answer = await ask(ai, presetPrompt(journal, preset));
-    setJournal(applyPresetAnswer(journal, answer, preset));
+    setJournal(presetResult(journal, answer, preset), preset);
     toast({
       title: "AI Processing Complete",
       description: `Applied: ${preset.label}`,
     });
+    return true;
   } catch (error) {
     toast({
       title: "AI Error",
       description: errorMessage(error, "Failed to process prompt"),
       variant: "destructive",
     });
+    return false;
   } finally {
     setRunning(false);
   }

@@ -1,6 +1,50 @@
 import { describe, expect, it } from "vitest";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { checkApiKeyStatus, executePrompt } from "./client";
+import {
+  checkApiKeyStatus,
+  clearApiKey,
+  executePrompt,
+  saveApiKey,
+} from "./client";
+
+describe("saveApiKey and clearApiKey", () => {
+  it("send the key as typed, and nothing to clear", async () => {
+    const bridge = installFakeBridge({
+      ai_save_api_key: () => ({ success: true, data: { saved: true } }),
+      ai_clear_api_key: () => ({ success: true, data: { cleared: true } }),
+    });
+    await saveApiKey(" sk-1 ");
+    await clearApiKey();
+    expect(bridge.calls).toEqual([
+      { cmd: "ai_save_api_key", args: { apiKey: " sk-1 " } },
+      { cmd: "ai_clear_api_key", args: {} },
+    ]);
+  });
+
+  it.each([
+    ["saveApiKey", saveApiKey, "ai_save_api_key", "Failed to save API key"],
+    ["clearApiKey", clearApiKey, "ai_clear_api_key", "Failed to clear API key"],
+  ])(
+    "%s fails with the envelope's text, else its own",
+    async (_name, call, cmd, fallback) => {
+      const bridge = installFakeBridge({
+        [cmd]: () => ({
+          success: false,
+          code: "X",
+          error: "Keychain error: no",
+        }),
+      });
+      await expect(call("k")).rejects.toThrow("Keychain error: no");
+      bridge.handle(cmd, () => ({ success: false, code: "X" }));
+      await expect(call("k")).rejects.toThrow(fallback);
+      // A call the command layer refuses passes through as it came.
+      bridge.handle(cmd, () => {
+        throw "missing key apiKey";
+      });
+      await expect(call("k")).rejects.toBe("missing key apiKey");
+    },
+  );
+});
 
 describe("checkApiKeyStatus", () => {
   it.each([

@@ -1,13 +1,18 @@
+// The AI client: the four AI commands as the views use them. A failed
+// envelope throws its text, or the call's own fallback when it has none; a
+// call the command layer rejects passes through as it came.
+
 import {
   CommandError,
   type PromptRequest,
+  aiClearApiKey,
   aiExecutePrompt,
   aiKeyStatus,
+  aiSaveApiKey,
 } from "@/lib/commands";
 
 export type { PromptRequest };
 
-/** A failed envelope without a text of its own fails with `fallback`. */
 async function withFallback<T>(call: Promise<T>, fallback: string): Promise<T> {
   try {
     return await call;
@@ -19,7 +24,17 @@ async function withFallback<T>(call: Promise<T>, fallback: string): Promise<T> {
   }
 }
 
-/** Whether an AI provider key is stored in the keychain. */
+/** Stores the provider key in the keychain, exactly as given. */
+export async function saveApiKey(key: string): Promise<void> {
+  await withFallback(aiSaveApiKey(key), "Failed to save API key");
+}
+
+/** Removes the provider key from the keychain. */
+export async function clearApiKey(): Promise<void> {
+  await withFallback(aiClearApiKey(), "Failed to clear API key");
+}
+
+/** Whether a provider key is stored in the keychain. */
 export async function checkApiKeyStatus(): Promise<boolean> {
   const data = await withFallback(aiKeyStatus(), "Failed to check key status");
   return data?.hasKey ?? false;

@@ -2,8 +2,9 @@ import { act, render, renderHook, waitFor } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { type FakeBridge, installFakeBridge } from "@/test/fakeBridge";
+import { DEFAULT_PROMPT_PRESETS } from "@/shared/ai/presets";
 import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
-import { DEFAULT_PROMPTS, DEFAULT_SETTINGS } from "./settings";
+import { DEFAULT_SETTINGS } from "./settings";
 import {
   SETTINGS_STORAGE_KEY,
   SettingsProvider,
@@ -115,17 +116,15 @@ describe("loading settings", () => {
     expect(stored().sync).not.toHaveProperty("syncFolderPath");
   });
 
+  const preset = (id: string) => ({ id, label: id, template: "t" });
+  const four = ["a", "b", "c", "d"].map(preset);
   it.each([
-    ["absent", { model: "m" }, DEFAULT_PROMPTS],
-    ["null", { prompts: null }, DEFAULT_PROMPTS],
+    ["absent", { model: "m" }, DEFAULT_PROMPT_PRESETS],
+    ["null", { prompts: null }, DEFAULT_PROMPT_PRESETS],
+    ["not a list", { prompts: "improve" }, DEFAULT_PROMPT_PRESETS],
     ["an empty list", { prompts: [] }, []],
-    [
-      "a list of one",
-      {
-        prompts: [{ id: "x", label: "X", template: "t", outputMode: "append" }],
-      },
-      [{ id: "x", label: "X", template: "t", outputMode: "append" }],
-    ],
+    ["a shorter list", { prompts: [preset("x")] }, [preset("x")]],
+    ["a longer list", { prompts: four }, four],
   ])("takes stored prompts that are %s", (_case, ai, prompts) => {
     const { result } = renderSettings(JSON.stringify({ ai }));
     expect(result.current.settings.ai.prompts).toEqual(prompts);
@@ -249,6 +248,21 @@ describe("stored AI key status", () => {
     expect(result.current.settings.ai.model).toBe("gemini-2.5-pro");
     expect(stored().ai.hasSavedKey).toBe(true);
     expect(bridge.calls).toEqual([{ cmd: "ai_key_status", args: {} }]);
+  });
+
+  it("turns a stored hasSavedKey off when the keychain holds no key", async () => {
+    const bridge = installFakeBridge({
+      ai_key_status: () => ({ success: true, data: { hasKey: false } }),
+    });
+    const { result } = renderSettings(
+      JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
+      bridge,
+    );
+    await waitFor(() =>
+      expect(result.current.settings.ai.hasSavedKey).toBe(false),
+    );
+    expect(result.current.settings.ai.enabled).toBe(true);
+    expect(stored().ai.hasSavedKey).toBe(false);
   });
 
   it.each([

@@ -1,5 +1,6 @@
 import type { CloudKitTargetOptions } from "@/lib/records";
 import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
+import { DEFAULT_PROMPT_PRESETS, type PromptPreset } from "@/shared/ai/presets";
 
 export interface SyncSettings {
   enabled: boolean;
@@ -17,13 +18,6 @@ export interface ShortcutSettings {
   aiPromptTwo: string;
   aiPromptThree: string;
   [key: string]: unknown;
-}
-
-export interface PromptPreset {
-  id: string;
-  label: string;
-  template: string;
-  outputMode: "replace" | "append";
 }
 
 export interface AiSettings {
@@ -66,28 +60,6 @@ export interface AppSettings {
   [key: string]: unknown;
 }
 
-export const DEFAULT_PROMPTS: PromptPreset[] = [
-  {
-    id: "improve",
-    label: "Improve Language",
-    template: "Improve the language while keeping the same meaning and tone.",
-    outputMode: "replace",
-  },
-  {
-    id: "summarize",
-    label: "Summarize",
-    template: "Provide a concise summary of this entry.",
-    outputMode: "append",
-  },
-  {
-    id: "highlight",
-    label: "Highlight",
-    template:
-      'Identify the most important words or short phrases in the text and surround them with "::" on both sides.',
-    outputMode: "replace",
-  },
-];
-
 export const DEFAULT_SETTINGS: AppSettings = {
   weekStartsOnMonday: false,
   fieldVisibility: { gratitude: true, memory: true, accomplishments: true },
@@ -110,7 +82,7 @@ export const DEFAULT_SETTINGS: AppSettings = {
     enabled: false,
     provider: "gemini",
     model: "gemini-2.5-flash",
-    prompts: DEFAULT_PROMPTS,
+    prompts: DEFAULT_PROMPT_PRESETS,
     hasSavedKey: false,
   },
   usageTracking: { hasShownRatingPrompt: false, hasCompletedOnboarding: false },
@@ -145,7 +117,11 @@ export function parseStoredSettings(text: string | null): AppSettings {
     targetIdentifier: DEFAULT_SYNC_TARGET.identifier,
     targetOptions: DEFAULT_SYNC_TARGET.options,
   };
-  settings.ai.prompts = stored.ai?.prompts ?? DEFAULT_PROMPTS;
+  // A stored list replaces the defaults whole, whatever its length.
+  const prompts = stored.ai?.prompts;
+  settings.ai.prompts = Array.isArray(prompts)
+    ? prompts
+    : DEFAULT_PROMPT_PRESETS;
   return settings;
 }
 
