@@ -43,6 +43,10 @@ describe("SettingsDialog", () => {
     expect(screen.getByText("Quick Journal Access")).toBeVisible();
     expect(screen.queryByText("General Settings")).toBeNull();
 
+    await user.click(screen.getByRole("button", { name: "AI" }));
+    expect(activeCategory()).toBe("AI");
+    expect(screen.getByText("AI Assistant")).toBeVisible();
+
     rerender(<SettingsDialog {...props} isOpen={false} />);
     rerender(<SettingsDialog {...props} />);
     expect(activeCategory()).toBe("General");

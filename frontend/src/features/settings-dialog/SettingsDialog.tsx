@@ -7,16 +7,19 @@ import {
   type LucideProps,
   Settings,
   SlidersVertical,
+  Sparkles,
   X,
 } from "lucide-react";
 import { version } from "../../../../config/app.json";
 import { joinClassNames } from "@/lib/utils";
+import { AiSettingsTab } from "./AiSettingsTab";
 import { GeneralSettingsTab } from "./GeneralSettingsTab";
 import { ImportExportTab } from "./ImportExportTab";
 import { ShortcutSettingsTab } from "./ShortcutSettingsTab";
 import { SyncSettings } from "./SyncSettings";
 
-export type SettingsCategoryId = "general" | "shortcuts" | "sync" | "database";
+export type SettingsCategoryId =
+  "general" | "shortcuts" | "sync" | "ai" | "database";
 
 interface Category {
   id: SettingsCategoryId;
@@ -28,6 +31,7 @@ const CATEGORIES: Category[] = [
   { id: "general", label: "General", icon: SlidersVertical },
   { id: "shortcuts", label: "Shortcuts", icon: Keyboard },
   { id: "sync", label: "Sync", icon: Cloud },
+  { id: "ai", label: "AI", icon: Sparkles },
   { id: "database", label: "Import/Export", icon: Database },
 ];
 
@@ -139,6 +143,7 @@ function SettingsOverlay({
               {active === "general" && <GeneralSettingsTab />}
               {active === "shortcuts" && <ShortcutSettingsTab isOpen />}
               {active === "sync" && <SyncSettings />}
+              {active === "ai" && <AiSettingsTab />}
               {active === "database" && <ImportExportTab />}
             </div>
           </div>
