@@ -262,6 +262,11 @@ describe("AI assistant", () => {
     );
     await find('[aria-label="AI is working"]');
     assert.equal(await valueOf("#journal-editor"), before);
+    // The card's autofill runs beside the preset; every field holds text.
+    provider.answer('{"gratitude": "More apples"}');
+    await clickButton("Autofill other fields");
+    await shows("No Changes Made");
+    assert.equal(await valueOf("#gratitude"), "Fresh apples");
     release();
     await holds("#journal-editor", "Slowly improved.");
     await waitFor(

@@ -87,7 +87,8 @@ export function JournalCard({
       </div>
       {look.divider && <div className="my-3 h-px bg-border" />}
       {busy && (
-        <div className="absolute inset-0 z-10 flex items-center justify-center">
+        // Clicks go through: the header's autofill may run beside a preset.
+        <div className="pointer-events-none absolute inset-0 z-10 flex items-center justify-center">
           <Loader2
             aria-label="AI is working"
             className="size-12 animate-spin text-primary"
