@@ -373,6 +373,32 @@ describe("zen writer AI", () => {
     expect(key({ key: "z", ctrlKey: true })).toBe(true);
   });
 
+  it("takes no text while a preset runs: the answer would replace it", async () => {
+    enableAi(() => "");
+    let release!: () => void;
+    store.bridge.handle(
+      "ai_execute_prompt",
+      () =>
+        new Promise((resolve) => {
+          release = () => resolve({ success: true, data: { response: "B" } });
+        }),
+    );
+    await renderWriter({ initial: "a" });
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(area()).toHaveAttribute("readonly");
+    key({ key: "Tab" });
+    key({ key: "t", code: "KeyT", ctrlKey: true, altKey: true });
+    expect(area()).toHaveValue("a");
+
+    release();
+    await tick(0);
+    expect(area()).toHaveValue("B");
+    expect(area()).not.toHaveAttribute("readonly");
+    key({ key: "Tab" });
+    expect(area()).toHaveValue("B    ");
+  });
+
   it("an AI key runs once, in the writer, not also in the view beneath", async () => {
     enableAi(() => "Better.");
     const beneath = vi.fn();

@@ -107,12 +107,18 @@ export function ZenWriter(props: ZenWriterProps) {
     [applyChange, caret],
   );
 
+  // While a preset rewrites the text it can't be edited: the answer would
+  // replace what was typed meanwhile.
+  const presetRunning = zenAi.action?.startsWith("prompt-") ?? false;
+
   useZenKeys({
     canUndo: () => undo.hasEntries() && zenAi.action === null,
     undo: undo.undo,
     exit: () => void exit(),
     newTodo: () => latest.current.onShowTodoModal(),
-    insertTime: () => insert(`${formatTimeStamp(new Date())} `),
+    insertTime: () => {
+      if (!presetRunning) insert(`${formatTimeStamp(new Date())} `);
+    },
     aiReady: ai.enabled && ai.hasSavedKey && zenAi.action === null,
     runPreset: (index) => void zenAi.runPreset(index),
     runAutofill: () => void zenAi.runAutofill(),
@@ -121,7 +127,7 @@ export function ZenWriter(props: ZenWriterProps) {
   const onTextKeyDown = (event: ReactKeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== "Tab") return;
     event.preventDefault();
-    insert("    ");
+    if (!presetRunning) insert("    ");
   };
 
   const aiAction = zenAi.action;
@@ -153,6 +159,7 @@ export function ZenWriter(props: ZenWriterProps) {
           value={value}
           onChange={(event) => applyChange(event.target.value)}
           onKeyDown={onTextKeyDown}
+          readOnly={presetRunning}
           className={joinClassNames(
             "min-h-[80vh] w-full resize-none overflow-hidden border-0 bg-transparent shadow-none outline-none placeholder:text-muted-foreground focus:shadow-none focus-visible:shadow-none",
             aiAction !== null && "animate-pulse-slow opacity-60",
