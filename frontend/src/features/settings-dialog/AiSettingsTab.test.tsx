@@ -350,6 +350,28 @@ describe("Advanced Settings", () => {
     ).toBeVisible();
   });
 
+  it("reads a provider it does not know as OpenAI, offering OpenAI's models", async () => {
+    const { user } = await showTab(
+      { hasSavedKey: true, provider: "ollama", model: "llama3" },
+      { ai_key_status: ok({ hasKey: true }) },
+    );
+    await openAdvanced(user);
+    expect(screen.getByText("OpenAI", { selector: "p" })).toBeVisible();
+    expect(options(model())).toEqual([
+      "GPT-4o (Recommended)",
+      "GPT-4o Mini (Fast & Affordable)",
+      "o1 (Advanced Reasoning)",
+      "o1 Mini (Reasoning)",
+      "GPT-4 Turbo",
+    ]);
+    // The stored model is no choice of the list, so no model line shows.
+    expect(screen.queryByText(/^Model: /)).toBeNull();
+    expect(storedSettings().ai).toMatchObject({
+      provider: "ollama",
+      model: "llama3",
+    });
+  });
+
   it("edits each preset in place, stores it at once, and Reset brings back the default", async () => {
     const { user } = await showTab();
     await openAdvanced(user);
