@@ -10,6 +10,7 @@
 
 #include "app/command_table.h"
 #include "host/tray.h"
+#include "shell/edit_keys.h"
 #include "shell/main_loop.h"
 
 namespace journaling_app::shell {
@@ -214,6 +215,7 @@ void Shell::create_main_window() {
   web_view_ =
       std::make_unique<AppWebView>(std::move(web), dispatcher_, services_.events, services_.urls);
   gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
+  bind_edit_keys(WEBKIT_WEB_VIEW(web_view_->widget()));
 
   // X11 window managers refuse to maximise a window whose size is fixed (minimum = maximum, or no
   // resize function), so a window configured maximised keeps the window manager's resizing; while

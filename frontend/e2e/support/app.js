@@ -214,6 +214,26 @@ export class App {
     return this.window;
   }
 
+  /** Clicks the first button whose text holds `label`, waiting for one to be there. */
+  async clickButton(label) {
+    const button = await waitFor(async () => {
+      for (const b of await this.driver.findElements(By.css("button"))) {
+        if ((await b.getText()).includes(label)) return b;
+      }
+      return undefined;
+    }, `the ${label} button`);
+    await button.click();
+  }
+
+  /**
+   * Presses keys on the main window as a user would, through the X server: xdotool key names,
+   * one combination per argument ("ctrl+z", "Escape").
+   */
+  async pressKeys(...keys) {
+    await xdotool("windowactivate", "--sync", await this.windowId());
+    await xdotool("key", "--clearmodifiers", ...keys);
+  }
+
   /** Whether the main window is mapped (neither hidden nor minimised). */
   async windowShown() {
     return (await shownWindows(this.pid)).length > 0;

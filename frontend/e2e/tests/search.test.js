@@ -9,16 +9,6 @@ import { appsOfThisFile, waitFor } from "../support/app.js";
 const { launch } = appsOfThisFile(after);
 let app;
 
-async function clickButton(label) {
-  const button = await waitFor(async () => {
-    for (const b of await app.driver.findElements(By.css("button"))) {
-      if ((await b.getText()).includes(label)) return b;
-    }
-    return undefined;
-  }, `the ${label} button`);
-  await button.click();
-}
-
 describe("search", () => {
   test("finds a word written a moment ago and opens its day", async () => {
     app = await launch();
@@ -32,7 +22,7 @@ describe("search", () => {
     );
     const [todayKey, todayTitle] = today;
 
-    await clickButton("Today");
+    await app.clickButton("Today");
     const memory = await waitFor(
       () => driver.findElement(By.css("#memory:not([readonly])")),
       "the memory field",

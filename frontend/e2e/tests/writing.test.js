@@ -20,17 +20,6 @@ async function pageDayKey(app, monthOffset = 0, day) {
   );
 }
 
-async function clickButton(app, label) {
-  const tab = await waitFor(async () => {
-    const buttons = await app.driver.findElements(By.css("button"));
-    for (const button of buttons) {
-      if ((await button.getText()).includes(label)) return button;
-    }
-    return undefined;
-  }, `the ${label} tab`);
-  await tab.click();
-}
-
 const entryOf = async (app, date) =>
   (await app.invoke("entries_get_by_date", { date })).data.entry;
 
@@ -39,7 +28,7 @@ async function openToday() {
   const app = await launch();
   await app.skipTour();
   const today = await pageDayKey(app);
-  await clickButton(app, "Today");
+  await app.clickButton("Today");
   const memory = await waitFor(
     () => app.driver.findElement(By.css("#memory:not([readonly])")),
     "the memory field",
@@ -84,7 +73,7 @@ describe("Today view", () => {
     );
 
     const again = await restart(app);
-    await clickButton(again, "Today");
+    await again.clickButton("Today");
     await waitFor(
       async () =>
         (await again.driver
@@ -118,7 +107,7 @@ describe("Today view", () => {
     await app.screenshot("today-saved");
 
     const again = await restart(app);
-    await clickButton(again, "Today");
+    await again.clickButton("Today");
     await waitFor(
       async () =>
         (await again.driver
@@ -145,7 +134,7 @@ describe("Today view", () => {
     for (const [width, height] of badges) assert.equal(width, height);
     // Scrolled to the end, the calendar's todo card clears the settings
     // button in the corner.
-    await clickButton(again, "Calendar");
+    await again.clickButton("Calendar");
     await waitFor(
       () => again.driver.findElement(By.css("input[aria-label='Add a todo']")),
       "the todo card",
@@ -176,7 +165,7 @@ describe("calendar view", () => {
       journal: "Stored **text** with a ::bright:: word",
     });
     await app.driver.navigate().refresh();
-    await clickButton(app, "Previous");
+    await app.clickButton("Previous");
 
     const cell = (date) =>
       app.driver.findElement(By.css(`[data-date="${date}"]`));
@@ -297,13 +286,13 @@ describe("long words", () => {
     );
     assert.equal(await inside("li:has(button[aria-label^='Rename'])"), true);
     // The memory filter writes the word into today's cell.
-    await clickButton(app, "Memory");
+    await app.clickButton("Memory");
     await waitFor(
       () => inside(`[data-date="${today}"]`),
       "the cell to wrap the word",
     );
 
-    await clickButton(app, "Explore");
+    await app.clickButton("Explore");
     const copy = await waitFor(
       async () =>
         (

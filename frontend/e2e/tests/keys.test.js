@@ -1,0 +1,58 @@
+// Keys pressed on the real window: the text editors' own undo and redo, Escape in the zen writer
+// right after a dialog closes, and the calendar's keys.
+
+import { after, describe, test } from "node:test";
+import { By } from "selenium-webdriver";
+import { appsOfThisFile, waitFor } from "../support/app.js";
+
+const { launch, stop } = appsOfThisFile(after);
+
+const valueOf = (element) => element.getAttribute("value");
+
+async function waitForValue(element, value, what) {
+  await waitFor(async () => (await valueOf(element)) === value, what);
+}
+
+const zenWriter = (app) =>
+  app.driver.findElements(By.css("[data-zen-writer] textarea"));
+
+describe("text editors", () => {
+  test("Ctrl+Z undoes and Ctrl+Y redoes typing; a key the page takes stays with it", async () => {
+    const app = await launch();
+    await app.skipTour();
+    await app.clickButton("Today");
+    const memory = await waitFor(
+      () => app.driver.findElement(By.css("#memory:not([readonly])")),
+      "the memory field",
+    );
+    await memory.sendKeys("Walked by the river");
+    await app.pressKeys("ctrl+z");
+    await waitForValue(memory, "", "the typing undone");
+    await app.pressKeys("ctrl+y");
+    await waitForValue(memory, "Walked by the river", "the typing redone");
+
+    // The zen writer on its own text: with no AI change to take back, the
+    // key is the text area's.
+    await app.pressKeys("ctrl+shift+z");
+    const zen = await waitFor(async () => (await zenWriter(app))[0], "zen");
+    await zen.sendKeys("Quiet words");
+    await app.pressKeys("ctrl+z");
+    await waitForValue(zen, "", "the zen typing undone");
+
+    // A page handler that prevents the key's default (as the writer's AI
+    // undo does) keeps it from the text area.
+    await zen.sendKeys("Kept");
+    await app.driver.executeScript(
+      `const take = (event) => {
+         if (event.key !== "z") return;
+         event.preventDefault();
+         window.removeEventListener("keydown", take);
+       };
+       window.addEventListener("keydown", take);`,
+    );
+    // The letter typed after it shows that the key was handled, and did nothing.
+    await app.pressKeys("ctrl+z", "x");
+    await waitForValue(zen, "Keptx", "the letter after the taken key");
+    await stop(app);
+  });
+});
