@@ -56,3 +56,25 @@ describe("text editors", () => {
     await stop(app);
   });
 });
+
+describe("zen writer", () => {
+  test("Escape right after a dialog closes leaves the writer", async () => {
+    const app = await launch();
+    await app.skipTour();
+    await app.pressKeys("ctrl+shift+z");
+    await waitFor(async () => (await zenWriter(app))[0], "the zen writer");
+    await app.pressKeys("ctrl+slash");
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css("[role=dialog]"))).length === 1,
+      "the help dialog",
+    );
+    // The first Escape closes the dialog; the second comes while it fades out.
+    await app.pressKeys("Escape", "Escape");
+    await waitFor(
+      async () => (await zenWriter(app)).length === 0,
+      "the writer to close",
+    );
+    await stop(app);
+  });
+});

@@ -384,6 +384,20 @@ describe("keyboard map", () => {
     expect(press({ key: "f" })).toBe(false);
   });
 
+  it("a dialog fading out after closing keeps nothing", () => {
+    const options = makeOptions();
+    render(
+      <>
+        <Harness options={options} />
+        <div role="dialog" data-state="closed">
+          <p>Closing</p>
+        </div>
+      </>,
+    );
+    expect(press({ key: "Escape" })).toBe(false);
+    expect(options.setSelectedDate).toHaveBeenCalledWith(null);
+  });
+
   it("uses the options of the latest render", () => {
     const first = makeOptions();
     const { rerender } = render(<Harness options={first} />);

@@ -15,10 +15,16 @@ export function isTyping(event: KeyboardEvent): boolean {
   );
 }
 
-/** Whether a dialog, menu or popover of the page is open. */
+/**
+ * Whether a dialog, menu or popover of the page is open. One that is closing
+ * stays in the page until its fade-out ends, marked closed: it no longer
+ * counts, so a key pressed meanwhile goes where it would without it.
+ */
 export function dialogIsOpen(): boolean {
   return (
-    document.querySelector('[role="dialog"], [role="alertdialog"]') !== null
+    document.querySelector(
+      ':is([role="dialog"], [role="alertdialog"]):not([data-state="closed"])',
+    ) !== null
   );
 }
 
