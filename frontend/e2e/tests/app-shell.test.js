@@ -107,11 +107,31 @@ describe("app lock", () => {
     );
     await app.screenshot("lock-screen");
 
+    // Keys pressed on the lock screen do nothing, then or later: the letter
+    // after them shows that they reached the page.
+    await app.driver.executeScript(
+      `window.__keysSeen = "";
+       window.addEventListener("keydown", (e) => { window.__keysSeen += e.key; });`,
+    );
+    await app.pressKeys("ctrl+k", "ctrl+shift+z", "ctrl+comma", "x");
+    await waitFor(
+      () => app.driver.executeScript("return window.__keysSeen.endsWith('x');"),
+      "the keys to reach the page",
+    );
     await (await buttonNamed(app, "Unlock with Touch ID")).click();
     await skipOnboarding(app);
     await app.driver.wait(
       until.elementLocated(By.xpath("//h1[.='Tavrin']")),
       TIMEOUT_MS,
+    );
+    assert.equal(
+      (
+        await app.driver.findElements(
+          By.css("[role=dialog], [data-zen-writer]"),
+        )
+      ).length,
+      0,
+      "a key pressed while locked acted after unlocking",
     );
     await (await buttonNamed(app, "✨ Today")).click();
     await waitFor(

@@ -125,7 +125,9 @@ export default function App() {
     [openZen],
   );
 
+  const locked = auth.isLoading || (auth.isAuthConfigured && !auth.isUnlocked);
   useKeyboardShortcuts({
+    enabled: !locked,
     onSave: view === "today" ? () => void today.current?.save() : undefined,
     viewMode: view,
     setViewMode: setView,
@@ -149,7 +151,7 @@ export default function App() {
   });
 
   // ---- Screens -----------------------------------------------------------
-  if (auth.isLoading || (auth.isAuthConfigured && !auth.isUnlocked)) {
+  if (locked) {
     return (
       <>
         {auth.isLoading ? (

@@ -24,6 +24,7 @@ function makeOptions(
   overrides: Partial<KeyboardShortcutOptions> = {},
 ): KeyboardShortcutOptions {
   return {
+    enabled: true,
     onSave: vi.fn(),
     viewMode: "calendar",
     setViewMode: vi.fn(),
@@ -331,6 +332,23 @@ describe("keyboard map", () => {
     for (const key of [{ key: "x" }, ctrl("j"), { key: "1" }]) {
       expect(press(key)).toBe(true);
     }
+  });
+
+  it("leaves every key alone while the lock or loading screen is up", () => {
+    const options = makeOptions({ enabled: false });
+    render(<Harness options={options} />);
+    for (const key of [
+      ctrl("k"),
+      ctrl("z", { shiftKey: true }),
+      ctrl(","),
+      { key: "t" },
+    ]) {
+      expect(press(key)).toBe(true);
+    }
+    expect(options.setShowSearchModal).not.toHaveBeenCalled();
+    expect(options.enterZen).not.toHaveBeenCalled();
+    expect(options.setShowSettingsModal).not.toHaveBeenCalled();
+    expect(options.setSelectedDate).not.toHaveBeenCalled();
   });
 
   it("a focused input or editable text keeps the plain keys", () => {

@@ -6,6 +6,8 @@ import type { MonthSummaryItem } from "@/lib/records";
 export type ViewMode = "calendar" | "today" | "explore";
 
 export interface KeyboardShortcutOptions {
+  /** False while the lock or loading screen is up: every key is left alone. */
+  enabled: boolean;
   /** The Today view's save, while it is the current view. */
   onSave?: () => void;
   viewMode: ViewMode;
@@ -140,6 +142,7 @@ export function useKeyboardShortcuts(options: KeyboardShortcutOptions): void {
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
+      if (!latest.current.enabled) return;
       const action = matchShortcut(event, latest.current);
       if (!action) return;
       event.preventDefault();
