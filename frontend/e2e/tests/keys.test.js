@@ -78,3 +78,45 @@ describe("zen writer", () => {
     await stop(app);
   });
 });
+
+describe("calendar", () => {
+  // The month the grid shows and the day selected in it.
+  const gridState = (app) =>
+    app.driver.executeScript(
+      `return {
+         month: document.querySelector("h2.font-serif")?.textContent,
+         selected: document.querySelector("[data-date][aria-pressed=true]")?.dataset.date ?? null,
+       };`,
+    );
+
+  test("T and Escape bring a far month back to today, selected", async () => {
+    const app = await launch();
+    await app.skipTour();
+    const today = await app.driver.executeScript(
+      `const d = new Date(), pad = (n) => String(n).padStart(2, "0");
+       return { key: d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate()),
+                month: d.toLocaleDateString("en-US", { month: "long", year: "numeric" }) };`,
+    );
+    const atToday = async () => {
+      const { month, selected } = await gridState(app);
+      return month === today.month && selected === today.key;
+    };
+    await waitFor(atToday, "today's month");
+    // The keys are the grid's, not the editor's.
+    await app.driver.executeScript("document.activeElement?.blur();");
+
+    for (const [away, back] of [
+      ["ctrl+Right", "t"],
+      ["ctrl+Left", "Escape"],
+    ]) {
+      await app.pressKeys(away, away, away);
+      await waitFor(
+        async () => (await gridState(app)).month !== today.month,
+        `a far month after ${away}`,
+      );
+      await app.pressKeys(back);
+      await waitFor(atToday, `today's month after ${back}`);
+    }
+    await stop(app);
+  });
+});

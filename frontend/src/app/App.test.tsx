@@ -504,6 +504,29 @@ describe("from a search hit to the day", () => {
     ).toBeVisible();
   });
 
+  it("editing a day of another month shows that month with the day selected", async () => {
+    const FAR = "2023-11-05";
+    store.entries.set(FAR, { memory: "Canoe on the river" });
+    await renderApp();
+    await chooseHit("canoe");
+    fireEvent.click(
+      within(screen.getByRole("dialog")).getByRole("button", {
+        name: "Edit entry",
+      }),
+    );
+    await tick(300);
+    expect(
+      screen.getByRole("heading", { name: "November 2023" }),
+    ).toBeVisible();
+    expect(document.querySelector(`[data-date="${FAR}"]`)).toHaveAttribute(
+      "aria-pressed",
+      "true",
+    );
+    expect(
+      screen.getByRole("heading", { name: formatLongDay(FAR) }),
+    ).toBeVisible();
+  });
+
   it("a hit whose day has gone says so and opens nothing", async () => {
     store.entries.set(DAY, { memory: "Kayak on the lake" });
     await renderApp();

@@ -38,7 +38,8 @@ export function CalendarView({
 }: CalendarViewProps) {
   const { fieldVisibility, useMonochromeIcons, weekStartsOnMonday } = settings;
   const data = useEntryData(fieldVisibility);
-  const { calendar, selectedDate, selectedDateData, selectDate } = data;
+  const { calendar, selectedDate, selectedDateData, selectDate, showDate } =
+    data;
   const editing = useEntryEditing(data.reloadData);
   const { startEditing, stopEditing, editingDate } = editing;
   const { navigateByWeeks } = useWeekNavigation({
@@ -89,17 +90,20 @@ export function CalendarView({
     [editingDate, stopEditing, selectedDate, selectDate, openDay],
   );
 
+  const { lastSelected } = data;
   const onEditSelectedDate = useCallback(() => {
-    selectDate(selectedDate);
-    void openDay(selectedDate);
-  }, [selectDate, selectedDate, openDay]);
+    const date = lastSelected();
+    showDate(date);
+    void openDay(date);
+  }, [lastSelected, showDate, openDay]);
 
   const navigation = useMemo<CalendarNavigation>(
     () => ({
       navigateMonth: calendar.navigateMonth,
       cycleFilter: calendar.cycleFilter,
       selectedDate,
-      setSelectedDate: selectDate,
+      // A day chosen by key or from another view may lie in any month.
+      setSelectedDate: showDate,
       onEditSelectedDate,
       navigateByWeeks,
       monthSummary: calendar.summary,
@@ -109,7 +113,7 @@ export function CalendarView({
       calendar.cycleFilter,
       calendar.summary,
       selectedDate,
-      selectDate,
+      showDate,
       onEditSelectedDate,
       navigateByWeeks,
     ],

@@ -270,6 +270,41 @@ describe("CalendarView navigation", () => {
     expect(nav().selectedDate).toBe(TODAY);
   });
 
+  it("a day selected through the navigation shows its month; null shows today's", async () => {
+    store.entries.set("2031-07-04", { memory: "fireworks" });
+    const { nav } = await renderCalendar();
+    act(() => nav().setSelectedDate("2031-07-04"));
+    await tick(0);
+    expect(screen.getByRole("heading", { name: "July 2031" })).toBeVisible();
+    expect(cell("2031-07-04")).toHaveAttribute("aria-pressed", "true");
+    expect(
+      within(cell("2031-07-04")).getByTestId("memory-pill"),
+    ).toBeInTheDocument();
+
+    act(() => nav().navigateMonth("next"));
+    act(() => nav().setSelectedDate(null));
+    await tick(0);
+    expect(screen.getByRole("heading", { name: "March 2025" })).toBeVisible();
+    expect(cell(TODAY)).toHaveAttribute("aria-pressed", "true");
+  });
+
+  it("an edit asked for through an earlier render's navigation edits the day selected last", async () => {
+    store.entries.set("2025-01-20", { journal: "winter" });
+    const { nav } = await renderCalendar();
+    const earlier = nav();
+    act(() => {
+      earlier.setSelectedDate("2025-01-20");
+      earlier.onEditSelectedDate();
+    });
+    await tick(0);
+    expect(screen.getByRole("heading", { name: "January 2025" })).toBeVisible();
+    expect(
+      screen.getByRole("heading", { name: "Monday, January 20, 2025" }),
+    ).toBeVisible();
+    expect(journal()).toHaveValue("winter");
+    expect(cell("2025-01-20")).toHaveAttribute("aria-pressed", "true");
+  });
+
   it("shows a month seen before from the cache, then the fresh summary", async () => {
     store.entries.set("2025-03-03", { memory: "m" });
     const { nav } = await renderCalendar();

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { toDateKey } from "@/lib/dates";
+import { fromDateKey, toDateKey, toMonthKey } from "@/lib/dates";
 import type { DayData, TodoItem } from "@/lib/records";
 import type { FieldVisibility } from "@/shared/settings/settings";
 import { loadDay } from "@/shared/journal/daySaver";
@@ -9,6 +9,9 @@ import { useCalendar } from "./useCalendar";
 export function useEntryData(fieldVisibility: FieldVisibility) {
   const calendar = useCalendar(fieldVisibility);
   const [selectedDate, setSelectedDate] = useState(() => toDateKey(new Date()));
+  // The day selected last, ahead of the render that shows it: an operation
+  // handed out by an earlier render still acts on it.
+  const latestSelected = useRef(selectedDate);
   const [loadedDay, setLoadedDay] = useState<{
     date: string;
     data: DayData;
@@ -45,9 +48,25 @@ export function useEntryData(fieldVisibility: FieldVisibility) {
     cache.current.clear();
   }, [reload, loadEntryForDate, selectedDate]);
 
+  /** Selects a day of the month shown (today when none is given). */
   const selectDate = useCallback((date?: string | null) => {
-    setSelectedDate(date ?? toDateKey(new Date()));
+    const day = date ?? toDateKey(new Date());
+    latestSelected.current = day;
+    setSelectedDate(day);
   }, []);
+
+  const { setCurrentMonth } = calendar;
+  /** Selects a day (today when none is given) and shows its month. */
+  const showDate = useCallback(
+    (date?: string | null) => {
+      const day = date ?? toDateKey(new Date());
+      selectDate(day);
+      setCurrentMonth(toMonthKey(fromDateKey(day)));
+    },
+    [selectDate, setCurrentMonth],
+  );
+
+  const lastSelected = useCallback(() => latestSelected.current, []);
 
   const handleTodosChange = useCallback((todos: TodoItem[]) => {
     setLoadedDay((current) => {
@@ -67,6 +86,8 @@ export function useEntryData(fieldVisibility: FieldVisibility) {
     loadEntryForDate,
     reloadData,
     selectDate,
+    showDate,
+    lastSelected,
     handleTodosChange,
   };
 }
