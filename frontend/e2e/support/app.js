@@ -234,6 +234,16 @@ export class App {
     await xdotool("key", "--clearmodifiers", ...keys);
   }
 
+  /**
+   * Sends `repeats` presses of `key` as fast as the X server takes them, the way the repeats of a
+   * held key pile up while the page is busy.
+   */
+  async holdKey(key, repeats) {
+    await xdotool("windowactivate", "--sync", await this.windowId());
+    const presses = Array.from({ length: repeats }, () => key);
+    await xdotool("key", "--clearmodifiers", "--delay", "0", ...presses);
+  }
+
   /** Whether the main window is mapped (neither hidden nor minimised). */
   async windowShown() {
     return (await shownWindows(this.pid)).length > 0;

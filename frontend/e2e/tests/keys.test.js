@@ -1,6 +1,7 @@
 // Keys pressed on the real window: the text editors' own undo and redo, Escape in the zen writer
 // right after a dialog closes, and the calendar's keys.
 
+import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import { appsOfThisFile, waitFor } from "../support/app.js";
@@ -117,6 +118,72 @@ describe("calendar", () => {
       await app.pressKeys(back);
       await waitFor(atToday, `today's month after ${back}`);
     }
+    await stop(app);
+  });
+
+  test("a held Ctrl+Left draws only the months it has time for and ends on the last", async () => {
+    const app = await launch();
+    await app.skipTour();
+    const PRESSES = 60;
+    // The 15th of the month the presses end on, and of the one before it.
+    const [last, oneShort] = await app.driver.executeScript(
+      `const now = new Date(), pad = (n) => String(n).padStart(2, "0");
+       const day = (back) => {
+         const d = new Date(now.getFullYear(), now.getMonth() - back, 15);
+         return { key: d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-15",
+                  month: d.toLocaleDateString("en-US", { month: "long", year: "numeric" }) };
+       };
+       return [day(arguments[0]), day(arguments[0] - 1)];`,
+      PRESSES,
+    );
+    for (const [day, memory] of [
+      [last, "Held to here"],
+      [oneShort, "One month short"],
+    ]) {
+      await app.invoke("entries_upsert", {
+        date: day.key,
+        gratitudes: [],
+        memory,
+        accomplishments: [],
+        journal: null,
+      });
+    }
+    await app.driver.executeScript("document.activeElement?.blur();");
+    // The memory filter: each month shown loads its days.
+    await app.pressKeys("f");
+    await waitFor(
+      () =>
+        app.driver.executeScript(
+          `return [...document.querySelectorAll("button[aria-pressed=true]")].some((b) => b.textContent.includes("Memory"));`,
+        ),
+      "the memory filter",
+    );
+    await app.driver.executeScript(
+      `window.__monthsDrawn = [];
+       const heading = document.querySelector("h2.font-serif");
+       new MutationObserver(() => window.__monthsDrawn.push(heading.textContent))
+         .observe(heading, { childList: true, characterData: true, subtree: true });`,
+    );
+
+    await app.holdKey("ctrl+Left", PRESSES);
+    await waitFor(
+      async () =>
+        (await gridState(app)).month === last.month &&
+        (
+          await app.driver
+            .findElement(By.css(`[data-date="${last.key}"]`))
+            .getText()
+        ).includes("Held to here"),
+      "the last month with its memory",
+    );
+    const drawn = await app.driver.executeScript(
+      "return window.__monthsDrawn;",
+    );
+    assert.ok(
+      drawn.length <= PRESSES / 2,
+      `${drawn.length} of ${PRESSES} months drawn one by one`,
+    );
+    assert.equal(drawn.at(-1), last.month);
     await stop(app);
   });
 });

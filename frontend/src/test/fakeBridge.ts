@@ -11,6 +11,8 @@ export interface FakeBridge {
   messages: string[];
   /** Answers `cmd` with what `handler` returns; a thrown value becomes the rejection. */
   handle(cmd: string, handler: CommandHandler): void;
+  /** Answers each later call of `cmd` `ms` milliseconds after it is made (fake clock included). */
+  delay(cmd: string, ms: number): void;
   /** Fails the next listen/unlisten messages with this value. */
   failListen(value: unknown): void;
   /** Calls the page's event entry point like the shell does. */
@@ -21,11 +23,13 @@ export function installFakeBridge(
   handlers: Record<string, CommandHandler> = {},
 ): FakeBridge {
   const table = new Map(Object.entries(handlers));
+  const delays = new Map<string, number>();
   let listenFailure: { value: unknown } | undefined;
   const bridge: FakeBridge = {
     calls: [],
     messages: [],
     handle: (cmd, handler) => void table.set(cmd, handler),
+    delay: (cmd, ms) => void delays.set(cmd, ms),
     failListen: (value) => {
       listenFailure = { value };
     },
@@ -45,6 +49,8 @@ export function installFakeBridge(
           bridge.calls.push({ cmd: message.cmd, args: message.args });
           const handler = table.get(message.cmd);
           if (!handler) throw new Error(`unknown command ${message.cmd}`);
+          const wait = delays.get(message.cmd);
+          if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
           return JSON.stringify(await handler(message.args));
         },
       },

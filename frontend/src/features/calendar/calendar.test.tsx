@@ -71,6 +71,9 @@ async function renderCalendar(settings: Partial<AppSettings> = {}) {
   };
 }
 
+/** Runs what waits for the next frame (the fake clock's) and the updates it sets off. */
+const nextFrame = () => act(() => void vi.advanceTimersToNextFrame());
+
 async function click(date: string) {
   fireEvent.click(cell(date));
   await tick(0);
@@ -305,13 +308,44 @@ describe("CalendarView navigation", () => {
     expect(cell("2025-01-20")).toHaveAttribute("aria-pressed", "true");
   });
 
+  it("draws the month steps of one frame at once, and an overtaken month asks for no more days", async () => {
+    for (const day of ["2025-03-03", "2025-03-04", "2025-03-05"]) {
+      store.entries.set(day, { memory: `on ${day}` });
+    }
+    store.entries.set("2024-12-24", { memory: "eve" });
+    const { nav } = await renderCalendar();
+    store.bridge.delay("entries_get_by_date", 10);
+    act(() => nav().cycleFilter());
+    // Three steps, each its own event, as the repeats of a held key come.
+    for (let i = 0; i < 3; i++) act(() => nav().navigateMonth("prev"));
+    nextFrame();
+    expect(
+      screen.getByRole("heading", { name: "December 2024" }),
+    ).toBeVisible();
+    // December's summary takes over from March's day loads.
+    await tick(0);
+    await tick(100);
+    expect(cell("2024-12-24")).toHaveTextContent("eve");
+    expect(calls("calendar_get_month_summary")).toEqual([
+      { month: "2025-03" },
+      { month: "2024-12" },
+    ]);
+    expect(
+      calls("entries_get_by_date")
+        .map((a) => a.date)
+        .filter((date) => String(date).startsWith("2025-03-0")),
+    ).toEqual(["2025-03-03"]);
+  });
+
   it("shows a month seen before from the cache, then the fresh summary", async () => {
     store.entries.set("2025-03-03", { memory: "m" });
     const { nav } = await renderCalendar();
     act(() => nav().navigateMonth("next"));
+    nextFrame();
     await tick(0);
     store.entries.set("2025-03-04", { memory: "new" });
     act(() => nav().navigateMonth("prev"));
+    nextFrame();
     expect(
       within(cell("2025-03-03")).getByTestId("memory-pill"),
     ).toBeInTheDocument();

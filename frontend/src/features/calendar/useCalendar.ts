@@ -46,8 +46,17 @@ function filteredContent(
 
 /** The month shown, its summary and the filter over it. */
 export function useCalendar(fieldVisibility: FieldVisibility) {
-  const [currentMonth, setCurrentMonth] = useState(() =>
-    toMonthKey(new Date()),
+  const [currentMonth, setShownMonth] = useState(() => toMonthKey(new Date()));
+  // Month steps wait for the next frame and are drawn together: a held key
+  // asks for months faster than they can be drawn, and each drawn in turn
+  // would keep the grid moving long after the key is let go.
+  const requestedMonth = useRef(currentMonth);
+  const frame = useRef<number | null>(null);
+  useEffect(
+    () => () => {
+      if (frame.current !== null) cancelAnimationFrame(frame.current);
+    },
+    [],
   );
   const [cache, setCache] = useState(
     () => new Map<string, MonthSummaryItem[]>(),
@@ -97,8 +106,10 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
     let active = true;
     const load = async () => {
       const loaded = new Map<string, DayData>();
-      // One request at a time, in summary order.
+      // One request at a time, in summary order; a load overtaken by another
+      // month or filter asks for no more days.
       for (const item of summary.filter((row) => row[FLAG[filter]])) {
+        if (!active) return;
         let data: DayData;
         try {
           data = await loadDay(item.date);
@@ -135,8 +146,19 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
     });
   }, [available]);
 
+  const setCurrentMonth = useCallback((month: string) => {
+    if (frame.current !== null) cancelAnimationFrame(frame.current);
+    frame.current = null;
+    requestedMonth.current = month;
+    setShownMonth(month);
+  }, []);
+
   const navigateMonth = useCallback((direction: MonthDirection) => {
-    setCurrentMonth((month) => shiftMonth(month, direction));
+    requestedMonth.current = shiftMonth(requestedMonth.current, direction);
+    frame.current ??= requestAnimationFrame(() => {
+      frame.current = null;
+      setShownMonth(requestedMonth.current);
+    });
   }, []);
 
   /** Fetches this month's summary again; the cache then holds only this month. */
