@@ -270,7 +270,8 @@ describe("the stored shortcut", () => {
     const { bridge } = setup();
     await new Promise((resolve) => setTimeout(resolve, 20));
     expect(registrations(bridge)).toEqual([]);
-    if (text === "") expect(field().value).toBe("No shortcut set");
+    expect(field().value).toBe(text);
+    expect(field()).toHaveAttribute("placeholder", "No shortcut set");
   });
 
   it("logs a rejected registration and tells the user nothing", async () => {
@@ -328,7 +329,37 @@ describe("typing a shortcut by hand", () => {
     await typeAfterEscape("");
     expect(storedSettings().shortcuts.openAppAndFocusToday).toBe("");
     await userEvent.setup().tab();
-    expect(field().value).toBe("No shortcut set");
+    expect(field().value).toBe("");
+    expect(field()).toHaveAttribute("placeholder", "No shortcut set");
+  });
+
+  it("starts from the empty field once cleared, and says why the back end refuses a typed text", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    storeSettings({ shortcuts: { openAppAndFocusToday: "" } });
+    const { bridge, user } = setup(({ shortcut }) =>
+      shortcut === "Ctrl+Alt+J" || shortcut === "Ctrl+Alt+K"
+        ? accept({ shortcut })
+        : {
+            success: false,
+            error: "Invalid shortcut format: No key code specified",
+            code: "INVALID_SHORTCUT",
+          },
+    );
+    await user.click(field());
+    press({ key: "Escape" });
+    await user.type(field(), "Ctrl+Alt+J");
+    expect(storedSettings().shortcuts.openAppAndFocusToday).toBe("Ctrl+Alt+J");
+    await waitFor(() => expect(registrations(bridge)).toContain("Ctrl+Alt+J"));
+    expect(screen.queryByRole("alert")).toBeNull();
+
+    await user.type(field(), "+");
+    expect(await screen.findByRole("alert")).toHaveTextContent(
+      "Failed to register shortcut: Invalid shortcut format: No key code specified",
+    );
+    expect(field()).toHaveAttribute("aria-invalid", "true");
+    await user.type(field(), "{Backspace}{Backspace}K");
+    await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
+    expect(storedSettings().shortcuts.openAppAndFocusToday).toBe("Ctrl+Alt+K");
   });
 
   it("stores the AI prompt texts as typed", async () => {

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useEffect, useRef, useState } from "react";
 import { Keyboard, ShieldCheck, X } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
@@ -50,13 +50,29 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
   const [captured, setCaptured] = useState("");
   // Text typed by hand that is not stored (yet): shown until the field loses focus.
   const [draft, setDraft] = useState<string | null>(null);
+  // The back end's refusal of a text typed by hand; it is said only while
+  // that text is the stored one.
+  const typedByHand = useRef<string | null>(null);
+  const [refusal, setRefusal] = useState<{
+    text: string;
+    reason: string;
+  } | null>(null);
 
   // The stored shortcut is registered again whenever the tab is shown.
   useEffect(() => {
     if (!isOpen || stored.trim() === "") return;
-    registerGlobalShortcut(stored).catch((error: unknown) => {
-      console.error("Failed to register existing shortcut:", error);
-    });
+    registerGlobalShortcut(stored).then(
+      () => setRefusal((r) => (r?.text === stored ? null : r)),
+      (error: unknown) => {
+        console.error("Failed to register existing shortcut:", error);
+        if (error instanceof CommandError && typedByHand.current === stored) {
+          setRefusal({
+            text: stored,
+            reason: error.message || "Unknown error occurred",
+          });
+        }
+      },
+    );
   }, [isOpen, stored]);
 
   useEffect(() => {
@@ -117,18 +133,23 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
   const typeByHand = (text: string) => {
     setDraft(text);
     if (text.trim() === "" || namesModifier(text)) {
+      typedByHand.current = text;
       updateShortcutSettings({ openAppAndFocusToday: text });
     }
   };
 
+  // With nothing stored the field is empty, its placeholder saying so, so
+  // that typing by hand starts from nothing.
   const fieldText = capturing
     ? captured || "Listening for keys..."
-    : (draft ?? (stored || "No shortcut set"));
+    : (draft ?? stored);
   const refused =
     !capturing &&
     draft !== null &&
     draft.trim() !== "" &&
     !namesModifier(draft);
+  const backEndRefused =
+    !capturing && !refused && refusal !== null && refusal.text === stored;
 
   return (
     <div className="space-y-6">
@@ -165,13 +186,13 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
                 id="open-app-shortcut"
                 value={fieldText}
                 readOnly={capturing}
-                placeholder="Click to capture keys or type manually"
+                placeholder="No shortcut set"
                 onFocus={() => {
                   if (!capturing) startCapture();
                 }}
                 onBlur={() => setDraft(null)}
                 onChange={(event) => typeByHand(event.target.value)}
-                aria-invalid={refused || undefined}
+                aria-invalid={refused || backEndRefused || undefined}
                 className={joinClassNames(
                   "font-mono",
                   capturing && "bg-violet-500/10 ring-2 ring-violet-500",
@@ -207,6 +228,11 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
             <p role="alert" className="text-sm text-destructive">
               Requires at least one modifier key ({superKeyName()}, Ctrl, Alt,
               or Shift).
+            </p>
+          )}
+          {backEndRefused && (
+            <p role="alert" className="text-sm text-destructive">
+              Failed to register shortcut: {refusal.reason}
             </p>
           )}
         </div>
