@@ -223,16 +223,20 @@ describe("ExploreView", () => {
       Array.from({ length: days }, (_, i) =>
         record("2024-01-01", { id: `d${i}`, journal: `day ${i}` }),
       );
+    // A hundred cards take more than the default second to draw on a busy
+    // machine; the wait ends as soon as the view is there.
+    const drawn = () =>
+      screen.findByText("Explore Your Journey", {}, { timeout: 15_000 });
     try {
       installFakeBridge({ entries_get_all_for_search: ok(journal(100)) });
       const { unmount } = render(<ExploreView onOpenSearch={vi.fn()} />);
-      await screen.findByText("Explore Your Journey");
+      await drawn();
       expect(cards()).toHaveLength(100);
       unmount();
 
       installFakeBridge({ entries_get_all_for_search: ok(journal(101)) });
       render(<ExploreView onOpenSearch={vi.fn()} />);
-      await screen.findByText("Explore Your Journey");
+      await drawn();
       expect(cards()).toHaveLength(12);
     } finally {
       vi.unstubAllGlobals();
