@@ -11,8 +11,9 @@
 //
 // Targets at ten years: hits drawn within 100 ms after the 150 ms debounce; the bridge call within
 // 2x the back end's own time; Explore's word cloud within 600 ms of the click and within 150 ms of
-// the answer's arrival; memory back from Explore within 1.2x the bare window's. Exits 1 when a
-// target is missed.
+// the answer's arrival; memory back from Explore within 1.2x the bare window's; each key typed into
+// Explore's search box drawn within 100 ms while its entries follow. Exits 1 when a target is
+// missed.
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
@@ -25,6 +26,7 @@ import {
   sleep,
   startApp,
   waitFor,
+  xdotool,
 } from "../frontend/e2e/support/app.js";
 
 const require = createRequire(
@@ -37,6 +39,7 @@ const DEBOUNCE_MS = 150;
 const SEARCH_TARGET_MS = 100;
 const EXPLORE_TARGET_MS = 600;
 const EXPLORE_OWN_TARGET_MS = 150;
+const EXPLORE_KEY_TARGET_MS = 100;
 const BRIDGE_TARGET = 2.0;
 const MEMORY_TARGET = 1.2;
 // Time for collectors and caches to settle before memory is read; after Explore, also for the
@@ -342,6 +345,60 @@ async function main() {
     await sleep(SETTLE_AFTER_EXPLORE_MS);
     const afterPss = treePss(app.pid);
 
+    // Typing in Explore's search box, a key every 40 ms as a fast typist
+    // does: from each key press to the next frame drawn, which shows the key.
+    const typeInExplore = async (word) => {
+      await explore();
+      const box = await driver.findElement(
+        By.css("input[placeholder*='Search your journal']"),
+      );
+      await box.click();
+      await xdotool("windowactivate", "--sync", await app.windowId());
+      // What Explore still draws after the cloud is not the keys' to wait for.
+      await driver.executeAsyncScript(
+        `const done = arguments[0];
+         let last = performance.now(), calm = 0;
+         const frame = () => {
+           const now = performance.now();
+           calm = now - last < 50 ? calm + 1 : 0;
+           last = now;
+           if (calm >= 10) done();
+           else requestAnimationFrame(frame);
+         };
+         requestAnimationFrame(frame);`,
+      );
+      await driver.executeScript(
+        `window.__bench.keyFrames = [];
+         window.__bench.stopKeys?.();
+         const onKey = (event) => {
+           const pressed = performance.now();
+           requestAnimationFrame(() =>
+             setTimeout(() => window.__bench.keyFrames.push(performance.now() - pressed), 0));
+         };
+         document.addEventListener("keydown", onKey, true);
+         window.__bench.stopKeys = () => document.removeEventListener("keydown", onKey, true);`,
+      );
+      await xdotool("type", "--delay", "40", word);
+      const frames = await waitFor(
+        () =>
+          driver.executeScript(
+            "const f = window.__bench.keyFrames; return f.length === arguments[0] && f;",
+            word.length,
+          ),
+        "a frame after each key",
+      );
+      return median(frames);
+    };
+    const keyRuns = [];
+    for (let i = 0; i < RUNS; i++) keyRuns.push(await typeInExplore("morning"));
+    const exploreKey = median(keyRuns);
+    results.push({
+      label: "explore, a key in its search box",
+      measured: exploreKey,
+      target: EXPLORE_KEY_TARGET_MS,
+      what: "to the next frame",
+    });
+
     const bareCall = median(bare.map((b) => b.call));
     const bareParse = median(bare.map((b) => b.parse));
     const backEndCall = median(backEnd);
@@ -391,6 +448,14 @@ async function main() {
         exploreOwn / EXPLORE_OWN_TARGET_MS,
         `<= ${EXPLORE_OWN_TARGET_MS} ms`,
         exploreOwn <= EXPLORE_OWN_TARGET_MS,
+      ],
+      [
+        "Explore: a key in its search box drawn",
+        `${exploreKey.toFixed(0)} ms`,
+        `${EXPLORE_KEY_TARGET_MS} ms`,
+        exploreKey / EXPLORE_KEY_TARGET_MS,
+        `<= ${EXPLORE_KEY_TARGET_MS} ms`,
+        exploreKey <= EXPLORE_KEY_TARGET_MS,
       ],
       [
         "memory back from Explore, PSS / bare window",

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState } from "react";
+import { useDeferredValue, useEffect, useMemo, useState } from "react";
 import { EmojiIcon } from "@/components/icons";
 import { Badge } from "@/components/ui/badge";
 import { Button } from "@/components/ui/button";
@@ -153,10 +153,17 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
   }, []);
 
   const stats = useMemo(() => computeStats(entries), [entries]);
+  // The field shows each keystroke at once; the entries, cloud and cards
+  // follow in a render of their own, which a newer keystroke abandons.
+  const query = useDeferredValue(searchText);
   const filtered = useMemo(
     () =>
-      filterEntries(entries, { searchText, content, sort, period }, new Date()),
-    [entries, searchText, content, sort, period],
+      filterEntries(
+        entries,
+        { searchText: query, content, sort, period },
+        new Date(),
+      ),
+    [entries, query, content, sort, period],
   );
 
   const copy = async () => {
@@ -272,7 +279,7 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
       </div>
 
       <WordCloud
-        entries={[...filtered]}
+        entries={filtered}
         useMonochromeIcons={mono}
         onWordClick={onOpenSearch}
       />
@@ -352,7 +359,7 @@ export function ExploreView({ onOpenSearch }: ExploreViewProps) {
           emoji="🔍"
           title="No entries found"
           text={
-            searchText !== "" || content !== "all"
+            query !== "" || content !== "all"
               ? "Try adjusting your search or filter criteria."
               : "Start journaling to see your entries here!"
           }

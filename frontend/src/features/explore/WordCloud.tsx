@@ -1,4 +1,4 @@
-import { useMemo } from "react";
+import { useLayoutEffect, useRef, useState } from "react";
 import { EmojiIcon } from "@/components/icons";
 import {
   Card,
@@ -10,7 +10,54 @@ import {
 } from "@/components/ui/card";
 import type { JournalEntry } from "@/lib/records";
 import { joinClassNames } from "@/lib/utils";
-import { computeWordFrequencies, wordStyle } from "./wordCloud";
+import {
+  type WordFrequency,
+  countEntryWords,
+  rankWords,
+  wordStyle,
+} from "./wordCloud";
+import { WordCounter } from "./wordCounter";
+
+// Counting years of entries takes longer than a keystroke in the filter may
+// wait: a recount runs this long at a time between the page's other work, and
+// a count overtaken by newer entries stops.
+const SLICE_MS = 8;
+
+/**
+ * The cloud's words and the entries they were counted from; until the first
+ * count ends, null. The first count is part of the view's first paint and
+ * runs whole, as does the count of a short list.
+ */
+function useWordFrequencies(entries: JournalEntry[], maxWords: number) {
+  const [counted, setCounted] = useState<{
+    entries: JournalEntry[];
+    words: WordFrequency[];
+  } | null>(null);
+  const countedOnce = useRef(false);
+
+  // Before the page is painted, so that what is counted at once is drawn at once.
+  useLayoutEffect(() => {
+    const counter = new WordCounter();
+    const slice = countedOnce.current ? SLICE_MS : Infinity;
+    let next = 0;
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const count = () => {
+      const until = performance.now() + slice;
+      while (next < entries.length && performance.now() < until) {
+        countEntryWords(counter, entries[next++]);
+      }
+      if (next < entries.length) {
+        timer = setTimeout(count, 0);
+      } else {
+        countedOnce.current = true;
+        setCounted({ entries, words: rankWords(counter, { maxWords }) });
+      }
+    };
+    count();
+    return () => clearTimeout(timer);
+  }, [entries, maxWords]);
+  return counted;
+}
 
 export interface WordCloudProps {
   entries: JournalEntry[];
@@ -27,11 +74,9 @@ export function WordCloud({
   className,
   onWordClick,
 }: WordCloudProps) {
-  const words = useMemo(
-    () =>
-      entries.length === 0 ? [] : computeWordFrequencies(entries, { maxWords }),
-    [entries, maxWords],
-  );
+  const counted = useWordFrequencies(entries, maxWords);
+  const words = counted?.words ?? [];
+  const from = counted?.entries.length ?? 0;
 
   return (
     <Card className={joinClassNames("overflow-hidden", className)}>
@@ -47,13 +92,15 @@ export function WordCloud({
         </CardTitle>
         {words.length > 0 && (
           <CardDescription>
-            Most frequent words from {entries.length}
-            {entries.length === 1 ? " entry" : " entries"}
+            Most frequent words from {from}
+            {from === 1 ? " entry" : " entries"}
           </CardDescription>
         )}
       </CardHeader>
       <CardContent>
-        {words.length === 0 ? (
+        {counted === null ? (
+          <div className="min-h-[200px]" />
+        ) : words.length === 0 ? (
           <div className="flex min-h-[200px] flex-col items-center justify-center gap-2 text-center">
             <span className="text-5xl">📝</span>
             <p className="font-medium">No words to display</p>

@@ -165,15 +165,22 @@ function passesContent(entry: JournalEntry, filter: ContentFilterId): boolean {
   }
 }
 
+// Each entry's texts in lower case, made at its first search: every later
+// keystroke then only looks through them.
+const lowerTexts = new WeakMap<JournalEntry, string[]>();
+
 function containsText(entry: JournalEntry, lowerText: string): boolean {
-  const has = (text: string | null) =>
-    text !== null && text.toLowerCase().includes(lowerText);
-  return (
-    has(entry.journal) ||
-    has(entry.memory) ||
-    entry.gratitudes.some(has) ||
-    entry.accomplishments.some(has)
-  );
+  let texts = lowerTexts.get(entry);
+  if (!texts) {
+    texts = [
+      entry.journal,
+      entry.memory,
+      ...entry.gratitudes,
+      ...entry.accomplishments,
+    ].flatMap((text) => (text === null ? [] : [text.toLowerCase()]));
+    lowerTexts.set(entry, texts);
+  }
+  return texts.some((text) => text.includes(lowerText));
 }
 
 export interface ExploreFilters {

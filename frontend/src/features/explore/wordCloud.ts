@@ -34,19 +34,30 @@ export interface WordFrequencyOptions {
  */
 export function computeWordFrequencies(
   entries: JournalEntry[],
+  options: WordFrequencyOptions = {},
+): WordFrequency[] {
+  const counter = new WordCounter();
+  for (const entry of entries) countEntryWords(counter, entry);
+  return rankWords(counter, options);
+}
+
+/** Counts the words of an entry's journal, memory, gratitudes and accomplishments. */
+export function countEntryWords(counter: WordCounter, entry: JournalEntry) {
+  if (entry.journal) counter.add(entry.journal);
+  if (entry.memory) counter.add(entry.memory);
+  entry.gratitudes.forEach((item) => counter.add(item));
+  entry.accomplishments.forEach((item) => counter.add(item));
+}
+
+/** The frequencies `computeWordFrequencies` gives for the words counted. */
+export function rankWords(
+  counter: WordCounter,
   {
     minWordLength = 3,
     maxWords = 50,
     excludeWords = STOP_WORDS,
   }: WordFrequencyOptions = {},
 ): WordFrequency[] {
-  const counter = new WordCounter();
-  for (const entry of entries) {
-    if (entry.journal) counter.add(entry.journal);
-    if (entry.memory) counter.add(entry.memory);
-    entry.gratitudes.forEach((item) => counter.add(item));
-    entry.accomplishments.forEach((item) => counter.add(item));
-  }
   // First-seen order breaks ties between equal counts (the sort is stable).
   const counts = counter
     .entries()
