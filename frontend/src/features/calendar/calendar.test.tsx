@@ -337,6 +337,27 @@ describe("CalendarView navigation", () => {
     ).toEqual(["2025-03-03"]);
   });
 
+  it("a reload answered after the month has moved on leaves the newer month's summary", async () => {
+    store.entries.set("2025-02-14", { memory: "valentine" });
+    const { nav } = await renderCalendar();
+    // The save's reload of March answers after February's own summary.
+    store.bridge.delay("calendar_get_month_summary", 100);
+    fireEvent.change(journal(), { target: { value: "today's words" } });
+    await tick(500);
+    await tick(0);
+    expect(calls("calendar_get_month_summary")).toHaveLength(2);
+    store.bridge.delay("calendar_get_month_summary", 10);
+    act(() => nav().navigateMonth("prev"));
+    nextFrame();
+    await tick(200);
+    expect(
+      screen.getByRole("heading", { name: "February 2025" }),
+    ).toBeVisible();
+    expect(
+      within(cell("2025-02-14")).getByTestId("memory-pill"),
+    ).toBeInTheDocument();
+  });
+
   it("shows a month seen before from the cache, then the fresh summary", async () => {
     store.entries.set("2025-03-03", { memory: "m" });
     const { nav } = await renderCalendar();

@@ -165,6 +165,9 @@ export function useCalendar(fieldVisibility: FieldVisibility) {
   const reload = useCallback(async () => {
     try {
       const items = await getMonthSummary(currentMonth);
+      // A month asked for meanwhile fetches its own summary; this answer
+      // must not replace it.
+      if (requestedMonth.current !== currentMonth) return;
       skipFailedDays.current = true;
       setCache(new Map([[currentMonth, items]]));
       setLastFetched(items);
