@@ -121,7 +121,7 @@ describe("calendar", () => {
     await stop(app);
   });
 
-  test("a held Ctrl+Left draws only the months it has time for and ends on the last", async () => {
+  test("a held Ctrl+Left draws no month at a press itself and ends on the last", async () => {
     const app = await launch();
     await app.skipTour();
     const PRESSES = 60;
@@ -158,11 +158,17 @@ describe("calendar", () => {
         ),
       "the memory filter",
     );
+    // Each month drawn, and whether it was drawn while a press was being
+    // handled (from the window's first listener to its last).
     await app.driver.executeScript(
-      `window.__monthsDrawn = [];
+      `window.__inKey = false;
+       window.addEventListener("keydown", () => { window.__inKey = true; }, true);
+       window.addEventListener("keydown", () => { window.__inKey = false; });
+       window.__monthsDrawn = [];
        const heading = document.querySelector("h2.font-serif");
-       new MutationObserver(() => window.__monthsDrawn.push(heading.textContent))
-         .observe(heading, { childList: true, characterData: true, subtree: true });`,
+       new MutationObserver(() =>
+         window.__monthsDrawn.push({ month: heading.textContent, atPress: window.__inKey }),
+       ).observe(heading, { childList: true, characterData: true, subtree: true });`,
     );
 
     await app.holdKey("ctrl+Left", PRESSES);
@@ -179,11 +185,14 @@ describe("calendar", () => {
     const drawn = await app.driver.executeScript(
       "return window.__monthsDrawn;",
     );
-    assert.ok(
-      drawn.length <= PRESSES / 2,
-      `${drawn.length} of ${PRESSES} months drawn one by one`,
+    // A month drawn at each press keeps the grid moving long after a held
+    // key is let go; the steps wait to be drawn together.
+    assert.deepEqual(
+      drawn.filter((d) => d.atPress),
+      [],
+      `months drawn at a press, of ${drawn.length} drawn`,
     );
-    assert.equal(drawn.at(-1), last.month);
+    assert.equal(drawn.at(-1).month, last.month);
     await stop(app);
   });
 });
