@@ -46,6 +46,7 @@ Result<void> check_text_list(const util::Json& value) {
 }
 
 Result<void> check_bytes(const util::Json& value) {
+  if (value.is_binary()) return ok();  // read from the message as plain bytes (ipc/message.h)
   if (!value.is_array()) return expected(value, "a sequence of bytes");
   for (const auto& item : value)
     if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");
@@ -102,6 +103,7 @@ std::optional<std::vector<std::string>> Call::optional_texts(std::string_view ke
 std::vector<std::uint8_t> Call::bytes(std::string_view key) const {
   std::vector<std::uint8_t> out;
   const auto* v = find(key);
+  if (v != nullptr && v->is_binary()) return v->get_binary();
   if (v == nullptr || !v->is_array()) return out;
   out.reserve(v->size());
   for (const auto& item : *v)

@@ -1,5 +1,6 @@
 #include "ipc/dispatcher.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -61,6 +62,22 @@ std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
 
+// The message reader keeps plain byte arrays under "args" as binary values (ipc/message.h); every
+// argument that is not Bytes gets its array back, so that its check and body see what was sent.
+void restore_arrays(const CommandSpec& spec, util::Json& args) {
+  if (!args.is_object()) return;
+  for (auto& [key, value] : args.items()) {
+    if (!value.is_binary()) continue;
+    const bool bytes = std::ranges::any_of(spec.args, [&](const ArgSpec& arg) {
+      return arg.key == key && arg.type.check == args::Bytes.check;
+    });
+    if (!bytes) {
+      const std::vector<std::uint8_t> items = std::move(value.get_binary());
+      value = util::Json(items);
+    }
+  }
+}
+
 void answer(Resolver& resolver, Reply reply) {
   if (reply.resolved)
     resolver.resolve(std::move(reply.text));
@@ -96,7 +113,7 @@ bool Dispatcher::dispatch_command(Invocation invocation) {
   const CommandSpec* spec = find(invocation.command);
   if (spec == nullptr) return false;
   invocation.resolver = std::make_shared<OnceResolver>(std::move(invocation.resolver));
-  pool_.post([this, spec, inv = std::move(invocation)] {
+  pool_.post([this, spec, inv = std::move(invocation)]() mutable {
     // The one catch-all of a task: a body that throws still answers, and nothing crosses the
     // command boundary as a crash.
     try {
@@ -124,7 +141,8 @@ void Dispatcher::handle(Invocation invocation) {
     resolver->reject(unknown_command_message(name));
 }
 
-void Dispatcher::run(const CommandSpec& spec, const Invocation& inv) const {
+void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
+  restore_arrays(spec, inv.args);
   if (auto rejection = check_arguments(spec, inv.args); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));
     return;

@@ -65,7 +65,7 @@ class Dispatcher {
 
  private:
   const CommandSpec* find(std::string_view name) const;
-  void run(const CommandSpec& spec, const Invocation& invocation) const;
+  void run(const CommandSpec& spec, Invocation& invocation) const;
 
   std::span<const CommandSpec> table_;
   WorkerPool& pool_;

@@ -2,10 +2,16 @@
 
 #include <utility>
 
+#include "ipc/message.h"
+
 namespace journaling_app::ipc {
 
 Reply resolve(const util::Json& value) {
   return Reply{true, util::dump(value)};
+}
+
+Reply resolve_bytes(std::span<const std::uint8_t> bytes) {
+  return Reply{true, byte_array_text(bytes)};
 }
 
 Reply reject(std::string message) {

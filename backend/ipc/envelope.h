@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,6 +16,8 @@ struct Reply {
 };
 
 Reply resolve(const util::Json& value);
+// Resolves with the bytes as a JSON array of numbers, written directly (ipc/message.h).
+Reply resolve_bytes(std::span<const std::uint8_t> bytes);
 Reply reject(std::string message);
 
 // The result envelope, keys in sorted order: {"data", "success"} or {"code", "error", "success"}.

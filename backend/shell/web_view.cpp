@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "host/navigation.h"
+#include "ipc/message.h"
 #include "shell/main_loop.h"
 #include "shell/page_messages.h"
 #include "util/allocator.h"
@@ -361,7 +362,7 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
 }
 
 void AppWebView::handle_message(const std::string& text, std::unique_ptr<PageReply> reply) {
-  auto message = util::parse(text);
+  auto message = ipc::read_message(text);
   if (!message || !message->is_object()) {
     answer_now(std::move(reply), false, "the bridge takes a JSON object");
     return;

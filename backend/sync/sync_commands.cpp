@@ -30,10 +30,6 @@ std::string config_path(const ipc::Call& call) {
   return sync::config_path(call.app_state().app_data_dir);
 }
 
-util::Json bytes_json(std::span<const std::uint8_t> bytes) {
-  return util::Json(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
-}
-
 // A key handed in by the page, overwritten with zeros once the call is done with it.
 class KeyArgument {
  public:
@@ -49,7 +45,7 @@ class KeyArgument {
 
 ipc::Reply raw(const Result<std::vector<std::uint8_t>>& bytes) {
   if (!bytes) return ipc::reject(bytes.error().message);
-  return ipc::resolve(bytes_json(*bytes));
+  return ipc::resolve_bytes(*bytes);
 }
 
 std::string_view folder_sync_code(sync::FolderSyncFault fault) {
@@ -145,7 +141,7 @@ ipc::Reply derive_key(const ipc::Call& call) {
   const util::SecretText passphrase(call.text("passphrase"));
   auto key = sync::derive_key(passphrase.view(), call.text("salt"));
   if (!key) return ipc::reject(key.error().message);
-  return ipc::resolve(bytes_json(key->bytes()));
+  return ipc::resolve_bytes(key->bytes());
 }
 
 ipc::Reply encrypt_data(const ipc::Call& call) {
@@ -174,7 +170,7 @@ ipc::Reply read_sync_file(const ipc::Call& call) {
   if (!sync::names_sync_file(path)) return ipc::reject("Failed to read file: not a sync file");
   auto bytes = util::read_file(path);
   if (!bytes) return ipc::reject("Failed to read file: " + bytes.error().message);
-  return ipc::resolve(bytes_json(*bytes));
+  return ipc::resolve_bytes(*bytes);
 }
 
 ipc::Reply write_sync_file(const ipc::Call& call) {
