@@ -181,6 +181,36 @@ describe("setupSync", () => {
     expect(fake.callsOf("cloudkit_write_artifact")).toEqual([]);
   });
 
+  it("the import after setup takes the artifact the passphrase check opened, only with the same key", async () => {
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const fake = installFakeSync(cloud);
+    const sync = service();
+
+    expect(
+      (await sync.setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+    const first = await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(first.success && first.data.importedCount).toBe(1);
+    expect(fake.callsOf("cloudkit_read_artifact")).toHaveLength(2); // salt, batch
+    expect(fake.callsOf("decrypt_data")).toHaveLength(1);
+
+    // Once only, and never for another passphrase.
+    expect(
+      (await sync.setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+    const other = await sync.importChanges(
+      "another phrase",
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(other.success && other.data.importedCount).toBe(0);
+    await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.callsOf("decrypt_data")).toHaveLength(4);
+  });
+
   it("a passphrase that opens none of the newest three artifacts fails and saves nothing", async () => {
     const cloud = new FakeCloud();
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});

@@ -109,8 +109,23 @@ function describeFailure(error: unknown): string {
 /** An error whose message the caller shows as it is. */
 class SyncError extends Error {}
 
+/** An artifact that setup opened to check the passphrase, with the key that opened it. */
+interface ProbedArtifact {
+  id: string;
+  key: Bytes;
+  plain: Bytes;
+}
+
+function sameBytes(a: Bytes, b: Bytes): boolean {
+  return a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
 export abstract class BaseSyncService {
   protected readonly transport: SyncTransport;
+  // Setup's passphrase check opens another device's artifact, on a new device
+  // usually the one that holds its whole journal; the import that follows
+  // takes it from here instead of reading and opening it again.
+  private probed: ProbedArtifact | null = null;
 
   constructor(transport: SyncTransport) {
     this.transport = transport;
@@ -167,6 +182,7 @@ export abstract class BaseSyncService {
     passphrase: string,
     target?: SyncTargetInput,
   ): Promise<SyncResult<{ exportedAt: string }>> {
+    this.probed = null;
     try {
       const shared =
         target === undefined ? this.localSalt() : await this.sharedSalt(target);
@@ -184,6 +200,7 @@ export abstract class BaseSyncService {
         data: { exportedAt: this.getCurrentTimestamp() },
       };
     } catch (error) {
+      this.probed = null;
       return {
         success: false,
         error: failureText(error, "Unknown error during sync setup"),
@@ -274,7 +291,11 @@ export abstract class BaseSyncService {
         continue;
       }
       try {
-        await this.decrypt(data, key);
+        this.probed = {
+          id: artifact.id,
+          key,
+          plain: await this.decrypt(data, key),
+        };
         return;
       } catch {
         wrongKey += 1;
@@ -466,6 +487,8 @@ export abstract class BaseSyncService {
     }
 
     const { deviceId, salt } = config;
+    const probed = this.probed;
+    this.probed = null;
     // One derivation per pass, not per artifact; a failure stays the answer
     // for every artifact of the pass.
     let key: Promise<Bytes> | undefined;
@@ -484,11 +507,13 @@ export abstract class BaseSyncService {
       listed.filter((artifact) => writerOf(artifact) !== deviceId),
       async (artifact): Promise<OpenedArtifact | null> => {
         try {
-          const sealed = await this.transport.readArtifact(
-            resolved,
-            artifact.id,
-          );
-          const plain = await this.decrypt(sealed, await passKey());
+          const plain =
+            probed?.id === artifact.id && sameBytes(probed.key, await passKey())
+              ? probed.plain
+              : await this.decrypt(
+                  await this.transport.readArtifact(resolved, artifact.id),
+                  await passKey(),
+                );
           return { artifact, file: readSyncFile(utf8Text(plain)) };
         } catch (error) {
           skipped(artifact, error);
