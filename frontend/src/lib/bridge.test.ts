@@ -36,6 +36,31 @@ describe("invokeRaw", () => {
     expect(failure).toBe(reason);
   });
 
+  it("writes byte arguments of any length exactly as JSON.stringify does", async () => {
+    const bridge = installFakeBridge({ encrypt_data: () => null });
+    const large = Array.from({ length: 10_000 }, (_, i) => (i * 7919) % 256);
+    const argsOf: Array<Record<string, unknown>> = [
+      { data: [], key: [0, 255] },
+      { data: large, key: [1, 2], skipped: undefined, note: 'é \u2028 "' },
+      {
+        data: [...large.slice(1), 0, 255, 9, 10, 99, 100, 199, 200],
+        key: null,
+      },
+      // Not bytes: each goes as JSON.stringify writes it.
+      { data: [...large, 256] },
+      { data: [...large, -1] },
+      { data: [...large, 1.5] },
+      { data: [...large, "7"] },
+      { data: [...large, [1]] },
+      { data: [...large, null] },
+      { data: [...large, -0] },
+    ];
+    for (const args of argsOf) await invokeRaw("encrypt_data", args);
+    expect(bridge.messages).toEqual(
+      argsOf.map((args) => JSON.stringify({ cmd: "encrypt_data", args })),
+    );
+  });
+
   it("rejects when the page runs without the shell", async () => {
     await expect(invokeRaw("entries_get_by_date")).rejects.toThrow(
       "The command bridge is not available",

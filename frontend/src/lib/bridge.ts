@@ -19,12 +19,64 @@ declare global {
   }
 }
 
+// Byte arrays from this length on are written by hand: a sync batch is
+// megabytes, and JSON.stringify takes about twice as long over them.
+const WRITE_BYTES_FROM = 4096;
+
+/** Whether every item is an integer from 0 to 255, as JSON.stringify writes it. */
+function isByteArray(value: unknown): value is number[] {
+  if (!Array.isArray(value) || value.length < WRITE_BYTES_FROM) return false;
+  for (let i = 0; i < value.length; i++) {
+    const item: unknown = value[i];
+    if (typeof item !== "number" || (item & 255) !== item) return false;
+  }
+  return true;
+}
+
+/** The JSON text of a byte array, exactly as JSON.stringify writes it. */
+function byteArrayText(bytes: number[]): string {
+  const ascii = new Uint8Array(bytes.length * 4 + 2);
+  let at = 0;
+  ascii[at++] = 0x5b; // [
+  for (let i = 0; i < bytes.length; i++) {
+    if (i > 0) ascii[at++] = 0x2c; // ,
+    let value = bytes[i];
+    if (value >= 100) {
+      ascii[at++] = 0x30 + ((value / 100) | 0);
+      value %= 100;
+      ascii[at++] = 0x30 + ((value / 10) | 0);
+    } else if (value >= 10) {
+      ascii[at++] = 0x30 + ((value / 10) | 0);
+    }
+    ascii[at++] = 0x30 + (value % 10);
+  }
+  ascii[at++] = 0x5d; // ]
+  return new TextDecoder().decode(ascii.subarray(0, at));
+}
+
+/** JSON.stringify(message), with large byte arguments written by hand. */
+function messageText(message: IpcMessage): string {
+  if (!("cmd" in message)) return JSON.stringify(message);
+  const entries = Object.entries(message.args);
+  if (!entries.some(([, value]) => isByteArray(value))) {
+    return JSON.stringify(message);
+  }
+  const args: string[] = [];
+  for (const [key, value] of entries) {
+    const text = isByteArray(value)
+      ? byteArrayText(value)
+      : (JSON.stringify(value) as string | undefined);
+    if (text !== undefined) args.push(`${JSON.stringify(key)}:${text}`);
+  }
+  return `{"cmd":${JSON.stringify(message.cmd)},"args":{${args.join(",")}}}`;
+}
+
 function post(message: IpcMessage): Promise<unknown> {
   const ipc = window.webkit?.messageHandlers?.ipc;
   if (!ipc) {
     return Promise.reject(new Error("The command bridge is not available"));
   }
-  return ipc.postMessage(JSON.stringify(message));
+  return ipc.postMessage(messageText(message));
 }
 
 /**
