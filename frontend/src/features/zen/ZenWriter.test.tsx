@@ -399,6 +399,50 @@ describe("zen writer AI", () => {
     expect(area()).toHaveValue("B    ");
   });
 
+  it.each([
+    ["a preset", { key: "!", code: "Digit1" }],
+    ["an autofill", { key: "$", code: "Digit4" }],
+  ])(
+    "drops %s's answer once the writer is left: the view beneath is editable again",
+    async (_case, digit) => {
+      enableAi(() => "");
+      let release!: () => void;
+      store.bridge.handle(
+        "ai_execute_prompt",
+        () =>
+          new Promise((resolve) => {
+            release = () =>
+              resolve({
+                success: true,
+                data: { response: JSON.stringify({ memory: "Late" }) },
+              });
+          }),
+      );
+      const onExternalChange = vi.fn();
+      const onSave = vi.fn(async () => {});
+      const onAutofillFields = vi.fn();
+      const view = await renderWriter({
+        initial: "typed",
+        onExternalChange,
+        onSave,
+        onAutofillFields,
+        getFieldValues: () => FIELDS,
+      });
+      key({ ...digit, ctrlKey: true, shiftKey: true });
+      await tick(0);
+      expect(prompts()).toHaveLength(1);
+      view.unmount();
+      vi.mocked(toast).mockClear();
+
+      release();
+      await tick(500);
+      expect(onExternalChange).not.toHaveBeenCalled();
+      expect(onSave).not.toHaveBeenCalled();
+      expect(onAutofillFields).not.toHaveBeenCalled();
+      expect(toast).not.toHaveBeenCalled();
+    },
+  );
+
   it("an AI key runs once, in the writer, not also in the view beneath", async () => {
     enableAi(() => "Better.");
     const beneath = vi.fn();

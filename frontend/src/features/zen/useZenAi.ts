@@ -41,6 +41,15 @@ export function useZenAi(options: ZenAiOptions) {
   useEffect(() => {
     latest.current = options;
   });
+  // Once the writer is left, an answer still on its way is dropped: its
+  // setters would write over the view beneath, editable again by then.
+  const open = useRef(true);
+  useEffect(() => {
+    open.current = true;
+    return () => {
+      open.current = false;
+    };
+  }, []);
 
   const runPreset = useCallback(async (index: number) => {
     const { ai, text: before, setText, record } = latest.current;
@@ -60,6 +69,7 @@ export function useZenAi(options: ZenAiOptions) {
         setText(result);
       },
       setRunning: (running) => setAction(running ? `prompt-${index}` : null),
+      wanted: () => open.current,
     });
     if (applied) latest.current.focusAtEnd();
   }, []);
@@ -72,6 +82,7 @@ export function useZenAi(options: ZenAiOptions) {
       const answer = readAutofillAnswer(
         await ask(ai, autofillPromptLineList(text)),
       );
+      if (!open.current) return;
       const taken: Partial<ShortFields> = {};
       for (const field of SHORT_FIELDS) {
         const value = answer[field];

@@ -202,7 +202,7 @@ export const presetResult = (
  * Runs the preset at `index` on the journal and hands the new text to
  * `setJournal`; edits made while waiting are replaced. Resolves with whether
  * a new text was handed over: not when AI is not ready, no preset stands
- * there, or the request failed.
+ * there, the request failed, or the view that asked is gone (`wanted`).
  */
 export async function runPromptPreset({
   ai,
@@ -210,12 +210,15 @@ export async function runPromptPreset({
   journal,
   setJournal,
   setRunning,
+  wanted = () => true,
 }: {
   ai: AiSettings;
   index: number;
   journal: string;
   setJournal: (text: string, preset: PromptPreset) => void;
   setRunning: (running: boolean) => void;
+  /** False once the answer has nowhere to go; it is then dropped unseen. */
+  wanted?: () => boolean;
 }): Promise<boolean> {
   const preset = ai.prompts[index];
   if (!aiReady(ai, journal) || !preset) return false;
@@ -223,6 +226,7 @@ export async function runPromptPreset({
   toast({ title: "Asking AI to work its magic...", description: preset.label });
   try {
     const answer = await ask(ai, presetPrompt(journal, preset));
+    if (!wanted()) return false;
     setJournal(presetResult(journal, answer, preset), preset);
     toast({
       title: "AI Processing Complete",
