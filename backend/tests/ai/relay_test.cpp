@@ -216,6 +216,20 @@ TEST_F(Relay, FailuresReadAsTheirVariantAndNeverHoldTheKeyOrUrl) {
   }
 }
 
+TEST(StatusText, NumberThenTheStandardReasonPhrase) {
+  const std::pair<long, std::string_view> cases[] = {
+      {200, "200 OK"},
+      {307, "307 Temporary Redirect"},
+      {404, "404 Not Found"},
+      {418, "418 I'm a teapot"},
+      {425, "425 Too Early"},
+      {429, "429 Too Many Requests"},
+      {503, "503 Service Unavailable"},
+      {599, "599"},
+  };
+  for (const auto& [status, text] : cases) EXPECT_EQ(status_text(status), text);
+}
+
 TEST_F(Relay, AddressesThatCannotBeFetchedFailBeforeAnythingIsSent) {
   FakeProvider closed;
   const std::string refused = closed.base_url();
