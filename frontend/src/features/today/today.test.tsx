@@ -455,6 +455,25 @@ describe("TodayView AI", () => {
     expect(field("Memory")).toHaveValue("m");
   });
 
+  it.each([
+    ["a preset", "Digit1", "My day."],
+    ["an autofill", "Digit4", '{"memory": "A day"}'],
+  ])(
+    "drops %s's answer that comes after the view is gone: the day may be edited elsewhere by then",
+    async (_case, code, response) => {
+      store.entries.set(DAY, { journal: "my day" });
+      const { unmount } = await renderToday();
+      await press(code);
+      expect(prompts()).toHaveLength(1);
+      unmount();
+      vi.mocked(toast).mockClear();
+      await answer(response);
+      await tick(2000);
+      expect(store.upserts()).toEqual([]);
+      expect(toast).not.toHaveBeenCalled();
+    },
+  );
+
   it("the autofill button runs beside a preset, each writing its own field", async () => {
     store.entries.set(DAY, { journal: "my day" });
     await renderToday();

@@ -1,4 +1,4 @@
-import { useCallback, useEffect, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import {
   type ShortField,
   type ShortFields,
@@ -36,6 +36,15 @@ export function useTodayAi({
   // The position of the running preset, and whether an autofill runs.
   const [preset, setPreset] = useState<number | null>(null);
   const [autofilling, setAutofilling] = useState(false);
+  // An answer that comes once the view is gone is dropped: its day may have
+  // been edited elsewhere since, and the view's saver would write over it.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
 
   const runPreset = useCallback(
     (index: number) =>
@@ -45,6 +54,7 @@ export function useTodayAi({
         journal: ops.journal(),
         setJournal: ops.setJournal,
         setRunning: (running) => setPreset(running ? index : null),
+        wanted: () => shown.current,
       }),
     [ai, ops],
   );
@@ -57,6 +67,7 @@ export function useTodayAi({
         getFields: ops.fieldGetters,
         setField: (field, value) => ops.fieldSetters[field](value),
         setBusy: setAutofilling,
+        wanted: () => shown.current,
       }),
     [ai, ops],
   );

@@ -128,12 +128,15 @@ export async function runAutofill({
   getFields,
   setField,
   setBusy,
+  wanted = () => true,
 }: {
   ai: AiSettings;
   journal: string;
   getFields: () => ShortFields;
   setField: (field: ShortField, value: string) => void;
   setBusy: (busy: boolean) => void;
+  /** False once the answer has nowhere to go; it is then dropped unseen. */
+  wanted?: () => boolean;
 }): Promise<void> {
   if (!aiReady(ai, journal)) return;
   const before = getFields();
@@ -153,6 +156,7 @@ export async function runAutofill({
     const answer = readAutofillAnswer(
       await ask(ai, autofillPromptCommaList(journal)),
     );
+    if (!wanted()) return;
     const now = getFields();
     const filled: string[] = [];
     for (const field of SHORT_FIELDS) {
