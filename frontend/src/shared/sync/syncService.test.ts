@@ -294,6 +294,53 @@ describe("setupSync", () => {
     });
   });
 
+  it.each([
+    [
+      "an empty target",
+      [],
+      [
+        "[SyncService] Checking for existing salt in CloudKit...",
+        "[SyncService] downloadSharedSalt: Resolving target...",
+        "[SyncService] downloadSharedSalt: Target resolved:",
+        "[SyncService] downloadSharedSalt: Ensuring target exists...",
+        `[SyncService] downloadSharedSalt: Attempting to read salt artifact with ID: ${SALT_ARTIFACT_ID}`,
+        "[SyncService] downloadSharedSalt: Salt artifact not found (read failed):",
+        "[SyncService] No existing salt found, generating new one",
+        "[SyncService] Uploading salt to CloudKit...",
+        `[SyncService] uploadSharedSalt: Starting upload with artifactId: ${SALT_ARTIFACT_ID}`,
+        "[SyncService] uploadSharedSalt: Ensuring target exists...",
+        "[SyncService] uploadSharedSalt: Writing salt artifact...",
+        "[SyncService] uploadSharedSalt: Salt artifact written with ID:",
+        "[SyncService] ✓ Salt uploaded successfully",
+      ],
+    ],
+    [
+      "a target holding the salt",
+      [SALT_ARTIFACT_ID],
+      [
+        "[SyncService] Checking for existing salt in CloudKit...",
+        "[SyncService] downloadSharedSalt: Resolving target...",
+        "[SyncService] downloadSharedSalt: Target resolved:",
+        "[SyncService] downloadSharedSalt: Ensuring target exists...",
+        `[SyncService] downloadSharedSalt: Attempting to read salt artifact with ID: ${SALT_ARTIFACT_ID}`,
+        "[SyncService] downloadSharedSalt: Salt artifact read successfully, size:",
+        "[SyncService] downloadSharedSalt: Decoded salt JSON:",
+        "[SyncService] downloadSharedSalt: Salt extracted successfully",
+        "[SyncService] ✓ Found existing salt from another device",
+      ],
+    ],
+  ])("on %s logs each salt step", async (_, stored, lines) => {
+    const cloud = new FakeCloud();
+    for (const id of stored) cloud.write(id, saltRecord(SALT), {});
+    installFakeSync(cloud);
+    expect(
+      (await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+    expect(vi.mocked(console.log).mock.calls.map(([line]) => line)).toEqual(
+      lines,
+    );
+  });
+
   it("without a target makes a local salt and touches no cloud", async () => {
     const fake = installFakeSync();
     expect((await service().setupSync(PASSPHRASE)).success).toBe(true);

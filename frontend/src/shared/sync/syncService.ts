@@ -344,18 +344,18 @@ export abstract class BaseSyncService {
         );
         await this.transport.ensureTarget(resolved);
       }
-      const listed = await this.transport.listArtifacts(resolved);
-      if (!listed.some((artifact) => artifact.id === SALT_ARTIFACT_ID)) {
-        console.log(
-          "[SyncService] downloadSharedSalt: Salt artifact not found among",
-          listed.length,
-          "listed artifacts",
-        );
-        return null;
-      }
       console.log(
         `[SyncService] downloadSharedSalt: Attempting to read salt artifact with ID: ${SALT_ARTIFACT_ID}`,
       );
+      // Absence comes from the listing; the line keeps its usual wording.
+      const listed = await this.transport.listArtifacts(resolved);
+      if (!listed.some((artifact) => artifact.id === SALT_ARTIFACT_ID)) {
+        console.log(
+          "[SyncService] downloadSharedSalt: Salt artifact not found (read failed):",
+          `not among the ${listed.length} listed artifacts`,
+        );
+        return null;
+      }
       const bytes = await this.transport.readArtifact(
         resolved,
         SALT_ARTIFACT_ID,
