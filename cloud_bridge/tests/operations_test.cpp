@@ -25,6 +25,23 @@ constexpr auto kRestricted =
     "restricted on this device.";
 constexpr auto kNotSignedIn = "Not signed in to iCloud. Please sign in to use CloudKit sync.";
 
+// The bridge's waits in these tests. One on calls that answer is never reached, however loaded the
+// machine; a short one is for a call that never answers, where no other answer has to fit inside
+// it.
+constexpr std::chrono::milliseconds kAnswers = 30s;
+constexpr std::chrono::milliseconds kGivesUp = 100ms;
+
+// Polls until `done` holds; false if it still does not after a generous while.
+template <typename Done>
+bool eventually(Done done) {
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(1ms);
+  }
+  return true;
+}
+
 // Lines the bridge logs; shared with the bridge's completions, which may outlive a test's bridge.
 struct Lines {
   std::mutex mutex;
@@ -60,13 +77,19 @@ class BridgeOperations : public ::testing::Test {
   CloudKitBridge& bridge() {
     if (!lazy_bridge) {
       auto sink = lines;
-      lazy_bridge = std::make_unique<CloudKitBridge>(service, BridgeTimeouts{200ms, 100ms},
-                                                     [sink](const std::string& line) {
-                                                       std::lock_guard lock(sink->mutex);
-                                                       sink->lines.push_back(line);
-                                                     });
+      lazy_bridge =
+          std::make_unique<CloudKitBridge>(service, timeouts, [sink](const std::string& line) {
+            std::lock_guard lock(sink->mutex);
+            sink->lines.push_back(line);
+          });
     }
     return *lazy_bridge;
+  }
+  // The next requests go to a new bridge with these waits.
+  void wait_at_most(std::chrono::milliseconds operation,
+                    std::chrono::milliseconds account_status = kAnswers) {
+    timeouts = {operation, account_status};
+    lazy_bridge.reset();
   }
 
   Result<Json> perform(const std::string& operation, const Json& payload) {
@@ -89,6 +112,7 @@ class BridgeOperations : public ::testing::Test {
 
   std::shared_ptr<ScriptedService> service = std::make_shared<ScriptedService>();
   std::shared_ptr<Lines> lines = std::make_shared<Lines>();
+  BridgeTimeouts timeouts{kAnswers, kAnswers};
   std::unique_ptr<CloudKitBridge> lazy_bridge;  // made on first use by bridge()
 };
 
@@ -110,6 +134,8 @@ TEST_F(BridgeOperations, AccountStatusDecidesWhetherTheRequestGoesOn) {
       {std::nullopt, Step::store(300ms), nullptr},
   };
   for (const auto& c : cases) {
+    const bool late = c.step.kind == Step::Kind::never || c.step.delay > 0ms;
+    wait_at_most(kAnswers, late ? kGivesUp : kAnswers);
     service->set_account_status(c.status.value_or(AccountStatus::available));
     service->script(Call::accountStatus, c.step);
     auto listed = perform("list_artifacts", {{"target", target()}});
@@ -158,7 +184,7 @@ TEST_F(BridgeOperations, EnsureCreatesOnlyWhatIsMissing) {
       fresh->modifySubscriptions({}, {QuerySubscription{"sub", "Other", true, 0, false, {}}}, {}, 0,
                                  [](auto) {});
     fresh->drain();
-    CloudKitBridge b(fresh, BridgeTimeouts{200ms, 100ms}, [](const std::string&) {});
+    CloudKitBridge b(fresh, BridgeTimeouts{kAnswers, kAnswers}, [](const std::string&) {});
     Json options = {{"zoneName", "Z"}, {"subscriptionId", c.subscription_id}};
     auto answer = b.perform("ensure_target", util::dump(Json{{"target", target(options)}}));
     ASSERT_TRUE(answer) << c.name << ": " << answer.error().message;
@@ -206,7 +232,8 @@ TEST_F(BridgeOperations, EnsureRaisesWhatTheZoneAndSubscriptionCallsRaise) {
   for (const auto& c : cases) {
     auto fresh = std::make_shared<ScriptedService>();
     fresh->script(c.call, c.step);
-    CloudKitBridge b(fresh, BridgeTimeouts{100ms, 100ms}, [](const std::string&) {});
+    const auto wait = c.step.kind == Step::Kind::never ? kGivesUp : kAnswers;
+    CloudKitBridge b(fresh, BridgeTimeouts{wait, kAnswers}, [](const std::string&) {});
     auto answer = b.perform("ensure_target",
                             util::dump(Json{{"target", target({{"subscriptionId", "sub"}})}}));
     if (c.error == nullptr) {
@@ -331,6 +358,8 @@ TEST_F(BridgeOperations, WriteSavesANewRecordWhateverTheFetchGave) {
       {Step::never(), nullptr},
   };
   for (const auto& c : cases) {
+    // After a fetch that never answers the save still has to answer within the same wait.
+    wait_at_most(c.fetch.kind == Step::Kind::never ? 5s : kAnswers);
     service->script(Call::fetchRecord, c.fetch);
     auto written = perform("write_artifact", write_payload("fresh"));
     ASSERT_TRUE(written) << written.error().message;
@@ -359,9 +388,11 @@ TEST_F(BridgeOperations, WriteFailsWhenTheSaveFailsOrBringsNothing) {
       {Step::never(), kTimeout},
   };
   for (const auto& c : cases) {
+    wait_at_most(c.save.kind == Step::Kind::never ? kGivesUp : kAnswers);
     service->script(Call::saveRecord, c.save);
     EXPECT_EQ(error_of("write_artifact", write_payload("x")), c.error);
   }
+  wait_at_most(kAnswers);
   // List, read and write never make a zone: only ensure_target does.
   Json elsewhere = write_payload("x");
   elsewhere["target"] = target({{"zoneName", "Missing"}});
@@ -402,6 +433,7 @@ TEST_F(BridgeOperations, ReadFailsWithoutPayloadBytesOrRecord) {
       {"none", Step::never(), kTimeout},
   };
   for (const auto& c : cases) {
+    wait_at_most(c.fetch.kind == Step::Kind::never ? kGivesUp : kAnswers);
     service->script(Call::fetchRecord, c.fetch);
     EXPECT_EQ(error_of("read_artifact", {{"artifactId", c.id}, {"target", target()}}), c.error)
         << c.id;
@@ -428,6 +460,7 @@ TEST_F(BridgeOperations, ListAnswersNewestFirstAndSkipsRecordsThatCameAsErrors) 
 
   service->script(Call::query, Step::fail(Error{"Request rate limited", 7}));
   EXPECT_EQ(error_of("list_artifacts", {{"target", target()}}), "Request rate limited");
+  wait_at_most(kGivesUp);
   service->script(Call::query, Step::never());
   EXPECT_EQ(error_of("list_artifacts", {{"target", target()}}), kTimeout);
 }
@@ -512,11 +545,13 @@ TEST_F(BridgeOperations, ReadAndWriteLogTheirSteps) {
 }
 
 TEST_F(BridgeOperations, ACompletionAfterItsWaitGaveUpTouchesNothingFreed) {
+  wait_at_most(kGivesUp);
   service->put_record(stored("late", 1'700'000'000));
-  service->script(Call::fetchRecord, Step::store(300ms));
+  service->script(Call::fetchRecord, Step::held());
   EXPECT_EQ(error_of("read_artifact", {{"artifactId", "late"}, {"target", target()}}), kTimeout);
   lazy_bridge.reset();
   // The late completion runs after its request and its bridge are gone (ASan watches).
+  service->release();
   EXPECT_EQ(service->drain(), 2);  // the account status, then the late fetch
   EXPECT_EQ(lines->take().back(), "[CloudKitBridge] readArtifact: Record fetched successfully");
 }
@@ -530,7 +565,10 @@ TEST_F(BridgeOperations, OneRequestAtATime) {
   };
   bridge();
   std::thread first(read, "first");
-  std::this_thread::sleep_for(20ms);  // the first request is waiting on its slow fetch
+  // The second request starts only once the first is waiting on its slow fetch.
+  EXPECT_TRUE(eventually([&] {
+    return !service->received().empty() && service->received().back().call == Call::fetchRecord;
+  }));
   std::thread second(read, "second");
   first.join();
   second.join();

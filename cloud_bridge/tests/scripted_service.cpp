@@ -77,6 +77,18 @@ std::vector<Call> ScriptedService::calls() const {
   return out;
 }
 
+void ScriptedService::release() {
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& job : held_) {
+      job.due = Clock::now();
+      jobs_.push_back(std::move(job));
+    }
+    held_.clear();
+  }
+  wake_.notify_all();
+}
+
 int ScriptedService::drain() {
   std::unique_lock lock(mutex_);
   idle_.wait(lock, [&] { return jobs_.empty() && running_ == 0; });
@@ -98,7 +110,8 @@ void ScriptedService::deliver(const Step& step, std::function<void()> answer) {
   if (step.kind == Step::Kind::never) return;  // the completion is dropped, never called
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back(Job{Clock::now() + step.delay, next_order_++, std::move(answer)});
+    Job job{Clock::now() + step.delay, next_order_++, std::move(answer)};
+    (step.kind == Step::Kind::held ? held_ : jobs_).push_back(std::move(job));
   }
   wake_.notify_all();
 }
@@ -186,7 +199,7 @@ void ScriptedService::modifySubscriptions(const Database& db, std::vector<QueryS
   const Step step = take(Call::modifySubscriptions, db, detail, qualityOfService);
   deliver(step, [this, step, toSave, done] {
     if (step.kind == Step::Kind::error) return done(step.error);
-    if (step.kind == Step::Kind::store) {
+    if (step.kind != Step::Kind::empty) {  // stored now or once released
       std::lock_guard lock(mutex_);
       for (const auto& s : toSave) subscriptions_[s.subscriptionID] = s;
     }
@@ -268,7 +281,7 @@ void ScriptedService::modifyRecords(const Database& db, std::vector<RecordID> to
   const Step step = take(Call::modifyRecords, db, detail, qualityOfService);
   deliver(step, [this, step, toDelete, done] {
     if (step.kind == Step::Kind::error) return done(step.error);
-    if (step.kind == Step::Kind::store) {
+    if (step.kind != Step::Kind::empty) {  // stored now or once released
       std::lock_guard lock(mutex_);
       for (const auto& id : toDelete) records_.erase(id.recordName);
     }

@@ -28,9 +28,10 @@ enum class Call {
 };
 
 // How one scripted call ends: as the in-memory store answers, with an error, with neither value
-// nor error, or never; after `delay`.
+// nor error, or never; after `delay`. A held step answers as the store does once the test releases
+// it, so an answer can come after the bridge gave up however slowly the bridge's thread runs.
 struct Step {
-  enum class Kind { store, error, empty, never };
+  enum class Kind { store, error, empty, never, held };
   Kind kind = Kind::store;
   std::chrono::milliseconds delay{0};
   Error error;
@@ -41,6 +42,7 @@ struct Step {
   }
   static Step empty(std::chrono::milliseconds delay = {}) { return {Kind::empty, delay, {}}; }
   static Step never() { return {Kind::never, {}, {}}; }
+  static Step held() { return {Kind::held, {}, {}}; }
 };
 
 // One call as the service received it.
@@ -73,7 +75,9 @@ class ScriptedService : public CloudService {
 
   std::vector<Received> received() const;
   std::vector<Call> calls() const;
-  // Blocks until every completion that is due has run; answers how many have run.
+  // Makes the held completions due now.
+  void release();
+  // Blocks until every completion that is not held has run; answers how many have run.
   int drain();
 
   void accountStatus(const Container& container, AccountStatusCompletion done) override;
@@ -120,6 +124,7 @@ class ScriptedService : public CloudService {
   int tag_counter_ = 0;
 
   std::vector<Job> jobs_;
+  std::vector<Job> held_;
   std::uint64_t next_order_ = 0;
   int running_ = 0;
   int delivered_ = 0;
