@@ -1,5 +1,6 @@
 #include "host/window_actions.h"
 
+#include <mutex>
 #include <thread>
 
 #include "ipc/envelope.h"
@@ -54,7 +55,13 @@ util::Json trigger_quick_journal_access(platform::Platform& app) {
 }
 
 void on_quick_access_shortcut(platform::Platform& app) {
-  auto quick_access_task = [&app] { (void)trigger_quick_journal_access(app); };
+  // A keystroke's press and release each start a run on a worker of their own: one run at a time
+  // keeps each run's show, focus and event together instead of interleaved with the other's.
+  static std::mutex one_run_at_a_time;
+  auto quick_access_task = [&app] {
+    std::lock_guard lock(one_run_at_a_time);
+    (void)trigger_quick_journal_access(app);
+  };
   if (app.workers != nullptr)
     app.workers->post(quick_access_task);
   else

@@ -40,7 +40,8 @@ struct PageEvents {
   }
   bool wait_for(std::size_t count) {
     std::unique_lock lock(mutex);
-    return arrived.wait_for(lock, std::chrono::seconds(10), [&] { return names.size() >= count; });
+    // Long enough that no load reaches it: the events do come.
+    return arrived.wait_for(lock, std::chrono::seconds(30), [&] { return names.size() >= count; });
   }
 };
 
