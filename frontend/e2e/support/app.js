@@ -47,6 +47,41 @@ export const TIMEOUT_MS = 60_000;
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+/** `promise`, or a failure naming `what` once `timeoutMs` has passed without it settling. */
+export async function bounded(promise, what, timeoutMs = TIMEOUT_MS) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(
+      () => reject(new Error(`timed out waiting for ${what}`)),
+      timeoutMs,
+    );
+  });
+  try {
+    return await Promise.race([promise, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/**
+ * Ends a child process of the tests: SIGTERM, then SIGKILL if it is still there after
+ * `timeoutMs`. Resolves once it has exited; true if it needed the SIGKILL.
+ */
+export async function endProcess(child, timeoutMs = TIMEOUT_MS) {
+  const gone = () => child.exitCode !== null || child.signalCode !== null;
+  if (gone()) return false;
+  const exited = once(child, "exit");
+  child.kill("SIGTERM");
+  try {
+    await bounded(exited, `process ${child.pid} to exit`, timeoutMs);
+    return false;
+  } catch {
+    if (!gone()) child.kill("SIGKILL");
+    await exited;
+    return true;
+  }
+}
+
 /** Polls `check` until it returns a truthy value, which is returned. */
 export async function waitFor(check, what, timeoutMs = TIMEOUT_MS) {
   const deadline = Date.now() + timeoutMs;
@@ -349,21 +384,25 @@ export class App {
    * local storage), then the driver.
    */
   async stop() {
+    let failure;
     if (this.pid && isRunning(this.pid)) {
       process.kill(this.pid, "SIGTERM");
-      await waitFor(() => !isRunning(this.pid), "the program to exit");
+      try {
+        await waitFor(() => !isRunning(this.pid), "the program to exit");
+      } catch (error) {
+        // Still fails the test, but leaves nothing running that would hold the test file open.
+        failure = error;
+        if (isRunning(this.pid)) process.kill(this.pid, "SIGKILL");
+      }
     }
     try {
-      await this.driver.quit();
+      await bounded(this.driver?.quit(), "the driver to end its session");
     } catch {
-      // the session ended with the program
+      // the session ended with the program, or the driver hangs and is ended below
     }
-    // A driver ended by a signal keeps a null exit code: stopping twice must not wait again.
-    const { exitCode, signalCode } = this.driverProcess;
-    if (exitCode === null && signalCode === null) {
-      this.driverProcess.kill("SIGTERM");
-      await once(this.driverProcess, "exit");
-    }
+    // The driver is our child: it ends however it behaves, so the test file can end.
+    await endProcess(this.driverProcess);
+    if (failure) throw failure;
   }
 
   /** Stops this instance and starts a new one on the same home, environment and arguments. */
@@ -401,49 +440,54 @@ export async function startApp({ home, env = {}, args = [], prompts } = {}) {
   });
   driverProcess.stdout.pipe(logStream);
   driverProcess.stderr.pipe(logStream);
-  await waitFor(
-    async () => driverProcess.exitCode === null && (await accepts(port)),
-    "WebKitWebDriver to listen",
-  );
+  const app = new App({ home, env, args, prompts, driverProcess, log });
+  try {
+    await waitFor(
+      async () => driverProcess.exitCode === null && (await accepts(port)),
+      "WebKitWebDriver to listen",
+    );
 
-  const capabilities = {
-    browserName: "tavrin",
-    "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
-    ...(prompts ? { unhandledPromptBehavior: prompts } : {}),
-  };
-  const driver = await new Builder()
-    .usingServer(`http://127.0.0.1:${port}`)
-    .withCapabilities(capabilities)
-    .build();
-  await driver.manage().setTimeouts({
-    script: TIMEOUT_MS,
-    pageLoad: TIMEOUT_MS,
-    implicit: 0,
-  });
-  await waitFor(
-    () =>
-      driver
-        .executeScript(
-          "return document.readyState === 'complete' && location.href.startsWith('tavrin://');",
-        )
-        .catch((error) => {
-          // Only a page whose scripts run can have asked something.
-          if (prompts && error.name === "UnexpectedAlertOpenError") return true;
-          throw error;
-        }),
-    "the page to load",
-  );
-  const pid = await findAppPid(driverProcess.pid);
-  return new App({
-    home,
-    env,
-    args,
-    prompts,
-    driver,
-    driverProcess,
-    pid,
-    log,
-  });
+    const capabilities = {
+      browserName: "tavrin",
+      "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+      ...(prompts ? { unhandledPromptBehavior: prompts } : {}),
+    };
+    // A program that never reaches its driver would leave the session request unanswered.
+    app.driver = await bounded(
+      new Builder()
+        .usingServer(`http://127.0.0.1:${port}`)
+        .withCapabilities(capabilities)
+        .build(),
+      "WebKitWebDriver to start the program",
+    );
+    const { driver } = app;
+    await driver.manage().setTimeouts({
+      script: TIMEOUT_MS,
+      pageLoad: TIMEOUT_MS,
+      implicit: 0,
+    });
+    await waitFor(
+      () =>
+        driver
+          .executeScript(
+            "return document.readyState === 'complete' && location.href.startsWith('tavrin://');",
+          )
+          .catch((error) => {
+            // Only a page whose scripts run can have asked something.
+            if (prompts && error.name === "UnexpectedAlertOpenError")
+              return true;
+            throw error;
+          }),
+      "the page to load",
+    );
+    app.pid = await findAppPid(driverProcess.pid);
+    return app;
+  } catch (error) {
+    // A start that failed half way leaves nothing running to hold the test file open.
+    app.pid ??= await findAppPid(driverProcess.pid);
+    await app.stop().catch(() => {});
+    throw error;
+  }
 }
 
 function gdbus(dest, objectPath, method, ...args) {
@@ -526,25 +570,39 @@ export class StatusNotifierHost {
           icon.layout.includes(`'label': <'${label}'>`),
         ),
       `a status-bar icon with "${label}"`,
-    );
+    ).catch((error) => {
+      const seen = this.lines.filter((line) => line !== "ready");
+      error.message += ` (registered: ${seen.join(", ") || "none"})`;
+      throw error;
+    });
   }
 
-  /** Clicks the menu item with `label`, as the user would in the status bar. */
-  async clickMenu(label) {
+  /**
+   * Clicks the menu item with `label`, as the user would in the status bar. `quits`: the item
+   * ends the program, which may leave the bus before its menu answers the click.
+   */
+  async clickMenu(label, { quits = false } = {}) {
     const icon = await this.iconWith(label);
     const escaped = label.replace(/[.*+?^${}()|[\]\\/]/g, "\\$&");
     const id = new RegExp(`\\((\\d+), \\{[^}]*'label': <'${escaped}'>`).exec(
       icon.layout,
     )[1];
-    await gdbus(
-      icon.name,
-      icon.menuPath,
-      "com.canonical.dbusmenu.Event",
-      id,
-      "clicked",
-      "<0>",
-      "0",
-    );
+    try {
+      await gdbus(
+        icon.name,
+        icon.menuPath,
+        "com.canonical.dbusmenu.Event",
+        id,
+        "clicked",
+        "<0>",
+        "0",
+      );
+    } catch (error) {
+      const left = /NoReply: Message recipient disconnected/.test(
+        error.message,
+      );
+      if (!(quits && left)) throw error;
+    }
   }
 
   /** A click on the icon itself: the host's secondary activation (a middle click). */
@@ -560,10 +618,7 @@ export class StatusNotifierHost {
   }
 
   async stop() {
-    if (this.process.exitCode === null) {
-      this.process.kill("SIGTERM");
-      await once(this.process, "exit");
-    }
+    await endProcess(this.process);
   }
 }
 

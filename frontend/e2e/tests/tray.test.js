@@ -25,9 +25,13 @@ afterEach(async () => {
 
 test("Show/Hide, a click on the icon and closing the window hide it; the page is kept", async () => {
   const app = await launch();
-  // The configured icon stands beside the program's own, with nothing in its menu.
+  // The configured icon stands beside the program's own, with nothing in its menu. The two
+  // register independently: the one with the menu may come first.
   await host.iconWith("Quit");
-  const icons = await host.icons();
+  const icons = await waitFor(async () => {
+    const found = await host.icons();
+    return found.length >= 2 && found;
+  }, "both status-bar icons");
   assert.equal(icons.length, 2);
   assert.equal(
     icons.filter((icon) => icon.layout.includes("'label'")).length,
@@ -85,7 +89,7 @@ test("Show/Hide and the toggle command bring a minimised window back", async () 
 
 test("Quit in the status-bar menu ends the program with status 0", async () => {
   const { code, signal } = await runProgram(await makeHome(), {
-    whileRunning: () => host.clickMenu("Quit"),
+    whileRunning: () => host.clickMenu("Quit", { quits: true }),
   });
   assert.deepEqual([code, signal], [0, null]);
 });
@@ -109,6 +113,6 @@ test("Quit ends the program while a native dialog is open", async () => {
     ).catch(() => "");
     return ids.split("\n").filter(Boolean).length >= 2;
   }, "the save dialog");
-  await host.clickMenu("Quit");
+  await host.clickMenu("Quit", { quits: true });
   await waitFor(() => !isRunning(app.pid), "the program to end");
 });
