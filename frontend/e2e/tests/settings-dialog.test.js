@@ -26,13 +26,29 @@ const shows = (app, text) =>
     `"${text}" on the page`,
   );
 
-const click = async (app, locator) =>
-  (
-    await waitFor(
-      async () => (await app.driver.findElements(locator))[0],
-      `${locator}`,
-    )
-  ).click();
+/**
+ * Waits until nothing on the page is moving: the dialog zooms in as it opens, and a click computed
+ * while its target moves lands beside it (what the driver clicks is the point it measured).
+ * Endless animations (spinners) are left out.
+ */
+const settled = (app) =>
+  waitFor(
+    () =>
+      app.driver.executeScript(
+        `return !document.getAnimations().some((a) => a.playState === "running" &&
+           a.effect?.getComputedTiming().endTime !== Infinity);`,
+      ),
+    "the page to stop moving",
+  );
+
+const click = async (app, locator) => {
+  const element = await waitFor(
+    async () => (await app.driver.findElements(locator))[0],
+    `${locator}`,
+  );
+  await settled(app);
+  await element.click();
+};
 
 async function openSettings(app, category) {
   await click(app, By.css('button[title="Settings"]'));
@@ -80,6 +96,7 @@ test("'Start at login' writes and removes the autostart entry", async () => {
   await openSettings(app);
   const again = await autostartSwitch(app);
   assert.equal(await again.getAttribute("aria-checked"), "true");
+  await settled(app);
   await again.click();
   await shows(app, "Autostart disabled");
   assert.equal(existsSync(entry), false);
