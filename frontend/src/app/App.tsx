@@ -31,8 +31,6 @@ import { type ViewMode, useKeyboardShortcuts } from "./useKeyboardShortcuts";
 import { useQuickAccess } from "./useQuickAccess";
 import { useSearchData } from "./useSearchData";
 
-/** After a quick-access event, the Today view has this long to come up. */
-const QUICK_ACCESS_ZEN_DELAY_MS = 200;
 /** A todo created over the zen writer hands the focus back after this pause. */
 const ZEN_REFOCUS_DELAY_MS = 100;
 
@@ -74,12 +72,11 @@ export default function App() {
 
   const search = useSearchData();
 
+  // The Today view opens the writer once it is mounted and its day has loaded: coming from
+  // another view it mounts only after a render, which a fixed delay could not wait for.
   const bringTodayForward = useCallback(() => {
     setView("today");
-    setTimeout(
-      () => today.current?.enterJournalZenMode(),
-      QUICK_ACCESS_ZEN_DELAY_MS,
-    );
+    setZenOnMount(true);
   }, []);
   useQuickAccess(settings.shortcuts.openAppAndFocusToday, bringTodayForward);
 
