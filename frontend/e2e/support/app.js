@@ -127,6 +127,23 @@ process.on("exit", () => {
   for (const home of homes) rmSync(home, { recursive: true, force: true });
 });
 
+// Programs and drivers of instances not yet stopped. A test file ended from outside (the runner's
+// time limit) takes them along: left running, they would hold the display's windows and grabs
+// for the next files.
+const started = new Set();
+for (const signal of ["SIGTERM", "SIGINT"]) {
+  process.once(signal, () => {
+    for (const pid of started) {
+      try {
+        process.kill(pid, "SIGKILL");
+      } catch {
+        // already gone
+      }
+    }
+    process.exit(1);
+  });
+}
+
 /**
  * A fresh home folder for one instance (or several, to restart on the same data). Removed when
  * the test process ends, unless TAVRIN_E2E_KEEP is set.
@@ -369,12 +386,17 @@ export class App {
         dot.remove();
       };`);
     try {
-      await writeFile(
-        file,
-        Buffer.from(await this.driver.takeScreenshot(), "base64"),
+      // A page that goes away before it paints (a reload) would leave the shot waiting forever.
+      const shot = await bounded(
+        this.driver.takeScreenshot(),
+        `the screenshot "${name}"`,
       );
+      await writeFile(file, Buffer.from(shot, "base64"));
     } finally {
-      await this.driver.executeScript("window.__e2eStopPainting?.();");
+      await bounded(
+        this.driver.executeScript("window.__e2eStopPainting?.();"),
+        "the page to stop painting",
+      ).catch(() => {});
     }
     return file;
   }
@@ -402,6 +424,8 @@ export class App {
     }
     // The driver is our child: it ends however it behaves, so the test file can end.
     await endProcess(this.driverProcess);
+    started.delete(this.pid);
+    started.delete(this.driverProcess.pid);
     if (failure) throw failure;
   }
 
@@ -438,6 +462,7 @@ export async function startApp({ home, env = {}, args = [], prompts } = {}) {
     env: environment,
     stdio: ["ignore", "pipe", "pipe"],
   });
+  started.add(driverProcess.pid);
   driverProcess.stdout.pipe(logStream);
   driverProcess.stderr.pipe(logStream);
   const app = new App({ home, env, args, prompts, driverProcess, log });
@@ -481,6 +506,7 @@ export async function startApp({ home, env = {}, args = [], prompts } = {}) {
       "the page to load",
     );
     app.pid = await findAppPid(driverProcess.pid);
+    if (app.pid) started.add(app.pid);
     return app;
   } catch (error) {
     // A start that failed half way leaves nothing running to hold the test file open.
@@ -516,6 +542,8 @@ export class StatusNotifierHost {
       [path.join(here, "status_notifier_host.py")],
       { stdio: ["ignore", "pipe", "inherit"] },
     );
+    started.add(host.process.pid);
+    host.process.once("exit", () => started.delete(host.process.pid));
     host.lines = [];
     let buffer = "";
     host.process.stdout.on("data", (chunk) => {
@@ -671,6 +699,8 @@ export async function runProgram(
   let stderr = "";
   child.stdout.on("data", (chunk) => (stdout += chunk));
   child.stderr.on("data", (chunk) => (stderr += chunk));
+  started.add(child.pid);
+  child.once("exit", () => started.delete(child.pid));
   const exited = once(child, "exit");
   const timer = setTimeout(() => child.kill("SIGKILL"), TIMEOUT_MS);
   if (whileRunning) {

@@ -176,12 +176,16 @@ describe("a backup file given on the command line", () => {
       "the imported toast",
     );
     await app.driver.executeScript("window.__beforeImport = true;");
-    await app.screenshot("file-open-imported");
-    // The page reloads, so every view reads the imported journal.
+    // The page reloads, so every view reads the imported journal. The shot waits for the new page:
+    // a page replaced while the shot waits for its paint never paints for it.
     await waitFor(
-      () => app.driver.executeScript("return !window.__beforeImport;"),
+      () =>
+        app.driver.executeScript(
+          "return document.readyState === 'complete' && !window.__beforeImport;",
+        ),
       "the page to reload",
     );
+    await app.screenshot("file-open-imported");
     assert.equal((await entryOf(app, "2024-05-01")).journal, "From the backup");
     await stop(app);
   });
