@@ -161,6 +161,7 @@ async function shownWindows(pid) {
     try {
       const found = await xdotool(
         "search",
+        "--all", // pid and name together: by default xdotool takes either
         "--onlyvisible",
         "--pid",
         String(pid),
