@@ -17,7 +17,7 @@
 
 import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
-import { appendFileSync, mkdirSync, readFileSync, readdirSync } from "node:fs";
+import { mkdirSync, readFileSync, readdirSync } from "node:fs";
 import { createRequire } from "node:module";
 import path from "node:path";
 import {
@@ -28,6 +28,7 @@ import {
   waitFor,
   xdotool,
 } from "../frontend/e2e/support/app.js";
+import { median, tableRow } from "./table.mjs";
 
 const require = createRequire(
   new URL("../frontend/e2e/package.json", import.meta.url),
@@ -56,23 +57,7 @@ if (!makeJournal) {
 }
 const days = rest[0] === "--days" ? rest[1] : "3650";
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
-
 const tools = path.dirname(makeJournal);
-
-/** A row of the summary table scripts/bench prints (see bench/table.h). */
-function tableRow(measure, value, limit, ratio, target, met) {
-  const file = process.env.TAVRIN_BENCH_TABLE;
-  if (!file) return;
-  const verdict = met ? "met" : "MISSED";
-  appendFileSync(
-    file,
-    `${[measure, value, limit, ratio.toFixed(2), target, verdict].join("\t")}\n`,
-  );
-}
 
 /** Proportional memory (PSS) of a process and all its descendants, in MiB. */
 function treePss(root) {
