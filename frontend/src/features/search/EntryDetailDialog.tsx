@@ -108,7 +108,8 @@ export function EntryDetailDialog({
           </Button>
         </DialogHeader>
 
-        <div className="min-h-0 flex-1 overflow-y-auto">
+        {/* Isolated so that the card's spinners repaint only themselves (see SettingsDialog). */}
+        <div className="isolate min-h-0 flex-1 overflow-y-auto">
           {!hasContent ? (
             <div className="flex flex-col items-center gap-2 py-12 text-center">
               <span className="text-5xl">📝</span>

@@ -139,7 +139,10 @@ function SettingsOverlay({
                 </button>
               ))}
             </nav>
-            <div className="min-w-0 flex-1 overflow-y-auto p-6">
+            {/* Isolated: painted in software, a spinner turning in a scrolling pane that is no
+                stacking context repaints the whole pane on every frame, and the page's command
+                answers wait behind each of those paints. */}
+            <div className="isolate min-w-0 flex-1 overflow-y-auto p-6">
               {active === "general" && <GeneralSettingsTab />}
               {active === "shortcuts" && <ShortcutSettingsTab isOpen />}
               {active === "sync" && <SyncSettings />}
