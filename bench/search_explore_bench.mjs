@@ -10,8 +10,8 @@
 //   scripts/with-desktop node bench/search_explore_bench.mjs MAKE_JOURNAL [--days N]
 //
 // Targets at ten years: hits drawn within 100 ms after the 150 ms debounce; the bridge call within
-// 2x the back end's own time; Explore's word cloud within 600 ms of the click and within 150 ms of
-// the answer's arrival; memory back from Explore within 1.2x the bare window's; each key typed into
+// 2x the back end's own time; Explore's word cloud within 600 ms of the click; its first screen
+// and, apart, its word cloud within 150 ms of the answer's arrival; memory back from Explore within 1.2x the bare window's; each key typed into
 // Explore's search box drawn within 100 ms while its entries follow. Exits 1 when a target is
 // missed.
 
@@ -277,17 +277,29 @@ async function main() {
         return answer;
       };`);
 
+    // Explore draws its first screen (statistics, filters and the first cards) as soon as the
+    // answer is read, and its word cloud once the words are counted, a slice at a time.
     const explore = async () => {
       // Leaving Explore unmounts it, so each visit reads and draws it anew.
       await clickView("Calendar");
+      await driver.executeScript(
+        `window.__bench.firstScreen = window.__bench.drawn(() =>
+           document.querySelector("[data-testid=entry-card]"));
+         window.__bench.cloud = window.__bench.drawn(() =>
+           document.querySelector("[data-testid=word-cloud] button"));`,
+      );
       await clickView("Explore");
       const t = await driver.executeAsyncScript(
         `const done = arguments[0];
-         window.__bench.drawn(() => document.querySelector("[data-testid=word-cloud] button"))
-           .then((drawn) => done({ drawn, clicked: window.__bench.lastClick,
-                                   answered: window.__bench.answered }));`,
+         Promise.all([window.__bench.firstScreen, window.__bench.cloud])
+           .then(([first, cloud]) => done({ first, cloud, clicked: window.__bench.lastClick,
+                                            answered: window.__bench.answered }));`,
       );
-      return { total: t.drawn - t.clicked, own: t.drawn - t.answered };
+      return {
+        total: t.cloud - t.clicked,
+        first: t.first - t.answered,
+        own: t.cloud - t.answered,
+      };
     };
 
     const queries = [
@@ -309,6 +321,7 @@ async function main() {
     const exploreRuns = [];
     for (let i = 0; i < RUNS; i++) exploreRuns.push(await explore());
     const exploreTotal = median(exploreRuns.map((r) => r.total));
+    const exploreFirst = median(exploreRuns.map((r) => r.first));
     const exploreOwn = median(exploreRuns.map((r) => r.own));
     results.push(
       {
@@ -318,7 +331,13 @@ async function main() {
         what: "from the click",
       },
       {
-        label: "explore, its own work",
+        label: "explore, its own work to the first screen",
+        measured: exploreFirst,
+        target: EXPLORE_OWN_TARGET_MS,
+        what: "from the answer's arrival",
+      },
+      {
+        label: "explore, its own work to the cloud drawn",
         measured: exploreOwn,
         target: EXPLORE_OWN_TARGET_MS,
         what: "from the answer's arrival",
@@ -427,7 +446,15 @@ async function main() {
         exploreTotal < EXPLORE_TARGET_MS,
       ],
       [
-        "Explore: own work after the answer",
+        "Explore: answer to first screen drawn",
+        `${exploreFirst.toFixed(0)} ms`,
+        `${EXPLORE_OWN_TARGET_MS} ms`,
+        exploreFirst / EXPLORE_OWN_TARGET_MS,
+        `<= ${EXPLORE_OWN_TARGET_MS} ms`,
+        exploreFirst <= EXPLORE_OWN_TARGET_MS,
+      ],
+      [
+        "Explore: answer to word cloud drawn",
         `${exploreOwn.toFixed(0)} ms`,
         `${EXPLORE_OWN_TARGET_MS} ms`,
         exploreOwn / EXPLORE_OWN_TARGET_MS,

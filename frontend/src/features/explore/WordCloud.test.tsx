@@ -20,7 +20,7 @@ afterEach(() => {
 });
 
 describe("WordCloud", () => {
-  it("recounts a long list a slice at a time and drops a count that newer entries overtake", () => {
+  it("counts a long list a slice at a time, the first count too, and drops a count that newer entries overtake", () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     // Each look at the clock moves it a millisecond on: a slice counts a few entries.
     let now = 0;
@@ -29,10 +29,15 @@ describe("WordCloud", () => {
     const countedOf = (word: string) =>
       counted.mock.calls.filter(([text]) => text.startsWith(word)).length;
 
-    // The first count, the view's first paint, runs whole.
+    // The view's first paint does not wait for the first count: its words
+    // follow once the last slice is counted.
     const { rerender } = render(
       <WordCloud entries={days("first", 100)} useMonochromeIcons={false} />,
     );
+    expect(countedOf("first")).toBeGreaterThan(0);
+    expect(countedOf("first")).toBeLessThan(100);
+    expect(screen.queryByText("first")).toBeNull();
+    act(() => void vi.runAllTimers());
     expect(countedOf("first")).toBe(100);
     expect(screen.getByText("first")).toBeVisible();
 

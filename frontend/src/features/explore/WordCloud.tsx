@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, useState } from "react";
+import { useLayoutEffect, useState } from "react";
 import { EmojiIcon } from "@/components/icons";
 import {
   Card,
@@ -18,38 +18,35 @@ import {
 } from "./wordCloud";
 import { WordCounter } from "./wordCounter";
 
-// Counting years of entries takes longer than a keystroke in the filter may
-// wait: a recount runs this long at a time between the page's other work, and
-// a count overtaken by newer entries stops.
+// Counting years of entries takes longer than a frame may wait: a count runs
+// this long at a time between the page's other work, so the view's first
+// screen and each keystroke in the filter are drawn without waiting for it,
+// and a count overtaken by newer entries stops.
 const SLICE_MS = 8;
 
 /**
  * The cloud's words and the entries they were counted from; until the first
- * count ends, null. The first count is part of the view's first paint and
- * runs whole, as does the count of a short list.
+ * count ends, null. A list one slice counts is drawn in the view's first paint.
  */
 function useWordFrequencies(entries: JournalEntry[], maxWords: number) {
   const [counted, setCounted] = useState<{
     entries: JournalEntry[];
     words: WordFrequency[];
   } | null>(null);
-  const countedOnce = useRef(false);
 
   // Before the page is painted, so that what is counted at once is drawn at once.
   useLayoutEffect(() => {
     const counter = new WordCounter();
-    const slice = countedOnce.current ? SLICE_MS : Infinity;
     let next = 0;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const count = () => {
-      const until = performance.now() + slice;
+      const until = performance.now() + SLICE_MS;
       while (next < entries.length && performance.now() < until) {
         countEntryWords(counter, entries[next++]);
       }
       if (next < entries.length) {
         timer = setTimeout(count, 0);
       } else {
-        countedOnce.current = true;
         setCounted({ entries, words: rankWords(counter, { maxWords }) });
       }
     };
