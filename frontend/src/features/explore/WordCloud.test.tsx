@@ -29,16 +29,18 @@ describe("WordCloud", () => {
     const countedOf = (word: string) =>
       counted.mock.calls.filter(([text]) => text.startsWith(word)).length;
 
-    // The view's first paint does not wait for the first count: its words
-    // follow once the last slice is counted.
+    // The view's first paint does not wait for a long list's first count:
+    // its words follow once the last slice is counted.
     const { rerender } = render(
-      <WordCloud entries={days("first", 100)} useMonochromeIcons={false} />,
+      <WordCloud entries={days("first", 150)} useMonochromeIcons={false} />,
     );
+    expect(countedOf("first")).toBe(0);
+    act(() => void vi.advanceTimersToNextTimer());
     expect(countedOf("first")).toBeGreaterThan(0);
-    expect(countedOf("first")).toBeLessThan(100);
+    expect(countedOf("first")).toBeLessThan(150);
     expect(screen.queryByText("first")).toBeNull();
     act(() => void vi.runAllTimers());
-    expect(countedOf("first")).toBe(100);
+    expect(countedOf("first")).toBe(150);
     expect(screen.getByText("first")).toBeVisible();
 
     rerender(

@@ -23,10 +23,13 @@ import { WordCounter } from "./wordCounter";
 // screen and each keystroke in the filter are drawn without waiting for it,
 // and a count overtaken by newer entries stops.
 const SLICE_MS = 8;
+// A list this short is counted before the page is painted, so that its words
+// are drawn with the view; a longer one is counted after that paint.
+const COUNT_AT_ONCE_UP_TO = 100;
 
 /**
  * The cloud's words and the entries they were counted from; until the first
- * count ends, null. A list one slice counts is drawn in the view's first paint.
+ * count ends, null.
  */
 function useWordFrequencies(entries: JournalEntry[], maxWords: number) {
   const [counted, setCounted] = useState<{
@@ -34,7 +37,6 @@ function useWordFrequencies(entries: JournalEntry[], maxWords: number) {
     words: WordFrequency[];
   } | null>(null);
 
-  // Before the page is painted, so that what is counted at once is drawn at once.
   useLayoutEffect(() => {
     const counter = new WordCounter();
     let next = 0;
@@ -50,7 +52,8 @@ function useWordFrequencies(entries: JournalEntry[], maxWords: number) {
         setCounted({ entries, words: rankWords(counter, { maxWords }) });
       }
     };
-    count();
+    if (entries.length <= COUNT_AT_ONCE_UP_TO) count();
+    else timer = setTimeout(count, 0);
     return () => clearTimeout(timer);
   }, [entries, maxWords]);
   return counted;
