@@ -1,14 +1,12 @@
 import type { ComponentProps } from "react";
 import { joinClassNames } from "@/lib/utils";
+import { CARD_SHADOW } from "./shadows";
 
-// A light shadow blurred by 4 px: WebKit's software painter blurs a radius of
-// 3 px or less by a full convolution over the shadow's area, which took most
-// of the first paint of a screen of cards; from 4 px it takes a fast path.
 export function Card({ className, ...props }: ComponentProps<"div">) {
   return (
     <div
       className={joinClassNames(
-        "rounded-lg border bg-card text-card-foreground shadow-[0_1px_4px_rgb(0_0_0/0.1)]",
+        `rounded-lg border bg-card text-card-foreground ${CARD_SHADOW}`,
         className,
       )}
       {...props}
