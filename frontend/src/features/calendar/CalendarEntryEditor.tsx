@@ -58,6 +58,16 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
   useEffect(() => {
     shown.current = { date: editingDate, fields };
   });
+  // Once the editor is gone an answer still on its way is dropped: the
+  // calendar's saver would write the day as the editor last knew it, over
+  // edits made to that day elsewhere since.
+  const open = useRef(true);
+  useEffect(() => {
+    open.current = true;
+    return () => {
+      open.current = false;
+    };
+  }, []);
 
   const setters: FieldSetters = {
     gratitude: props.onGratitudeChange,
@@ -75,6 +85,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
       getFields: fieldsOfThisDay,
       setField: (field, value) => setters[field](value),
       setBusy: setAutofilling,
+      wanted: () => open.current,
     });
   };
 

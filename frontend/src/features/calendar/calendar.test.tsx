@@ -157,6 +157,90 @@ describe("CalendarView days", () => {
   });
 });
 
+describe("CalendarView autofill", () => {
+  beforeEach(() => {
+    localStorage.setItem(
+      "journaling-app-settings",
+      JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
+    );
+    store.bridge.handle("ai_key_status", () => ({
+      success: true,
+      data: { hasKey: true },
+    }));
+  });
+
+  /** Starts an autofill on today's entry whose answer waits for the call returned. */
+  async function autofillToday() {
+    let release!: () => Promise<void>;
+    store.bridge.handle(
+      "ai_execute_prompt",
+      () =>
+        new Promise((resolve) => {
+          release = () =>
+            act(async () =>
+              resolve({
+                success: true,
+                data: { response: '{"gratitude": "Sun", "memory": "Walk"}' },
+              }),
+            );
+        }),
+    );
+    store.entries.set(TODAY, { journal: "A good day." });
+    const view = await renderCalendar();
+    fireEvent.click(screen.getByRole("button", { name: "Autofill" }));
+    await tick(0);
+    return { ...view, release: () => release() };
+  }
+
+  it("a late answer fills the day it was asked for while the editor stays open on another", async () => {
+    store.entries.set("2025-03-04", { journal: "fourth" });
+    const { nav, release } = await autofillToday();
+    act(() => {
+      nav().setSelectedDate("2025-03-04");
+      nav().onEditSelectedDate();
+    });
+    await tick(0);
+    expect(journal()).toHaveValue("fourth");
+    await release();
+    await tick(500);
+    expect(calls("entries_upsert")).toEqual([
+      expect.objectContaining({
+        date: TODAY,
+        gratitudes: ["Sun"],
+        memory: "Walk",
+        journal: "A good day.",
+      }),
+    ]);
+  });
+
+  it.each([
+    [
+      "the calendar is left",
+      async (view: { unmount: () => void }) => view.unmount(),
+    ],
+    [
+      "the editor is closed",
+      async () => {
+        // The next day takes a while to load: the editor is closed meanwhile.
+        store.bridge.delay("entries_get_by_date", 10);
+        await click("2025-03-04");
+        expect(journal()).toBeNull();
+      },
+    ],
+  ])(
+    "drops an answer that comes after %s: the day may be edited elsewhere by then",
+    async (_case, leave) => {
+      const view = await autofillToday();
+      await leave(view);
+      vi.mocked(toast).mockClear();
+      await view.release();
+      await tick(2000);
+      expect(calls("entries_upsert")).toEqual([]);
+      expect(toast).not.toHaveBeenCalled();
+    },
+  );
+});
+
 describe("CalendarView navigation", () => {
   it("cycles the filters of visible fields and drops a hidden field's filter", async () => {
     const { nav, rerenderWith } = await renderCalendar();
