@@ -94,6 +94,20 @@ describe("countPieces", () => {
   ])("counts the pieces of %j as split does", (text) => {
     expect(countPieces(text)).toBe(text.split(/\s+/).length);
   });
+
+  it("counts as split does with every character beside words and spaces", () => {
+    for (let code = 0; code <= 0xffff; code += 64) {
+      const chars = Array.from({ length: 64 }, (_, i) =>
+        String.fromCharCode(code + i),
+      );
+      // Each character alone, doubled, and between words and spaces.
+      const text = chars
+        .map((c) => `${c} a${c}${c}b \t${c}\u00a0${c}`)
+        .join("");
+      expect(countPieces(text)).toBe(text.split(/\s+/).length);
+      expect(countPieces(` ${text} `)).toBe(` ${text} `.split(/\s+/).length);
+    }
+  });
 });
 
 describe("filterEntries", () => {

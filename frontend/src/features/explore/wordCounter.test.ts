@@ -92,6 +92,14 @@ describe("WordCounter", () => {
     expect(count(texts)).toEqual(reference(texts));
   });
 
+  it("agrees with lower-casing and matching word runs for every character", () => {
+    const texts = Array.from({ length: 0x10000 }, (_, code) => {
+      const c = String.fromCharCode(code);
+      return `a${c}b ${c}${c} Z${c}`;
+    });
+    expect(count(texts)).toEqual(reference(texts));
+  });
+
   it("grows past its first size", () => {
     const words = Array.from({ length: 3000 }, (_, i) => `w${i.toString(36)}x`);
     const counter = new WordCounter();

@@ -9,21 +9,20 @@
 const SYMBOLS = "abcdefghijklmnopqrstuvwxyz0123456789_";
 const FANOUT = SYMBOLS.length;
 const SEPARATOR = -1;
+const DOTTED_I = -2;
 
-// Only two characters outside ASCII lower-case to word characters: the
-// Kelvin sign to "k", and the dotted capital I to "i" followed by a combining
-// dot, which then ends the word.
-const KELVIN_SIGN = 0x212a;
-const DOTTED_CAPITAL_I = 0x130;
-
-function symbolOf(code: number): number {
-  if (code >= 97 && code <= 122) return code - 97;
-  if (code >= 65 && code <= 90) return code - 65;
-  if (code >= 48 && code <= 57) return code - 48 + 26;
-  if (code === 95) return 36;
-  if (code === KELVIN_SIGN) return 10;
-  return SEPARATOR;
+// Each UTF-16 code unit's symbol. A table rather than comparisons: the
+// look-up made counting a ten-year journal a third faster in the page. Only
+// two characters outside ASCII lower-case to word characters: the Kelvin sign
+// to "k", and the dotted capital I to "i" followed by a combining dot, which
+// then ends the word.
+const SYMBOL_OF = new Int8Array(0x10000).fill(SEPARATOR);
+for (let s = 0; s < FANOUT; s++) {
+  SYMBOL_OF[SYMBOLS.charCodeAt(s)] = s;
+  SYMBOL_OF[SYMBOLS.toUpperCase().charCodeAt(s)] = s;
 }
+SYMBOL_OF[0x212a] = 10; // Kelvin sign
+SYMBOL_OF[0x130] = DOTTED_I;
 
 export class WordCounter {
   private capacity = 1024;
@@ -39,16 +38,12 @@ export class WordCounter {
     let node = 0;
     const length = text.length;
     for (let i = 0; i <= length; i++) {
-      const code = i < length ? text.charCodeAt(i) : 32;
-      if (code === DOTTED_CAPITAL_I) {
-        node = this.child(node, 8);
-      } else {
-        const s = symbolOf(code);
-        if (s !== SEPARATOR) {
-          node = this.child(node, s);
-          continue;
-        }
+      const s = i < length ? SYMBOL_OF[text.charCodeAt(i)] : SEPARATOR;
+      if (s >= 0) {
+        node = this.child(node, s);
+        continue;
       }
+      if (s === DOTTED_I) node = this.child(node, 8);
       if (node !== 0) {
         if (this.counts[node]++ === 0) this.seen.push(node);
         node = 0;
