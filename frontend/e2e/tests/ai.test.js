@@ -10,6 +10,7 @@ import { after, before, describe, test } from "node:test";
 import { By, Key } from "selenium-webdriver";
 import { appsOfThisFile, makeHome, waitFor, xdotool } from "../support/app.js";
 import { privateKeyring } from "../support/keyring.js";
+import { button, click } from "../support/ui.js";
 
 const { launch, restart, stop } = appsOfThisFile(after);
 
@@ -80,19 +81,8 @@ const shows = (text) =>
     return false;
   }, `"${text}" on the page`);
 
-/** Clicks the button whose text is exactly `label`. */
-async function clickButton(label) {
-  const button = await waitFor(
-    async () =>
-      (
-        await app.driver.findElements(
-          By.xpath(`//button[normalize-space()=${JSON.stringify(label)}]`),
-        )
-      )[0],
-    `the button ${label}`,
-  );
-  await button.click();
-}
+/** Clicks the button whose text is exactly `label`, once it is enabled. */
+const clickButton = (label) => click(app, button(label));
 
 /** Presses keys in the program's window as the keyboard would (physical keys). */
 async function press(keys) {
