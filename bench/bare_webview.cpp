@@ -29,6 +29,7 @@ void trace(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  trace("main");
   std::string page = kPage;
   if (argc > 1) {
     std::ifstream file(argv[1]);
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the display\n");
     return 1;
   }
+  trace("toolkit-ready");
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_window_maximize(GTK_WINDOW(window));
@@ -69,8 +71,10 @@ int main(int argc, char** argv) {
                      if (event == WEBKIT_LOAD_FINISHED) trace("page-loaded");
                    }),
                    nullptr);
+  trace("web-view-created");
   gtk_container_add(GTK_CONTAINER(window), view);
   gtk_widget_show_all(window);
+  trace("window-shown");
   webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "about:blank");
 
   for (int signal : {SIGINT, SIGTERM})

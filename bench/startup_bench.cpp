@@ -3,7 +3,8 @@
 // the page's first command (and to the page's load), and the resident memory of the whole process
 // tree (UI, web and network processes) once idle. Printed as ratios program / bare window.
 //
-// Usage: startup_bench [--runs N] [--idle-ms MS] [--app PATH] [--bare PATH]
+// Usage: startup_bench [--runs N] [--idle-ms MS] [--app PATH] [--bare PATH] [--steps]
+//   --steps also prints the median time of every traced step of both programs.
 // Needs an X display (scripts/bench runs it under scripts/with-desktop).
 #include <fcntl.h>
 #include <poll.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -39,6 +41,9 @@ struct Sample {
   std::optional<double> first_command_ms;
   double pss_mib = 0;
   double rss_mib = 0;
+  // Every traced step, ms since the start, by the step's name: lines timed as they arrive, the
+  // page's own steps ("NAME @MS") MS before their line arrived.
+  std::map<std::string, double> steps;
 };
 
 double ms_since(Clock::time_point start) {
@@ -148,12 +153,21 @@ std::optional<Sample> run_once(const std::string& program, const fs::path& home,
     return sample.first_command_ms.has_value() ||
            Clock::now() - *loaded_at > std::chrono::seconds(5);
   };
-  while (!done() && Clock::now() < deadline) {
+  // Lines that come while the process idles are still read: the page's timeline comes then.
+  std::optional<Clock::time_point> idle_until;
+  while (Clock::now() < (idle_until ? *idle_until : deadline)) {
+    if (!idle_until && done()) {
+      if (!sample.page_loaded_ms && !sample.first_command_ms) break;
+      idle_until = Clock::now() + std::chrono::milliseconds(idle_ms);
+    }
     pollfd fd{out[0], POLLIN, 0};
     if (poll(&fd, 1, 100) <= 0) continue;
     char chunk[4096];
     const ssize_t n = read(out[0], chunk, sizeof chunk);
-    if (n <= 0) break;
+    if (n <= 0) {
+      if (idle_until) std::this_thread::sleep_until(*idle_until);
+      break;
+    }
     const double at = ms_since(start);
     buffer.append(chunk, static_cast<std::size_t>(n));
     for (auto nl = buffer.find('\n'); nl != std::string::npos; nl = buffer.find('\n')) {
@@ -165,12 +179,17 @@ std::optional<Sample> run_once(const std::string& program, const fs::path& home,
       }
       if (line.starts_with("startup: first-command") && !sample.first_command_ms)
         sample.first_command_ms = at;
+      if (!line.starts_with("startup: ")) continue;
+      std::string step = line.substr(9);
+      double step_at = at;
+      if (const auto mark = step.rfind(" @"); mark != std::string::npos) {
+        step_at = at - std::strtod(step.c_str() + mark + 2, nullptr);
+        step.resize(mark);
+      }
+      sample.steps.emplace(step, step_at);
     }
   }
-  if (sample.page_loaded_ms || sample.first_command_ms) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(idle_ms));
-    measure_memory(pid, sample);
-  }
+  if (sample.page_loaded_ms || sample.first_command_ms) measure_memory(pid, sample);
   stop(pid);
   close(out[0]);
   if (!sample.page_loaded_ms) {
@@ -209,6 +228,21 @@ std::string ratio(std::optional<double> app, std::optional<double> bare) {
   return text;
 }
 
+// Each traced step's median time, in the order of the medians; a step some runs lacked is marked.
+void print_steps(const char* program, const std::vector<Sample>& samples) {
+  std::map<std::string, std::vector<double>> times;
+  for (const auto& s : samples)
+    for (const auto& [step, at] : s.steps) times[step].push_back(at);
+  std::vector<std::pair<double, std::string>> order;
+  for (auto& [step, values] : times) {
+    const bool all = values.size() == samples.size();
+    order.emplace_back(*median(values), step + (all ? "" : " (not in every run)"));
+  }
+  std::sort(order.begin(), order.end());
+  std::printf("\nsteps of %s, median ms since the process started:\n", program);
+  for (const auto& [at, step] : order) std::printf("%8.1f  %s\n", at, step.c_str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -216,12 +250,19 @@ int main(int argc, char** argv) {
   int idle_ms = 3000;
   std::string app = TAVRIN_APP_PATH;
   std::string bare = TAVRIN_BARE_PATH;
-  for (int i = 1; i + 1 < argc; i += 2) {
+  bool show_steps = false;
+  for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
+    if (flag == "--steps") {
+      show_steps = true;
+      continue;
+    }
+    if (i + 1 == argc) break;
     if (flag == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
     if (flag == "--idle-ms") idle_ms = std::max(0, std::atoi(argv[i + 1]));
     if (flag == "--app") app = argv[i + 1];
     if (flag == "--bare") bare = argv[i + 1];
+    ++i;
   }
   if (std::getenv("DISPLAY") == nullptr) {
     std::fprintf(stderr, "startup_bench needs an X display (run it under scripts/with-desktop)\n");
@@ -272,6 +313,10 @@ int main(int argc, char** argv) {
                 ratio(row.app, row.bare).c_str());
   if (!median_of(app_samples, command))
     std::printf("(the page sent no command at start-up in at least one run)\n");
+  if (show_steps) {
+    print_steps("tavrin", app_samples);
+    print_steps("bare window", bare_samples);
+  }
 
   // The targets: start-up within 1.1x of the bare window, idle memory within 1.2x.
   bool met = true;

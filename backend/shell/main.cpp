@@ -10,6 +10,7 @@
 #include "app/startup.h"
 #include "shell/generated_context.h"
 #include "shell/shell.h"
+#include "shell/startup_trace.h"
 #include "util/allocator.h"
 
 namespace journaling_app {
@@ -65,8 +66,9 @@ int run(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strcmp(argv[i], "--automation") == 0) options.automation = true;
 #endif
-  const char* trace = std::getenv("TAVRIN_STARTUP_TRACE");
-  options.trace_startup = trace != nullptr && *trace != '\0';
+  if (const char* trace = std::getenv("TAVRIN_STARTUP_TRACE"); trace != nullptr && *trace != '\0')
+    shell::enable_startup_trace();
+  shell::startup_trace("main");
 
   // The generated context is built on a thread of its own with an 8 MiB stack.
   ContextJob job;

@@ -12,6 +12,7 @@
 #include "host/tray.h"
 #include "shell/edit_keys.h"
 #include "shell/main_loop.h"
+#include "shell/startup_trace.h"
 
 namespace journaling_app::shell {
 
@@ -85,6 +86,7 @@ int Shell::run() {
     fatal(std::string("error while running the application: cannot open display ") +
           (display ? display : "(DISPLAY is not set)"));
   }
+  startup_trace("toolkit-ready");
 
   // What the application menu gives elsewhere: Ctrl+Q quits.
   accelerators_ = gtk_accel_group_new();
@@ -94,13 +96,6 @@ int Shell::run() {
                                                 return TRUE;
                                               }),
                                               this, nullptr));
-
-  // The status-bar icon the configuration declares: no menu, no handler.
-  const std::string_view identifier = context_.config->identifier;
-  auto image = write_runtime_icon(identifier, "icon.png", context_.config->tray_icon_png);
-  if (!image) fatal("error while running the application: " + image.error().message);
-  if (auto r = tray_.create_configured(identifier, *image); !r)
-    fatal("error while running the application: " + r.error().message);
 
   for (int signal : {SIGINT, SIGTERM, SIGHUP})
     g_unix_signal_add(
@@ -162,13 +157,51 @@ void Shell::end_main_loop() {
 }
 
 void Shell::on_loop_ready() {
+  // The page is asked for first: the web process starts and loads it while the window and the
+  // rest are set up. Nothing of the page reaches a command before this callback has returned.
+  create_web_view();
   create_main_window();
+
+  // The status-bar icon the configuration declares: no menu, no handler.
+  const std::string_view identifier = context_.config->identifier;
+  auto image = write_runtime_icon(identifier, "icon.png", context_.config->tray_icon_png);
+  if (!image) fatal("error while running the application: " + image.error().message);
+  if (auto r = tray_.create_configured(identifier, *image); !r)
+    fatal("error while running the application: " + r.error().message);
+  startup_trace("tray-ready");
+
   if (auto r = setup_app(); !r) {
     app::report_fatal_startup(r.error(), context_.config->product_name, startup_output(),
                               platform_.dialogs);
     std::fflush(stdout);
     std::exit(r.error().status);
   }
+}
+
+void Shell::create_web_view() {
+  WebViewOptions web;
+  web.config = context_.config;
+  web.assets = context_.assets;
+  if (auto dir = app::app_data_dir(env_, context_.config->identifier)) {
+    // Created owner-only before WebKit makes its folders inside it; a failure is reported by the
+    // setup hook, which creates it again.
+    (void)app::create_private_dir(*dir);
+    web.storage_dir = *dir / "webview";
+  }
+  web.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.config->identifier;
+  std::error_code ec;
+  const auto extensions =
+      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "web-extension";
+  if (!ec && std::filesystem::is_directory(extensions, ec))
+    web.extension_dir = extensions;
+  else
+    std::fprintf(stderr,
+                 "no web-extension folder beside the program: commands take the slow way\n");
+  web.automation = options_.automation;
+  web_view_ =
+      std::make_unique<AppWebView>(std::move(web), dispatcher_, services_.events, services_.urls);
+  web_view_->load_page(context_.config->main_window.url);
+  startup_trace("web-view-loading");
 }
 
 void Shell::create_main_window() {
@@ -192,28 +225,6 @@ void Shell::create_main_window() {
                    }),
                    this);
 
-  WebViewOptions web;
-  web.config = context_.config;
-  web.assets = context_.assets;
-  if (auto dir = app::app_data_dir(env_, context_.config->identifier)) {
-    // Created owner-only before WebKit makes its folders inside it; a failure is reported by the
-    // setup hook, which creates it again.
-    (void)app::create_private_dir(*dir);
-    web.storage_dir = *dir / "webview";
-  }
-  web.cache_dir = std::filesystem::path(g_get_user_cache_dir()) / context_.config->identifier;
-  std::error_code ec;
-  const auto extensions =
-      std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "web-extension";
-  if (!ec && std::filesystem::is_directory(extensions, ec))
-    web.extension_dir = extensions;
-  else
-    std::fprintf(stderr,
-                 "no web-extension folder beside the program: commands take the slow way\n");
-  web.automation = options_.automation;
-  web.trace_startup = options_.trace_startup;
-  web_view_ =
-      std::make_unique<AppWebView>(std::move(web), dispatcher_, services_.events, services_.urls);
   gtk_container_add(GTK_CONTAINER(window_), web_view_->widget());
   bind_edit_keys(WEBKIT_WEB_VIEW(web_view_->widget()));
 
@@ -225,7 +236,7 @@ void Shell::create_main_window() {
   else
     gtk_window_set_resizable(window, config.resizable ? TRUE : FALSE);
   gtk_widget_show_all(window_);
-  web_view_->load_page(config.url);
+  startup_trace("window-shown");
 }
 
 std::expected<void, app::FatalStartup> Shell::setup_app() {
@@ -243,6 +254,7 @@ std::expected<void, app::FatalStartup> Shell::setup_app() {
   auto state = app::prepare_journal(env_, context_.config->identifier, startup_output());
   if (!state) return std::unexpected(state.error());
   dispatcher_.manage(std::move(*state));
+  startup_trace("journal-ready");
 
   // 8.-9. The status-bar icon with the program's menu.
   auto image = write_runtime_icon(context_.config->identifier, "window-icon.png",
@@ -268,6 +280,7 @@ std::expected<void, app::FatalStartup> Shell::setup_app() {
         }),
         this);
   }
+  startup_trace("setup-done");
   return {};
 }
 

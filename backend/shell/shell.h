@@ -27,7 +27,6 @@ struct AppContext {
 struct ShellOptions {
   std::vector<std::string> args;  // the process's arguments, program path first
   bool automation = false;
-  bool trace_startup = false;
 };
 
 // The desktop application: builds the shell on the main thread, runs the loop, creates the main
@@ -43,6 +42,7 @@ class Shell {
 
  private:
   void on_loop_ready();
+  void create_web_view();
   void create_main_window();
   std::expected<void, app::FatalStartup> setup_app();
   void close_page();

@@ -11,6 +11,7 @@
 #include "ipc/message.h"
 #include "shell/main_loop.h"
 #include "shell/page_messages.h"
+#include "shell/startup_trace.h"
 #include "util/allocator.h"
 #include "util/json.h"
 #include "util/page_text.h"
@@ -167,11 +168,6 @@ std::string string_of(const util::Json& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-void trace(const char* what, const std::string& detail = {}) {
-  std::printf("startup: %s%s%s\n", what, detail.empty() ? "" : " ", detail.c_str());
-  std::fflush(stdout);
-}
-
 }  // namespace
 
 #ifdef TAVRIN_E2E
@@ -247,7 +243,7 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
-  if (options_.trace_startup)
+  if (startup_trace_enabled())
     g_signal_connect(view_, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
 }
 
@@ -305,6 +301,7 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   auto response = host::serve_asset(*self->options_.assets, self->options_.config->csp,
                                     host::request_path_of(uri));
+  startup_trace("asset-requested", host::request_path_of(uri));
   if (!response) {
     GError* error =
         g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().message.c_str());
@@ -378,8 +375,10 @@ void AppWebView::handle_message(const std::string& text, std::unique_ptr<PageRep
     return;
   }
   const std::string command = string_of(*message, "cmd");
-  if (options_.trace_startup && !first_command_seen_.exchange(true))
-    trace("first-command", command);
+  if (startup_trace_enabled() && !first_command_seen_.exchange(true)) {
+    startup_trace("first-command", command);
+    trace_page_timing();
+  }
   auto args = message->find("args");
   ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
                              std::make_shared<BridgeResolver>(std::move(reply))};
@@ -416,8 +415,47 @@ gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* deci
   return TRUE;
 }
 
+void AppWebView::trace_page_timing() {
+  // The page's own timeline (parsing, the marks the front end sets), a moment after its first
+  // command so that the steps around it are in; each step as "NAME @MS", MS being how long before
+  // the line was written, which the benchmark turns into time since the process started.
+  static constexpr std::string_view kTimeline = R"js(
+    const now = performance.now();
+    const steps = [];
+    const nav = performance.getEntriesByType("navigation")[0];
+    if (nav)
+      for (const key of ["responseEnd", "domInteractive", "domContentLoadedEventEnd", "loadEventEnd"])
+        steps.push(["page-" + key, nav[key]]);
+    for (const mark of performance.getEntriesByType("mark")) steps.push(["page-" + mark.name, mark.startTime]);
+    return steps.map(([name, at]) => name + " @" + (now - at).toFixed(1)).join("\n");
+  )js";
+  g_timeout_add_full(
+      G_PRIORITY_DEFAULT, 1000,
+      +[](gpointer view) -> gboolean {
+        webkit_web_view_call_async_javascript_function(
+            WEBKIT_WEB_VIEW(view), kTimeline.data(), static_cast<gssize>(kTimeline.size()), nullptr,
+            nullptr, nullptr, nullptr,
+            +[](GObject* source, GAsyncResult* result, gpointer) {
+              JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                  WEBKIT_WEB_VIEW(source), result, nullptr);
+              if (value == nullptr) return;
+              gchar* text = jsc_value_to_string(value);
+              for (std::string_view rest = text; !rest.empty();) {
+                const auto end = rest.find('\n');
+                startup_trace(rest.substr(0, end));
+                rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+              }
+              g_free(text);
+              g_object_unref(value);
+            },
+            nullptr);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(view_), g_object_unref);
+}
+
 void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) trace("page-loaded");
+  if (event == WEBKIT_LOAD_FINISHED) startup_trace("page-loaded");
 }
 
 void AppWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

@@ -30,7 +30,6 @@ struct WebViewOptions {
   // the page's commands take WebKit's own script message replies.
   std::optional<std::filesystem::path> extension_dir;
   bool automation = false;  // let WebKitWebDriver drive this view (end-to-end builds only)
-  bool trace_startup = false;
 };
 
 // The main window's web view: serves the app's scheme from the embedded assets, carries commands
@@ -65,6 +64,7 @@ class AppWebView {
                                     gpointer self);
 
   void handle_message(const std::string& text, std::unique_ptr<PageReply> reply);
+  void trace_page_timing();
 
   WebViewOptions options_;
   ipc::Dispatcher& dispatcher_;
