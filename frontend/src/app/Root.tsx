@@ -3,10 +3,14 @@ import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { SyncProvider } from "@/shared/sync/SyncProvider";
 import { ThemeProvider } from "@/shared/theme/ThemeProvider";
 import { ZenSessionProvider } from "@/shared/zen/ZenSession";
+import { useLayoutEffect } from "react";
 import App from "./App";
 
 /** The page's whole tree, outermost first. */
 export function Root() {
+  useLayoutEffect(() => {
+    performance.mark("first-render");
+  }, []);
   return (
     <ThemeProvider defaultTheme="system" storageKey="journaling-app-theme">
       <SettingsProvider>

@@ -8,6 +8,11 @@ import {
   useState,
 } from "react";
 import { checkAuthConfigured } from "@/lib/commands";
+import {
+  type AuthAnswer,
+  earlyAuthAnswer,
+  takeEarlyAuthCheck,
+} from "./earlyAuthCheck";
 
 export interface AuthContextValue {
   isUnlocked: boolean;
@@ -25,39 +30,58 @@ interface AuthState {
   isLoading: boolean;
 }
 
+const LOADING: AuthState = {
+  isUnlocked: false,
+  isAuthConfigured: null,
+  isLoading: true,
+};
+
+function stateOf(answer: AuthAnswer): AuthState {
+  if ("error" in answer) {
+    return { isAuthConfigured: false, isUnlocked: true, isLoading: false };
+  }
+  return {
+    isAuthConfigured: answer.configured,
+    isUnlocked: !answer.configured,
+    isLoading: false,
+  };
+}
+
+function reportFailure(answer: AuthAnswer): void {
+  if ("error" in answer) {
+    console.error("Failed to check auth configuration:", answer.error);
+  }
+}
+
 /**
  * Decides once per page load whether the journal is locked: it is while a
  * lock key exists, until `unlock`. Without a key, or when the check fails,
- * the journal is open.
+ * the journal is open. The check the page sent at its start is used when
+ * there is one; its answer, when already here, decides the first render.
  */
 export function AuthProvider({ children }: { children: ReactNode }) {
-  const [state, setState] = useState<AuthState>({
-    isUnlocked: false,
-    isAuthConfigured: null,
-    isLoading: true,
-  });
+  const [atStart] = useState(earlyAuthAnswer);
+  const [state, setState] = useState<AuthState>(() =>
+    atStart ? stateOf(atStart) : LOADING,
+  );
   const checked = useRef(false);
 
   useEffect(() => {
     if (checked.current) return;
     checked.current = true;
-    checkAuthConfigured().then(
-      (configured) =>
-        setState({
-          isAuthConfigured: configured,
-          isUnlocked: !configured,
-          isLoading: false,
-        }),
+    const early = takeEarlyAuthCheck();
+    if (atStart) {
+      reportFailure(atStart);
+      return;
+    }
+    (early ?? checkAuthConfigured()).then(
+      (configured) => setState(stateOf({ configured })),
       (error: unknown) => {
-        console.error("Failed to check auth configuration:", error);
-        setState({
-          isAuthConfigured: false,
-          isUnlocked: true,
-          isLoading: false,
-        });
+        reportFailure({ error });
+        setState(stateOf({ error }));
       },
     );
-  }, []);
+  }, [atStart]);
 
   const value = useMemo<AuthContextValue>(
     () => ({
