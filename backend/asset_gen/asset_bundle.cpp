@@ -110,7 +110,8 @@ Result<std::vector<DistFile>> read_dist(const fs::path& dist) {
 
 Result<CheckedDist> check_dist(std::vector<DistFile> files) {
   CheckedDist out;
-  int pages = 0, scripts = 0, styles = 0;
+  int pages = 0, styles = 0;
+  std::vector<DistFile> scripts;
   std::string unexpected;
   for (auto& file : files) {
     const bool in_assets =
@@ -119,8 +120,7 @@ Result<CheckedDist> check_dist(std::vector<DistFile> files) {
       out.page = std::move(file);
       ++pages;
     } else if (in_assets && file.key.ends_with(".js")) {
-      out.script = std::move(file);
-      ++scripts;
+      scripts.push_back(std::move(file));
     } else if (in_assets && file.key.ends_with(".css")) {
       out.style = std::move(file);
       ++styles;
@@ -130,13 +130,26 @@ Result<CheckedDist> check_dist(std::vector<DistFile> files) {
   }
   if (!unexpected.empty())
     return fail("the front-end build holds files that would never be served:" + unexpected);
-  if (pages != 1 || scripts != 1 || styles != 1)
+  if (pages != 1 || scripts.empty() || styles != 1)
     return fail(
-        "the front-end build must hold index.html, one script under assets/ and one style "
+        "the front-end build must hold index.html, its script under assets/ and one style "
         "sheet under assets/");
+  // The page's own script is the one it loads; every other one is a chunk imported from there.
   const std::string_view html = as_text(out.page.bytes);
-  if (html.find("src=\"" + out.script.key + "\"") == std::string_view::npos)
-    return fail("index.html does not load " + out.script.key);
+  const auto loaded = [&](const DistFile& script) {
+    return html.find("src=\"" + script.key + "\"") != std::string_view::npos;
+  };
+  const auto entries = std::count_if(scripts.begin(), scripts.end(), loaded);
+  if (entries != 1) {
+    if (scripts.size() == 1) return fail("index.html does not load " + scripts.front().key);
+    return fail("index.html must load exactly one of the scripts under assets/");
+  }
+  for (auto& script : scripts) {
+    if (loaded(script))
+      out.script = std::move(script);
+    else
+      out.chunks.push_back(std::move(script));
+  }
   if (html.find("href=\"" + out.style.key + "\"") == std::string_view::npos)
     return fail("index.html does not load " + out.style.key);
   if (as_text(out.style.bytes).find("data:image/") != std::string_view::npos)
@@ -252,7 +265,8 @@ Result<std::string> generate_source(const Configuration& config, const CheckedDi
   auto as_template = typed_member<bool>(doc, "trayIcon.iconAsTemplate");
   if (!as_template) return std::unexpected(as_template.error());
 
-  const std::vector<const DistFile*> entries = {&dist.page, &dist.script, &dist.style};
+  std::vector<const DistFile*> entries = {&dist.page, &dist.script, &dist.style};
+  for (const DistFile& chunk : dist.chunks) entries.push_back(&chunk);
   std::vector<std::string> keys;
   for (const DistFile* file : entries) keys.push_back(file->key);
   auto index = perfect_hash(keys);

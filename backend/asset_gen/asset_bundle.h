@@ -23,11 +23,13 @@ struct DistFile {
 // Every file under `dist`, keyed by its path below it; sorted by key.
 Result<std::vector<DistFile>> read_dist(const std::filesystem::path& dist);
 
-// The page, its one script module and its one style sheet, nothing else: the page must load both
-// by their keys and the style sheet must not inline images.
+// The page, its script module, the modules that one imports later (split chunks), and its one
+// style sheet, nothing else: the page must load its script and the style sheet by their keys and
+// the style sheet must not inline images.
 struct CheckedDist {
   DistFile page;
   DistFile script;
+  std::vector<DistFile> chunks;
   DistFile style;
 };
 Result<CheckedDist> check_dist(std::vector<DistFile> files);

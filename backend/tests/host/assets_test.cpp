@@ -216,12 +216,24 @@ std::vector<DistFile> good_dist() {
           {"/assets/index-def.css", bytes_of("body{}")}};
 }
 
-TEST(DistCheck, AcceptsExactlyThePageItsScriptAndItsStyleSheet) {
+TEST(DistCheck, AcceptsThePageItsScriptItsChunksAndItsStyleSheet) {
   auto checked = asset_gen::check_dist(good_dist());
   ASSERT_TRUE(checked) << checked.error().message;
   EXPECT_EQ(checked->page.key, "/index.html");
   EXPECT_EQ(checked->script.key, "/assets/index-abc.js");
+  EXPECT_TRUE(checked->chunks.empty());
   EXPECT_EQ(checked->style.key, "/assets/index-def.css");
+
+  // Modules the page's script imports later are embedded beside it, whichever order they come in.
+  auto split = good_dist();
+  split.insert(split.begin(), {"/assets/Markdown-1.js", bytes_of("export const a = 1")});
+  split.push_back({"/assets/Explore-2.js", bytes_of("export const b = 2")});
+  checked = asset_gen::check_dist(split);
+  ASSERT_TRUE(checked) << checked.error().message;
+  EXPECT_EQ(checked->script.key, "/assets/index-abc.js");
+  ASSERT_EQ(checked->chunks.size(), 2u);
+  EXPECT_EQ(checked->chunks[0].key, "/assets/Markdown-1.js");
+  EXPECT_EQ(checked->chunks[1].key, "/assets/Explore-2.js");
 
   struct Case {
     const char* why;
@@ -236,8 +248,17 @@ TEST(DistCheck, AcceptsExactlyThePageItsScriptAndItsStyleSheet) {
   }
   {
     auto files = good_dist();
+    files[0].bytes = bytes_of(
+        "<script type=module src=\"/assets/index-abc.js\"></script><script type=module "
+        "src=\"/assets/other.js\"></script><link rel=stylesheet href=\"/assets/index-def.css\">");
+    files.push_back({"/assets/other.js", bytes_of("x")});
+    cases.push_back({"two scripts loaded by the page", files, "exactly one of the scripts"});
+  }
+  {
+    auto files = good_dist();
+    files[0].bytes = bytes_of("<html><link rel=stylesheet href=\"/assets/index-def.css\"></html>");
     files.push_back({"/assets/chunk-1.js", bytes_of("x")});
-    cases.push_back({"a split chunk", files, "one script"});
+    cases.push_back({"chunks but no script of the page", files, "exactly one of the scripts"});
   }
   {
     auto files = good_dist();
@@ -311,6 +332,13 @@ TEST(Configuration, NamesTheMissingSetting) {
   ASSERT_TRUE(source) << source.error().message;
   EXPECT_NE(source->find("'sha256-47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU='"),
             std::string::npos);
+
+  // A split chunk is served from the table like the page's own script.
+  auto split = good_dist();
+  split.push_back({"/assets/Markdown-1.js", bytes_of("export const a = 1")});
+  source = asset_gen::generate_source(*config, *asset_gen::check_dist(split));
+  ASSERT_TRUE(source) << source.error().message;
+  EXPECT_NE(source->find("\"/assets/Markdown-1.js\""), std::string::npos);
 }
 
 }  // namespace
