@@ -12,15 +12,16 @@ const TIME_ZONES = [
   "Australia/Lord_Howe",
 ];
 
-// The shell embeds exactly the page, one script module and one style sheet;
-// anything else in the output would never be served, so fail the build instead.
-function singleBundle(): Plugin {
+// The shell embeds the page, its script module with the chunks that one
+// imports later, and one style sheet; anything else in the output would never
+// be served, so fail the build instead.
+function embeddableBundle(): Plugin {
   return {
-    name: "tavrin-single-bundle",
+    name: "tavrin-embeddable-bundle",
     apply: "build",
     writeBundle(_options, bundle) {
       const files = Object.values(bundle);
-      const scripts = files.filter((f) => f.fileName.endsWith(".js"));
+      const entries = files.filter((f) => f.type === "chunk" && f.isEntry);
       const sheets = files.filter((f) => f.fileName.endsWith(".css"));
       const others = files.filter(
         (f) =>
@@ -28,9 +29,9 @@ function singleBundle(): Plugin {
           !f.fileName.endsWith(".css") &&
           f.fileName !== "index.html",
       );
-      if (scripts.length !== 1 || sheets.length !== 1 || others.length > 0) {
+      if (entries.length !== 1 || sheets.length !== 1 || others.length > 0) {
         this.error(
-          `expected one script and one style sheet, got: ${files.map((f) => f.fileName).join(", ")}`,
+          `expected one entry script and one style sheet, got: ${files.map((f) => f.fileName).join(", ")}`,
         );
       }
       for (const f of files) {
@@ -44,16 +45,13 @@ function singleBundle(): Plugin {
 }
 
 export default defineConfig({
-  plugins: [react(), tailwindcss(), singleBundle()],
+  plugins: [react(), tailwindcss(), embeddableBundle()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
     assetsDir: "assets",
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
-    rolldownOptions: {
-      output: { codeSplitting: false },
-    },
   },
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },

@@ -1,6 +1,13 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
-import { afterEach, beforeEach } from "vitest";
+import { afterEach, beforeAll, beforeEach } from "vitest";
+import { loadMarkdown } from "@/shared/markdown/Markdown";
+
+// The page fetches the markdown renderer after its first screen; tests render
+// markup at once, as the page does from then on.
+beforeAll(async () => {
+  await loadMarkdown();
+});
 
 // jsdom has no matchMedia; the page reads the system appearance through it.
 // Tests that care replace it; the default is a light system.

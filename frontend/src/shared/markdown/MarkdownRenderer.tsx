@@ -48,7 +48,13 @@ const noPlugins: [] = [];
  * far as the allow-list permits. `gfm` adds tables, task lists,
  * strikethrough, autolinks and footnotes.
  */
-export function Markdown({ text, gfm }: { text: string; gfm: boolean }) {
+export function MarkdownRenderer({
+  text,
+  gfm,
+}: {
+  text: string;
+  gfm: boolean;
+}) {
   return (
     <ReactMarkdown
       remarkPlugins={gfm ? gfmPlugins : noPlugins}

@@ -154,3 +154,17 @@ describe("LiveMarkdownEditor", () => {
     expect(box).toHaveClass("text-transparent");
   });
 });
+
+describe("Markdown before its renderer has loaded", () => {
+  it("shows the text as written, then the markup", async () => {
+    // A fresh copy of the module: the page's first screen, before the fetch.
+    vi.resetModules();
+    const fresh = await import("./Markdown");
+    render(<fresh.Markdown text={"**bold** <b>x</b>"} gfm={false} />);
+    expect(screen.getByText("**bold** <b>x</b>")).toBeInTheDocument();
+    expect((await screen.findByText("bold")).tagName.toLowerCase()).toBe(
+      "strong",
+    );
+    expect(screen.queryByText("**bold** <b>x</b>")).toBeNull();
+  });
+});
