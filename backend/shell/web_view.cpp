@@ -301,7 +301,7 @@ void AppWebView::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
   const std::string_view uri = webkit_uri_scheme_request_get_uri(request);
   auto response = host::serve_asset(*self->options_.assets, self->options_.config->csp,
                                     host::request_path_of(uri));
-  startup_trace("asset-requested", host::request_path_of(uri));
+  startup_trace("asset-served", host::request_path_of(uri));
   if (!response) {
     GError* error =
         g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, response.error().message.c_str());
