@@ -3,6 +3,7 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import "./index.css";
 import { Root } from "./app/Root";
+import { loadMarkdown } from "@/shared/markdown/Markdown";
 
 // Start-up's timeline (read by the shell when it traces start-up).
 performance.mark("bundle-run");
@@ -11,3 +12,6 @@ createRoot(document.getElementById("root")!).render(
     <Root />
   </StrictMode>,
 );
+// Fetched while React draws the first screen, so a journal on it is shown as
+// markup from the start rather than as written text for a moment.
+void loadMarkdown();

@@ -4,20 +4,15 @@ import { SyncProvider } from "@/shared/sync/SyncProvider";
 import { ThemeProvider } from "@/shared/theme/ThemeProvider";
 import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import { useLayoutEffect } from "react";
-import { loadMarkdown } from "@/shared/markdown/Markdown";
 import App from "./App";
 
 /** The page's whole tree, outermost first. */
 export function Root() {
   useLayoutEffect(() => {
     performance.mark("first-render");
-    // The second frame starts once the first one is on screen: what the first
-    // screen could do without is fetched then, not while it is being drawn.
+    // The second frame starts once the first one is on screen.
     requestAnimationFrame(() =>
-      requestAnimationFrame(() => {
-        performance.mark("first-frame-shown");
-        void loadMarkdown();
-      }),
+      requestAnimationFrame(() => performance.mark("first-frame-shown")),
     );
   }, []);
 

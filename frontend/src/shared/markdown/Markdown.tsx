@@ -1,10 +1,10 @@
 import { useEffect, useState } from "react";
 import type { MarkdownRenderer } from "./MarkdownRenderer";
 
-// The renderer and its parsers are a third of the page's script and the first
-// screen seldom shows markup, so they come as a chunk of their own: fetched
-// once the first screen is up (loadMarkdown), or when first needed. Until it
-// is here the text shows as written.
+// The renderer and its parsers are a third of the page's script, so they come
+// as a chunk of their own that the page's first command need not wait for:
+// fetched as soon as the page's script has run (loadMarkdown), or when first
+// needed. Until it is here the text shows as written.
 
 type Renderer = typeof MarkdownRenderer;
 
