@@ -4,8 +4,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <thread>
 #include <utility>
 
 #include "util/utf8.h"
@@ -17,6 +19,13 @@ namespace {
 std::unexpected<Error> system_failure(const char* what) {
   const int code = errno;
   return fail(std::string(what) + ": " + std::strerror(code), code);
+}
+
+// A long text is written on a few threads at once: it is most of a large answer's way to the page.
+unsigned pieces_for(std::size_t bytes) {
+  constexpr std::size_t kPieceBytes = 1 << 20;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return static_cast<unsigned>(std::min<std::size_t>({bytes / kPieceBytes + 1, cores, 4}));
 }
 
 }  // namespace
@@ -69,7 +78,7 @@ Result<SharedPageText> share_page_text(std::string_view utf8) {
   if (map == MAP_FAILED) return system_failure("mmap");
   std::size_t units = utf8.size();
   if (wide) {
-    units = write_utf16(utf8, static_cast<char16_t*>(map));
+    units = write_utf16_in_pieces(utf8, static_cast<char16_t*>(map), pieces_for(utf8.size()));
   } else {
     std::memcpy(map, utf8.data(), utf8.size());
     static_cast<char*>(map)[utf8.size()] = '\0';

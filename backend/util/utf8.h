@@ -39,4 +39,7 @@ bool is_plain_ascii(std::string_view bytes);
 // UTF-8 never takes fewer bytes than UTF-16 takes units.
 std::size_t write_utf16(std::string_view bytes, char16_t* out);
 
+// The same, the text cut into `pieces` written at once on as many threads: for a long text.
+std::size_t write_utf16_in_pieces(std::string_view bytes, char16_t* out, unsigned pieces);
+
 }  // namespace journaling_app::util
