@@ -226,13 +226,28 @@ std::optional<std::size_t> write_utf16_within(std::string_view bytes, char16_t* 
 // The units of the text if it is well-formed UTF-8 (one for each sequence, two for a four-byte
 // one), never more than its bytes.
 std::size_t units_if_well_formed(std::string_view bytes) {
-  std::size_t units = 0;
-  for (const char c : bytes) {
-    const auto b = static_cast<std::uint8_t>(c);
-    units += !is_continuation(b);
-    units += b >= 0xF0;
+  const auto* p = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto* const end = p + bytes.size();
+  std::size_t continuations = 0, four_byte_leads = 0;
+#if defined(__SSE2__)
+  // As signed bytes, continuations are -128..-65 and four-byte leads (and worse) -16..-1.
+  const __m128i below_lead = _mm_set1_epi8(-64), below_four = _mm_set1_epi8(-17);
+  const __m128i zero = _mm_setzero_si128();
+  for (; end - p >= 16; p += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i four =
+        _mm_and_si128(_mm_cmpgt_epi8(chunk, below_four), _mm_cmplt_epi8(chunk, zero));
+    continuations += static_cast<std::size_t>(__builtin_popcount(
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(chunk, below_lead)))));
+    four_byte_leads += static_cast<std::size_t>(
+        __builtin_popcount(static_cast<unsigned>(_mm_movemask_epi8(four))));
   }
-  return std::min(units, bytes.size());
+#endif
+  for (; p != end; ++p) {
+    continuations += is_continuation(*p);
+    four_byte_leads += *p >= 0xF0;
+  }
+  return std::min(bytes.size() - continuations + four_byte_leads, bytes.size());
 }
 
 }  // namespace
