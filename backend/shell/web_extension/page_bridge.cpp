@@ -12,6 +12,7 @@
 // the call that asked; after a reload the old page's promise is settled and forgotten.
 #include <JavaScriptCore/JavaScript.h>
 #include <gio/gunixfdlist.h>
+#include <malloc.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,7 +103,10 @@ JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
 // A large answer leaves its text, and whatever the page made of it once it is done with it, to the
 // collector, which on a large machine takes its time. Once large answers stop coming it is told
 // that memory was abandoned, a few times over the next half minute (each hint brings the next full
-// collection closer), so that memory comes back down after a look at the whole journal.
+// collection closer), so that memory comes back down after a look at the whole journal. Each time,
+// what the C heap got back by then (the answer's message and buffers, the painting and text
+// layout of a view the page has closed) goes back to the system too: glibc keeps freed blocks
+// inside its heaps, some eight megabytes here after a visit to the whole journal.
 struct QuietCollection {
   WebKitWebPage* page = nullptr;  // weak
   guint source = 0;
@@ -119,6 +123,7 @@ gboolean hint_collector(gpointer data) {
   JSGarbageCollect(
       webkit_frame_get_javascript_global_context(webkit_web_page_get_main_frame(quiet->page)));
   G_GNUC_END_IGNORE_DEPRECATIONS
+  malloc_trim(0);
   const int next = static_cast<int>(std::size(kHintDelaysSeconds)) - --quiet->hints_left;
   if (quiet->hints_left > 0)
     quiet->source = g_timeout_add_seconds(kHintDelaysSeconds[next], hint_collector, quiet);
