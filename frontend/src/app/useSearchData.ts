@@ -1,7 +1,10 @@
-import { useCallback, useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { getAllEntriesForSearch } from "@/lib/commands";
 import type { DayData } from "@/lib/records";
-import { toMonthEntries } from "@/features/search/searchLogic";
+import {
+  type MonthEntries,
+  toMonthEntries,
+} from "@/features/search/searchLogic";
 
 /** Explore's word reaches the opened search after this pause. */
 const SEARCH_QUERY_DELAY_MS = 100;
@@ -21,18 +24,22 @@ async function loadSearchDays(): Promise<Record<string, DayData> | undefined> {
 
 /**
  * The search modal's state and the whole journal it searches: read at start,
- * again each time the search opens, and whenever `reload` is called.
+ * again each time the search opens, and whenever `reload` is called. Only the
+ * search's form of it is kept: the days it is made from would be a second
+ * copy of the journal held for as long as the page lives.
  */
 export function useSearchData() {
-  const [days, setDays] = useState<Record<string, DayData>>({});
+  const [monthEntries, setMonthEntries] = useState<MonthEntries>({});
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
 
   const reload = useCallback(
-    () => loadSearchDays().then((found) => found && setDays(found)),
+    () =>
+      loadSearchDays().then(
+        (found) => found && setMonthEntries(toMonthEntries(found)),
+      ),
     [],
   );
-  const monthEntries = useMemo(() => toMonthEntries(days), [days]);
 
   const openSearch = useCallback(
     (show: boolean) => {
