@@ -134,6 +134,31 @@ describe("SearchModal searching", () => {
     });
     expect(marks).toHaveLength(1);
   });
+
+  it("searches the journal read anew while open, and again after reopening", async () => {
+    const user = userEvent.setup();
+    const { rerender } = render(<Harness initialQuery="snow" />);
+    await waitFor(() => expect(rows()).toHaveLength(1));
+    const more: MonthEntries = {
+      ...DATA,
+      "2025-01-01": {
+        entry: {
+          id: "e-1",
+          date: "2025-01-01",
+          gratitudes: '["Snowball fight"]',
+          memory: null,
+          accomplishments: null,
+          journal: null,
+        },
+        progress: [],
+      },
+    };
+    rerender(<Harness initialQuery="snow" monthEntries={more} />);
+    await waitFor(() => expect(rows()).toHaveLength(2));
+    await user.keyboard("{Escape}");
+    await user.click(screen.getByText("reopen"));
+    await waitFor(() => expect(rows()).toHaveLength(2));
+  });
 });
 
 describe("SearchModal keys", () => {

@@ -26,6 +26,7 @@ import { useResultWindow } from "./useResultWindow";
 import { useSearchKeys } from "./useSearchKeys";
 
 const SEARCH_DEBOUNCE_MS = 150;
+const NO_FIELDS: SearchField[] = [];
 
 type Mode = "search" | "create";
 
@@ -92,26 +93,21 @@ export function SearchModal({
   const [todoTitle, setTodoTitle] = useState("");
   const [todoDate, setTodoDate] = useState(() => toDateKey(new Date()));
   const { creating, create } = useTodoCreation();
-  const debouncedQuery = useDebounced(query, SEARCH_DEBOUNCE_MS);
-
-  const fields = useMemo(() => buildSearchFields(monthEntries), [monthEntries]);
-  const matches = useMemo(
-    () => (mode === "search" ? findMatches(fields, debouncedQuery) : []),
-    [fields, debouncedQuery, mode],
-  );
+  // Closed, the query counts as blank, so that the last one does not outlast
+  // the search into its next opening.
+  const debouncedQuery = useDebounced(open ? query : "", SEARCH_DEBOUNCE_MS);
 
   // The selection belongs to one list of matches: a new list starts at 0.
   const [selection, setSelection] = useState({
     matches: [] as SearchField[],
     index: 0,
   });
-  const selectedIndex = selection.matches === matches ? selection.index : 0;
 
   // Opening, or a new initial query while open, starts a fresh search. The
   // debounced query is left to follow on its own.
-  const [seen, setSeen] = useState({ open: false, initialQuery });
+  const [seen, setSeen] = useState({ open: false, initialQuery, monthEntries });
   if (seen.open !== open || (open && seen.initialQuery !== initialQuery)) {
-    setSeen({ open, initialQuery });
+    setSeen({ open, initialQuery, monthEntries });
     if (open) {
       setQuery(initialQuery);
       setSelection({ matches: [], index: 0 });
@@ -120,6 +116,23 @@ export function SearchModal({
       setTodoDate(toDateKey(new Date()));
     }
   }
+
+  // Matching needs a lower-cased copy of the whole journal. It is made once a
+  // query needs it or, while the search is open, the journal is read anew, and
+  // dropped once the closed search's query has gone blank: the page does not
+  // carry it the rest of the time, and opening does not wait for it.
+  const reread = seen.open && open && seen.monthEntries !== monthEntries;
+  const querying = mode === "search" && debouncedQuery.trim() !== "";
+  const wanted = querying || reread;
+  const fields = useMemo(
+    () => (wanted ? buildSearchFields(monthEntries) : NO_FIELDS),
+    [wanted, monthEntries],
+  );
+  const matches = useMemo(
+    () => (mode === "search" ? findMatches(fields, debouncedQuery) : []),
+    [fields, debouncedQuery, mode],
+  );
+  const selectedIndex = selection.matches === matches ? selection.index : 0;
 
   const close = useCallback(() => onOpenChange(false), [onOpenChange]);
 
