@@ -44,9 +44,11 @@ const EXPLORE_KEY_TARGET_MS = 100;
 const BRIDGE_TARGET = 2.0;
 const MEMORY_TARGET = 1.2;
 // Time for collectors and caches to settle before memory is read; after Explore, also for the
-// program to hand back what the visits left (a few seconds after the last large answer).
+// program to hand back what the visits left (a few seconds after the last large answer). Memory
+// back from Explore is read at each of these moments after leaving it, the last for the target,
+// so that the log shows how soon it comes down.
 const SETTLE_MS = 10_000;
-const SETTLE_AFTER_EXPLORE_MS = 30_000;
+const AFTER_EXPLORE_SECONDS = [5, 15, 30];
 
 const [makeJournal, ...rest] = process.argv.slice(2);
 if (!makeJournal) {
@@ -59,8 +61,14 @@ const days = rest[0] === "--days" ? rest[1] : "3650";
 
 const tools = path.dirname(makeJournal);
 
-/** Proportional memory (PSS) of a process and all its descendants, in MiB. */
-function treePss(root) {
+/**
+ * The memory of a process and all its descendants, in MiB: proportional (PSS, the target's
+ * measure) and anonymous (what the processes made themselves: heaps, the page's objects, buffers).
+ * A shared library's pages count in PSS divided among every process on the machine that maps
+ * them, so PSS moves by tens of MiB as other programs come and go; anonymous memory does not, and
+ * is shown beside it.
+ */
+function treeMemory(root) {
   const parents = new Map();
   for (const entry of readdirSync("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
@@ -77,24 +85,31 @@ function treePss(root) {
   const tree = [root];
   for (let i = 0; i < tree.length; i++)
     for (const [pid, parent] of parents) if (parent === tree[i]) tree.push(pid);
-  let kb = 0;
+  let pss = 0;
+  let anon = 0;
   for (const pid of tree) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, "utf8");
-      kb += Number(rollup.match(/^Pss:\s+(\d+)/m)[1]);
+      const kb = (field) =>
+        Number(rollup.match(new RegExp(`^${field}:\\s+(\\d+)`, "m"))[1]);
+      pss += kb("Pss");
+      anon += kb("Anonymous");
     } catch {
       // ended while we looked
     }
   }
-  return kb / 1024;
+  return { pss: pss / 1024, anon: anon / 1024 };
 }
+
+const describe = (memory) =>
+  `${memory.pss.toFixed(0)} MiB (${memory.anon.toFixed(0)} anonymous)`;
 
 /**
  * The bare window's memory once idle: started twice in a home of its own (the first start makes
  * WebKit's folders), measured the second time as long after its page loaded as the program is.
  */
-async function bareWindowPss(home) {
-  let pss = 0;
+async function bareWindowMemory(home) {
+  let memory;
   for (let i = 0; i < 2; i++) {
     const env = { ...process.env };
     for (const key of Object.keys(env))
@@ -116,11 +131,11 @@ async function bareWindowPss(home) {
     bare.stdout.on("data", (chunk) => (output += chunk));
     await waitFor(() => output.includes("page-loaded"), "the bare window");
     await sleep(SETTLE_MS);
-    pss = treePss(bare.pid);
+    memory = treeMemory(bare.pid);
     bare.kill("SIGTERM");
     await once(bare, "exit");
   }
-  return pss;
+  return memory;
 }
 
 /** The back end's own time for the search read on `journal`, one timed call. */
@@ -167,7 +182,7 @@ async function main() {
   console.log(summary);
   const journal = path.join(folder, "journaling.sqlite");
 
-  const barePss = await bareWindowPss(path.join(home, "bare"));
+  const bareMemory = await bareWindowMemory(path.join(home, "bare"));
 
   const app = await startApp({ home });
   const { driver } = app;
@@ -176,7 +191,7 @@ async function main() {
     await app.skipTour();
     await driver.executeScript(PAGE_HELPERS);
     await sleep(SETTLE_MS);
-    const idlePss = treePss(app.pid);
+    const idleMemory = treeMemory(app.pid);
 
     // The bare command: the bridge round trip, and reading its answer.
     const bare = [];
@@ -346,8 +361,13 @@ async function main() {
 
     // Back from Explore: what the visits leave behind once things settle.
     await clickView("Calendar");
-    await sleep(SETTLE_AFTER_EXPLORE_MS);
-    const afterPss = treePss(app.pid);
+    const left = Date.now();
+    const afterExplore = [];
+    for (const seconds of AFTER_EXPLORE_SECONDS) {
+      await sleep(left + seconds * 1000 - Date.now());
+      afterExplore.push({ seconds, memory: treeMemory(app.pid) });
+    }
+    const afterMemory = afterExplore.at(-1).memory;
 
     // Typing in Explore's search box, a key every 40 ms as a fast typist
     // does: from each key press to the next frame drawn, which shows the key.
@@ -423,11 +443,13 @@ async function main() {
       );
     }
     console.log(
-      `memory, PSS of all processes: ${idlePss.toFixed(0)} MiB idle, ${afterPss.toFixed(0)} MiB back from Explore; bare window ${barePss.toFixed(0)} MiB`,
+      `memory, PSS of all processes: ${describe(idleMemory)} idle; back from Explore ${afterExplore
+        .map((a) => `${describe(a.memory)} after ${a.seconds} s`)
+        .join(", ")}; bare window ${describe(bareMemory)}`,
     );
 
     const bridgeRatio = bareCall / backEndCall;
-    const memoryRatio = afterPss / barePss;
+    const memoryRatio = afterMemory.pss / bareMemory.pss;
     const checks = [
       [
         "search call through the bridge / back end alone",
@@ -471,8 +493,8 @@ async function main() {
       ],
       [
         "memory back from Explore, PSS / bare window",
-        `${afterPss.toFixed(0)} MiB`,
-        `${barePss.toFixed(0)} MiB bare`,
+        `${afterMemory.pss.toFixed(0)} MiB`,
+        `${bareMemory.pss.toFixed(0)} MiB bare`,
         memoryRatio,
         `<= ${MEMORY_TARGET.toFixed(1)}x`,
         memoryRatio <= MEMORY_TARGET,
