@@ -1,6 +1,7 @@
 // Writes a synthetic journal file for benchmarks and manual trials:
-//   make_journal PATH [--days N] [--seed S]
-// N defaults to ten years (3650 days); "--days stress" gives the 100,000-day journal.
+//   make_journal PATH [--days N] [--seed S] [--ascii]
+// N defaults to ten years (3650 days); "--days stress" gives the 100,000-day journal; --ascii
+// writes English only, plain ASCII throughout.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -11,7 +12,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: make_journal PATH [--days N|stress] [--seed S]\n");
+  std::fprintf(stderr, "usage: make_journal PATH [--days N|stress] [--seed S] [--ascii]\n");
   return 2;
 }
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
   JournalShape shape;
   for (int i = 2; i < argc; ++i) {
     const std::string_view flag = argv[i];
+    if (flag == "--ascii") {
+      shape.ascii = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage();
     const std::string value = argv[++i];
     char* end = nullptr;

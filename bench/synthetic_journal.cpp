@@ -45,7 +45,7 @@ constexpr std::array<string_view, 10> kEmoji = {"🙂", "☕",       "🌧️", 
 
 class TextMaker {
  public:
-  explicit TextMaker(std::uint64_t seed) : rng_(seed) {}
+  TextMaker(std::uint64_t seed, bool ascii) : rng_(seed), ascii_(ascii) {}
 
   int between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
   bool chance(int percent) { return between(1, 100) <= percent; }
@@ -56,7 +56,7 @@ class TextMaker {
     for (int i = 0; i < count; ++i) {
       if (i > 0 && pool.data() != kCjk.data()) out += ' ';
       out += pool[static_cast<std::size_t>(between(0, static_cast<int>(pool.size()) - 1))];
-      if (chance(3))
+      if (!ascii_ && chance(3))
         out += std::string(" ") + std::string(kEmoji[static_cast<std::size_t>(between(0, 9))]);
     }
     return out;
@@ -103,7 +103,7 @@ class TextMaker {
  private:
   std::span<const string_view> pick_pool() {
     const int roll = between(1, 100);
-    if (roll <= 55) return kLatin;
+    if (ascii_ || roll <= 55) return kLatin;
     if (roll <= 70) return kCyrillic;
     if (roll <= 80) return kGreek;
     if (roll <= 92) return kCjk;
@@ -111,6 +111,7 @@ class TextMaker {
   }
 
   std::mt19937_64 rng_;
+  bool ascii_;
 };
 
 // A stamp on the given day: seconds into it, with a sub-second part now and then.
@@ -154,7 +155,7 @@ Result<JournalStats> write_synthetic_journal(const std::string& path, const Jour
       "VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
   if (!todo_stmt) return std::unexpected(todo_stmt.error());
 
-  TextMaker make(shape.seed);
+  TextMaker make(shape.seed, shape.ascii);
   JournalStats stats;
   const std::string user(db::LOCAL_USER_ID);
   const std::chrono::sys_days last{shape.last_day};

@@ -15,6 +15,9 @@ inline constexpr int kStressDays = 100000;
 struct JournalShape {
   int days = kTenYearDays;
   std::uint64_t seed = 1;
+  // English only: every text plain ASCII, as most journals are, so answers stay one byte a
+  // character all the way to the page.
+  bool ascii = false;
   // Days run back from this one, one entry per day.
   std::chrono::year_month_day last_day{std::chrono::year{2025}, std::chrono::December,
                                        std::chrono::day{31}};
@@ -32,9 +35,10 @@ struct JournalStats {
 std::string day_key(std::chrono::year_month_day day);
 
 // Writes a new journal at `path`, which must not exist yet: one entry a day with a few hundred
-// words of mixed-script journal text, gratitudes, a memory most days and accomplishments, and 0-5
-// todos a day, some completed. About one entry in a hundred and one todo in twenty carry a deletion
-// mark, so reads have rows to skip. The same shape and seed give the same rows.
+// words of mixed-script (or, with `ascii`, English) journal text, gratitudes, a memory most days
+// and accomplishments, and 0-5 todos a day, some completed. About one entry in a hundred and one
+// todo in twenty carry a deletion mark, so reads have rows to skip. The same shape and seed give
+// the same rows.
 Result<JournalStats> write_synthetic_journal(const std::string& path, const JournalShape& shape);
 
 }  // namespace journaling_app::bench
