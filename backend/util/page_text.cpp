@@ -28,6 +28,18 @@ unsigned pieces_for(std::size_t bytes) {
   return static_cast<unsigned>(std::min<std::size_t>({bytes / kPieceBytes + 1, cores, 4}));
 }
 
+// Plain bytes fill a new memory file a few times faster through write() than through a mapping,
+// which takes a page fault for each page.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
 }  // namespace
 
 PageText page_text(std::string_view utf8) {
@@ -68,24 +80,23 @@ int SharedPageText::release() {
 
 Result<SharedPageText> share_page_text(std::string_view utf8) {
   const bool wide = !is_plain_ascii(utf8);
-  // Room for the longest form; a wide text is cut to its real length once written.
-  const std::size_t room = wide ? utf8.size() * sizeof(char16_t) : utf8.size() + 1;
   const int raw = ::memfd_create("tavrin-answer", MFD_CLOEXEC | MFD_ALLOW_SEALING);
   if (raw < 0) return system_failure("memfd_create");
   SharedPageText shared(raw, 0, wide);
-  if (::ftruncate(raw, static_cast<off_t>(room)) != 0) return system_failure("ftruncate");
-  void* map = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, raw, 0);
-  if (map == MAP_FAILED) return system_failure("mmap");
   std::size_t units = utf8.size();
   if (wide) {
+    // Room for the longest form, cut to the real length once written.
+    const std::size_t room = utf8.size() * sizeof(char16_t);
+    if (::ftruncate(raw, static_cast<off_t>(room)) != 0) return system_failure("ftruncate");
+    void* map = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, raw, 0);
+    if (map == MAP_FAILED) return system_failure("mmap");
     units = write_utf16_in_pieces(utf8, static_cast<char16_t*>(map), pieces_for(utf8.size()));
-  } else {
-    std::memcpy(map, utf8.data(), utf8.size());
-    static_cast<char*>(map)[utf8.size()] = '\0';
+    ::munmap(map, room);
+    if (::ftruncate(raw, static_cast<off_t>(units * sizeof(char16_t))) != 0)
+      return system_failure("ftruncate");
+  } else if (!write_all(raw, utf8) || !write_all(raw, std::string_view("", 1))) {
+    return system_failure("write");
   }
-  ::munmap(map, room);
-  if (wide && ::ftruncate(raw, static_cast<off_t>(units * sizeof(char16_t))) != 0)
-    return system_failure("ftruncate");
   // The reader may then trust the size it sees: nobody can change the text under it.
   if (::fcntl(raw, F_ADD_SEALS, F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE | F_SEAL_SEAL) != 0)
     return system_failure("fcntl");
