@@ -4,7 +4,9 @@
 // on the page's thread: for a journal's worth of answer that was most of the call. Here the page's
 // `window.webkit.messageHandlers.ipc.postMessage(text)` sends the text to the view as a user
 // message instead, and the answer comes back already in the form of the page's string (ASCII or
-// UTF-16, inline or in a sealed memory file), which becomes the string with one copy. The promise
+// UTF-16, inline or in a sealed memory file), which becomes the string with one copy. A large ASCII
+// answer reaches the page as bytes that its TextDecoder makes into a one-byte string in one pass:
+// the C API has no such call, and its UTF-8 one widens to UTF-16 and narrows again. The promise
 // keeps its contract: it resolves with the answer's text, or rejects with an Error holding the
 // rejection's text. Anything but a text given to postMessage goes WebKit's own way.
 //
@@ -58,6 +60,25 @@ JSStringRef text_of(bool wide, const void* data, std::size_t bytes) {
   return JSStringCreateWithUTF8CString(static_cast<const char*>(data));
 }
 
+// An ASCII answer's bytes, read from its file into a new Uint8Array for the page to decode into its
+// one-byte string in one pass; null when the file is not the size promised. (Over the mapped file
+// itself it would cost no copy, but JavaScriptCore only takes memory of its own in a web process.)
+JSObjectRef shared_bytes_of(JSContextRef context, int fd, guint64 units) {
+  struct stat info {};
+  if (units == 0 || fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != units + 1)
+    return nullptr;
+  JSObjectRef bytes = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, units, nullptr);
+  if (!bytes) return nullptr;
+  auto* data = static_cast<char*>(JSObjectGetTypedArrayBytesPtr(context, bytes, nullptr));
+  std::size_t done = 0;
+  while (data && done < units) {
+    const ssize_t got = pread(fd, data + done, units - done, static_cast<off_t>(done));
+    if (got <= 0) return nullptr;
+    done += static_cast<std::size_t>(got);
+  }
+  return data ? bytes : nullptr;
+}
+
 // The text of a shared answer: the file must hold exactly the units promised.
 JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
   const std::size_t bytes = wide ? units * sizeof(JSChar) : units + 1;
@@ -70,19 +91,22 @@ JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
   return text;
 }
 
-// The answer's text, or null when the reply is not one of ours.
-JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
+// The answer as the page's string, or for a large ASCII answer as its bytes for the page to decode;
+// null when the reply is not one of ours. `large` tells whether it came in a memory file.
+JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& resolved,
+                        bool& large) {
   const char* name = webkit_user_message_get_name(reply);
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   gboolean ok = FALSE, wide = FALSE;
-  JSStringRef text = nullptr;
+  JSValueRef value = nullptr;
+  large = false;
   if (g_strcmp0(name, messages::kAnswer) == 0 && parameters &&
       g_variant_check_format_string(parameters, messages::kAnswerFormat, FALSE)) {
     GVariant* bytes = nullptr;
     g_variant_get(parameters, messages::kAnswerFormat, &ok, &wide, &bytes);
     gsize size = 0;
     const void* data = g_variant_get_fixed_array(bytes, &size, 1);
-    text = text_of(wide, data, size);
+    if (JSStringRef text = text_of(wide, data, size)) value = string_value(context, text);
     g_variant_unref(bytes);
   } else if (g_strcmp0(name, messages::kSharedAnswer) == 0 && parameters &&
              g_variant_check_format_string(parameters, messages::kSharedAnswerFormat, FALSE)) {
@@ -92,12 +116,16 @@ JSStringRef answer_text(WebKitUserMessage* reply, bool& resolved) {
     GUnixFDList* files = webkit_user_message_get_fd_list(reply);
     const int fd = files ? g_unix_fd_list_get(files, handle, nullptr) : -1;
     if (fd >= 0) {
-      text = shared_text_of(wide, fd, units);
+      large = true;
+      if (ok && !wide)
+        value = shared_bytes_of(context, fd, units);
+      else if (JSStringRef text = shared_text_of(wide, fd, units))
+        value = string_value(context, text);
       close(fd);
     }
   }
   resolved = ok;
-  return text;
+  return value;
 }
 
 // A large answer leaves its text, and whatever the page made of it once it is done with it, to the
@@ -149,19 +177,20 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
-  bool resolved = false;
+  bool resolved = false, large = false;
   JSValueRef value = nullptr;
   if (!reply) {
     value = error_value(context, error->message);
     g_error_free(error);
   } else {
-    if (JSStringRef text = answer_text(reply, resolved)) {
-      if (JSStringGetLength(text) >= messages::kShareFrom / 2)
-        collect_when_quiet(WEBKIT_WEB_PAGE(page));
-      value = string_value(context, text);
-    } else
+    value = answer_value(context, reply, resolved, large);
+    if (!value) {
       value = error_value(context, "the shell's answer could not be read");
-    if (!resolved) value = error_value(context, value);
+      resolved = false;
+    } else {
+      if (large) collect_when_quiet(WEBKIT_WEB_PAGE(page));
+      if (!resolved) value = error_value(context, value);
+    }
     g_object_unref(reply);
   }
   JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr, 1, &value,
@@ -206,9 +235,21 @@ constexpr const char* kInstall = R"((function (send) {
   if (!handler) return false;
   const prototype = Object.getPrototypeOf(handler);
   const post = prototype.postMessage;
+  // Taken before any page script runs, so the page cannot see the bytes of an answer.
+  const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
+  const decode = decoder.decode.bind(decoder);
   prototype.postMessage = function postMessage(message) {
     if (this !== handler || typeof message !== "string") return post.call(this, message);
-    return new Promise((resolve, reject) => send(message, resolve, reject));
+    return new Promise((resolve, reject) => {
+      const settle = (answer) => {
+        try {
+          resolve(typeof answer === "string" ? answer : decode(answer));
+        } catch (error) {
+          reject(error);
+        }
+      };
+      send(message, settle, reject);
+    });
   };
   return true;
 }))";

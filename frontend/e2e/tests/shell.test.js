@@ -249,6 +249,10 @@ describe("bridge", () => {
     };
     const ascii = 'plain "quoted" \\ text\twith\u0001 controls\n'.repeat(50);
     await writeDays(app, 150, ascii);
+    // A large ASCII answer is decoded in the page; the page's own decoder has no say in it.
+    await app.driver.executeScript(
+      'TextDecoder.prototype.decode = () => "tampered";',
+    );
     await check(ascii, 150);
     const mixed = 'дом 日記 café 🎵 𝄞 "q"\n'.repeat(60);
     await writeDays(app, 150, mixed); // the same days again, now with other scripts
