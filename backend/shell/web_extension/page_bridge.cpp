@@ -238,17 +238,22 @@ constexpr const char* kInstall = R"((function (send) {
   // Taken before any page script runs, so the page cannot see the bytes of an answer.
   const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const decode = decoder.decode.bind(decoder);
+  // The reply comes from outside the page's event loop: settled there, the work its promise
+  // starts would wait for the page's next task (often the next key press) to be finished, so each
+  // call settles in a task of its own.
+  const later = window.setTimeout.bind(window);
   prototype.postMessage = function postMessage(message) {
     if (this !== handler || typeof message !== "string") return post.call(this, message);
     return new Promise((resolve, reject) => {
-      const settle = (answer) => {
-        try {
-          resolve(typeof answer === "string" ? answer : decode(answer));
-        } catch (error) {
-          reject(error);
-        }
-      };
-      send(message, settle, reject);
+      const settle = (answer) =>
+        later(() => {
+          try {
+            resolve(typeof answer === "string" ? answer : decode(answer));
+          } catch (error) {
+            reject(error);
+          }
+        }, 0);
+      send(message, settle, (error) => later(() => reject(error), 0));
     });
   };
   return true;
