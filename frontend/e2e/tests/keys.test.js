@@ -158,17 +158,21 @@ describe("calendar", () => {
         ),
       "the memory filter",
     );
-    // Each month drawn, and whether it was drawn while a press was being
-    // handled (from the window's first listener to its last).
+    // Each month drawn, and each month drawn while a press was being handled:
+    // the heading read at the window's first listener and again at its last.
+    // (Mutation records can't tell: one made after an answer arrived may be
+    // delivered only within the next press.)
     await app.driver.executeScript(
-      `window.__inKey = false;
-       window.addEventListener("keydown", () => { window.__inKey = true; }, true);
-       window.addEventListener("keydown", () => { window.__inKey = false; });
+      `const heading = document.querySelector("h2.font-serif");
        window.__monthsDrawn = [];
-       const heading = document.querySelector("h2.font-serif");
-       new MutationObserver(() =>
-         window.__monthsDrawn.push({ month: heading.textContent, atPress: window.__inKey }),
-       ).observe(heading, { childList: true, characterData: true, subtree: true });`,
+       window.__drawnAtPress = [];
+       let before = null;
+       window.addEventListener("keydown", () => { before = heading.textContent; }, true);
+       window.addEventListener("keydown", () => {
+         if (heading.textContent !== before) window.__drawnAtPress.push(heading.textContent);
+       });
+       new MutationObserver(() => window.__monthsDrawn.push(heading.textContent))
+         .observe(heading, { childList: true, characterData: true, subtree: true });`,
     );
 
     await app.holdKey("ctrl+Left", PRESSES);
@@ -182,17 +186,17 @@ describe("calendar", () => {
         ).includes("Held to here"),
       "the last month with its memory",
     );
-    const drawn = await app.driver.executeScript(
-      "return window.__monthsDrawn;",
+    const [drawn, atPress] = await app.driver.executeScript(
+      "return [window.__monthsDrawn, window.__drawnAtPress];",
     );
     // A month drawn at each press keeps the grid moving long after a held
     // key is let go; the steps wait to be drawn together.
     assert.deepEqual(
-      drawn.filter((d) => d.atPress),
+      atPress,
       [],
       `months drawn at a press, of ${drawn.length} drawn`,
     );
-    assert.equal(drawn.at(-1).month, last.month);
+    assert.equal(drawn.at(-1), last.month);
     await stop(app);
   });
 });
