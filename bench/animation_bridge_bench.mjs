@@ -13,7 +13,7 @@
 
 import { createRequire } from "node:module";
 import { sleep, startApp, waitFor } from "../frontend/e2e/support/app.js";
-import { median, tableRow } from "./table.mjs";
+import { median, runBench, tableRow } from "./table.mjs";
 
 const require = createRequire(
   new URL("../frontend/e2e/package.json", import.meta.url),
@@ -141,10 +141,4 @@ async function main() {
   }
 }
 
-main().then(
-  (code) => process.exit(code),
-  (error) => {
-    console.error(error);
-    process.exit(1);
-  },
-);
+runBench(main);

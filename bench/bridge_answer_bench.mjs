@@ -17,21 +17,21 @@ import {
   sleep,
   startApp,
 } from "../frontend/e2e/support/app.js";
-import { median, tableRow } from "./table.mjs";
+import {
+  backEndMs,
+  journalBenchArgs,
+  median,
+  runBench,
+  tableRow,
+} from "./table.mjs";
 
 const RUNS = 7;
 const BRIDGE_TARGET = 2.0;
 const SETTLE_MS = 3_000;
 
-const [makeJournal, ...rest] = process.argv.slice(2);
-if (!makeJournal) {
-  console.error(
-    "usage: node bench/bridge_answer_bench.mjs MAKE_JOURNAL [--days N]",
-  );
-  process.exit(2);
-}
-const days = rest[0] === "--days" ? rest[1] : "3650";
-const tools = path.dirname(makeJournal);
+const { makeJournal, days, tools } = journalBenchArgs(
+  "bridge_answer_bench.mjs",
+);
 
 const CALL = `
   const done = arguments[0];
@@ -66,15 +66,7 @@ async function measure(kind, flags) {
       const r = await app.driver.executeAsyncScript(CALL);
       if (r.error) throw new Error(`${kind}: ${r.error}`);
       calls.push(r);
-      backEnd.push(
-        Number(
-          execFileSync(
-            path.join(tools, "command_time"),
-            [journal, "entries_get_all_for_search", "1"],
-            { encoding: "utf8" },
-          ).trim(),
-        ),
-      );
+      backEnd.push(backEndMs(tools, journal, "entries_get_all_for_search"));
     }
     return {
       kind,
@@ -116,10 +108,4 @@ async function main() {
   return missed ? 1 : 0;
 }
 
-main().then(
-  (code) => process.exit(code),
-  (error) => {
-    console.error(error);
-    process.exit(1);
-  },
-);
+runBench(main);

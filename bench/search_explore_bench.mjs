@@ -28,7 +28,13 @@ import {
   waitFor,
   xdotool,
 } from "../frontend/e2e/support/app.js";
-import { median, tableRow } from "./table.mjs";
+import {
+  backEndMs,
+  journalBenchArgs,
+  median,
+  runBench,
+  tableRow,
+} from "./table.mjs";
 
 const require = createRequire(
   new URL("../frontend/e2e/package.json", import.meta.url),
@@ -50,16 +56,9 @@ const MEMORY_TARGET = 1.2;
 const SETTLE_MS = 10_000;
 const AFTER_EXPLORE_SECONDS = [5, 15, 30];
 
-const [makeJournal, ...rest] = process.argv.slice(2);
-if (!makeJournal) {
-  console.error(
-    "usage: node bench/search_explore_bench.mjs MAKE_JOURNAL [--days N]",
-  );
-  process.exit(2);
-}
-const days = rest[0] === "--days" ? rest[1] : "3650";
-
-const tools = path.dirname(makeJournal);
+const { makeJournal, days, tools } = journalBenchArgs(
+  "search_explore_bench.mjs",
+);
 
 /**
  * The memory of a process and all its descendants, in MiB: proportional (PSS, the target's
@@ -138,16 +137,6 @@ async function bareWindowMemory(home) {
   return memory;
 }
 
-/** The back end's own time for the search read on `journal`, one timed call. */
-function backEndMs(journal) {
-  const out = execFileSync(
-    path.join(tools, "command_time"),
-    [journal, "entries_get_all_for_search", "1"],
-    { encoding: "utf8" },
-  );
-  return Number(out.trim());
-}
-
 // Page helpers: timestamps of the last input and of clicks, and a wait for an element that
 // resolves once the frame that shows it has been produced.
 const PAGE_HELPERS = `
@@ -213,7 +202,7 @@ async function main() {
           });`);
       bare.push(r);
       tenLetters = r.ten;
-      backEnd.push(backEndMs(journal));
+      backEnd.push(backEndMs(tools, journal, "entries_get_all_for_search"));
     }
     console.log(
       `journal answer: ${bare[0].days} days, ${(bare[0].bytes / 1048576).toFixed(1)} MiB of JSON`,
@@ -510,10 +499,4 @@ async function main() {
   }
 }
 
-main().then(
-  (code) => process.exit(code),
-  (error) => {
-    console.error(error);
-    process.exit(1);
-  },
-);
+runBench(main);

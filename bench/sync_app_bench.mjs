@@ -29,6 +29,7 @@ import {
   openSettings,
   typeInto,
 } from "../frontend/e2e/support/ui.js";
+import { journalBenchArgs } from "./table.mjs";
 
 const require = createRequire(
   new URL("../frontend/e2e/package.json", import.meta.url),
@@ -47,12 +48,7 @@ const ENV = {
   }),
 };
 
-const [makeJournal, ...rest] = process.argv.slice(2);
-if (!makeJournal) {
-  console.error("usage: node bench/sync_app_bench.mjs MAKE_JOURNAL [--days N]");
-  process.exit(2);
-}
-const days = rest[0] === "--days" ? rest[1] : "3650";
+const { makeJournal, days } = journalBenchArgs("sync_app_bench.mjs");
 
 const cleanups = [];
 const devices = devicesOfThisFile((fn) => cleanups.push(fn));
