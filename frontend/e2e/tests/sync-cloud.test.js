@@ -8,92 +8,31 @@ import { By } from "selenium-webdriver";
 import { waitFor } from "../support/app.js";
 import { devicesOfThisFile } from "../support/devices.js";
 import {
+  NO_AUTO_SYNC,
+  PASSPHRASE,
+  SALT_RECORD,
+  cloudRecords,
+  dayOf,
+  deviceId,
+  disableSync,
+  enableSync,
+  syncNow,
+  todayField,
+  twoDevices as devicesOnOneCloud,
+  upsert,
+} from "../support/sync.js";
+import {
   button,
   click,
   closeSettings,
   openSettings,
   pageDay,
   showView,
-  shows,
-  toastAfter,
   typeInto,
 } from "../support/ui.js";
 
-const PASSPHRASE = "correct horse battery";
-const SALT_RECORD = "tavrin-sync-salt-v1";
-// Automatic passes stay out of the way of the passes made by hand.
-const NO_AUTO_SYNC = JSON.stringify({
-  debounceDelay: 3_600_000,
-  syncInterval: 3_600_000,
-});
-
 const devices = devicesOfThisFile(after);
-
-/** Two devices on a cloud of their own. */
-async function twoDevices(env = { TAVRIN_E2E_AUTO_SYNC: NO_AUTO_SYNC }) {
-  const cloud = await devices.newCloud();
-  const a = await cloud.launchDevice({ env });
-  const b = await cloud.launchDevice({ env });
-  await a.skipTour();
-  await b.skipTour();
-  return { cloud, a, b };
-}
-
-// ---- the Sync tab --------------------------------------------------------
-
-/** Types the passphrase into the Sync tab and clicks `label`; returns the toast it brings. */
-async function inSyncTab(app, label, passphrase = PASSPHRASE) {
-  await openSettings(app, "Sync");
-  await typeInto(app, By.id("sync-passphrase"), passphrase);
-  const shown = await toastAfter(app, () => click(app, button(label)));
-  await closeSettings(app);
-  return shown;
-}
-
-const enableSync = (app, passphrase) =>
-  inSyncTab(app, "Enable Sync", passphrase);
-const syncNow = (app) => inSyncTab(app, "Sync Now");
-
-async function disableSync(app) {
-  await openSettings(app, "Sync");
-  await click(app, button("Disable Sync"));
-  await shows(app, "Disable Cloud Sync?");
-  const shown = await toastAfter(app, () =>
-    click(
-      app,
-      By.xpath(
-        `//*[@role="dialog"][.//*[normalize-space(text())="Disable Cloud Sync?"]]//button[normalize-space()="Disable Sync"]`,
-      ),
-    ),
-  );
-  await closeSettings(app);
-  return shown;
-}
-
-// ---- the journal ---------------------------------------------------------
-
-const dayOf = async (app, date) =>
-  (await app.invoke("entries_get_by_date", { date })).data;
-
-const upsert = (app, date, fields) =>
-  app.invoke("entries_upsert", {
-    date,
-    gratitudes: [],
-    memory: null,
-    accomplishments: [],
-    journal: null,
-    ...fields,
-  });
-
-/** The value of a field of the Today view, once the day has loaded. */
-async function todayField(app, id) {
-  await showView(app, "Today");
-  const field = await waitFor(
-    () => app.driver.findElement(By.css(`#${id}:not([readonly])`)),
-    `the ${id} field`,
-  );
-  return field.getAttribute("value");
-}
+const twoDevices = (env) => devicesOnOneCloud(devices, env);
 
 /** Opens `date` in the calendar and waits until its editor or todo list shows each of `texts`. */
 async function calendarShows(app, date, texts) {
@@ -111,21 +50,6 @@ async function calendarShows(app, date, texts) {
     `${texts.join(", ")} on ${date} in the calendar`,
   );
 }
-
-/** Names of the sync records in the cloud folder's zone. */
-async function cloudRecords(app) {
-  const { artifacts } = await app.invoke("cloudkit_list_artifacts", {
-    target: {
-      kind: "cloudkit",
-      identifier: "iCloud.com.tavrin.journal",
-      options: { zoneName: "PrivateJournalZone", databaseScope: "private" },
-    },
-  });
-  return artifacts.map((artifact) => artifact.id);
-}
-
-const deviceId = async (app) =>
-  (await app.invoke("load_sync_config"))?.deviceId;
 
 // ---- the tests -----------------------------------------------------------
 

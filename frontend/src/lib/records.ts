@@ -206,6 +206,12 @@ export interface SyncChange {
   deletedAt: string | null;
 }
 
+/** A sync record this device has opened and applied, known by its name and change tag. */
+export interface AppliedSyncRecord {
+  name: string;
+  changeTag: string;
+}
+
 export interface SyncConfig {
   salt: string;
   deviceId: string;

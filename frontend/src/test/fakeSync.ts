@@ -4,6 +4,7 @@
 // way the shell rejects it, with an Error holding the command's text.
 
 import type {
+  AppliedSyncRecord,
   CloudKitArtifactMetadata,
   SyncChange,
   SyncConfig,
@@ -60,6 +61,8 @@ export class FakeDevice {
   changes: SyncChange[] = [];
   /** The changes of every apply_changes_to_database call. */
   applied: SyncChange[][] = [];
+  /** The sync records noted as applied: name → change tag. */
+  appliedRecords = new Map<string, string>();
 
   constructor(config?: SyncConfig) {
     this.config = config ?? null;
@@ -175,7 +178,19 @@ export function installFakeSync(
     },
     clear_sync_metadata: () => {
       device.meta.clear();
+      device.appliedRecords.clear();
       return { success: true };
+    },
+    get_applied_sync_records: () =>
+      [...device.appliedRecords].map(([name, changeTag]) => ({
+        changeTag,
+        name,
+      })),
+    add_applied_sync_records: ({ records }) => {
+      for (const { name, changeTag } of records as AppliedSyncRecord[]) {
+        device.appliedRecords.set(name, changeTag);
+      }
+      return null;
     },
   };
   const bridge = installFakeBridge(

@@ -158,7 +158,7 @@ describe("Enable Sync", () => {
     );
     expect(console.warn).toHaveBeenCalledWith(
       "[SyncSettings] Initial import failed:",
-      "Unknown error during import",
+      "Unknown error during import: offline",
     );
     expect(storedSettings().sync.enabled).toBe(true);
   });
@@ -215,13 +215,26 @@ describe("while enabled", () => {
   });
 
   it.each([
-    ["cloudkit_write_artifact", "Export failed", "Unknown error during export"],
-    ["cloudkit_list_artifacts", "Import failed", "Unknown error during import"],
-  ])("a failing %s toasts %s", async (cmd, title, error) => {
+    [
+      "cloudkit_write_artifact",
+      "Export failed",
+      "Unknown error during export: offline",
+    ],
+    [
+      "cloudkit_list_artifacts",
+      "Export failed",
+      "Unknown error during export: offline",
+    ],
+    [
+      "get_applied_sync_records",
+      "Import failed",
+      "Unknown error during import: offline",
+    ],
+  ])("a failing %s toasts %s with the cause", async (cmd, title, error) => {
     enabled();
     const device = configured();
     device.changes = [change("mine-1")];
-    const { fake, user } = renderTab(new FakeCloud(), device);
+    const { fake, user } = renderTab(sharedCloud(0), device);
     fake.fail(cmd, "offline");
     await user.type(field(), PASSPHRASE);
     await user.click(button("Sync Now"));
@@ -231,6 +244,50 @@ describe("while enabled", () => {
     });
     expect(storedSettings().sync.lastSyncAt).toBe("2025-03-01T10:00:00.000Z");
     expect(button("Sync Now")).toBeEnabled();
+  });
+
+  it("an export that fails still brings in the other devices' changes", async () => {
+    enabled();
+    const device = configured();
+    device.changes = [change("mine-1")];
+    const { fake, user } = renderTab(sharedCloud(2), device);
+    fake.fail("cloudkit_write_artifact", "Cloud folder is read-only");
+    await user.type(field(), PASSPHRASE);
+    await user.click(button("Sync Now"));
+    expect((await toastShown("Export failed")).text).toEqual([
+      "Export failed",
+      "Unknown error during export: Cloud folder is read-only",
+    ]);
+    expect(fake.device.applied.flat().map((c) => c.id)).toEqual(["t0", "t1"]);
+  });
+
+  it("a wrong passphrase is refused: nothing written, nothing imported, no mark moved", async () => {
+    enabled();
+    const device = configured();
+    device.changes = [change("mine-1")];
+    const cloud = sharedCloud(1);
+    const before = cloud.ids;
+    const { fake, user } = renderTab(cloud, device);
+    await user.type(field(), "wrong horse");
+    await user.click(button("Sync Now"));
+    expect(await toastShown("Export failed")).toEqual({
+      destructive: true,
+      text: ["Export failed", PASSPHRASE_MISMATCH],
+    });
+    expect(cloud.ids).toEqual(before);
+    expect(fake.device.applied).toEqual([]);
+    expect(fake.device.meta.size).toBe(0);
+    expect(storedSettings().sync.lastSyncAt).toBe("2025-03-01T10:00:00.000Z");
+  });
+
+  it("after a restart says that only Sync Now syncs until sync is enabled again", async () => {
+    enabled();
+    renderTab(new FakeCloud(), configured());
+    expect(
+      screen.getByText(
+        "Automatic sync is off until sync is enabled again; Sync Now runs one pass.",
+      ),
+    ).toBeInTheDocument();
   });
 
   it("Disable Sync asks first, then clears this device's sync and stops automatic sync", async () => {

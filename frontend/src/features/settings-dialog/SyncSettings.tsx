@@ -41,7 +41,7 @@ const Spinner = () => <RefreshCw className="size-4 animate-spin" />;
 /** The Sync category: enable with a passphrase, sync by hand, disable. */
 export function SyncSettings() {
   const { settings, updateSyncSettings } = useSettings();
-  const { startAutoSync, stopAutoSync } = useSync();
+  const { startAutoSync, stopAutoSync, status } = useSync();
   const [service] = useState(() => new IpcSyncService(new CloudKitTransport()));
   const [passphrase, setPassphrase] = useState("");
   const [busy, setBusy] = useState(false);
@@ -108,7 +108,7 @@ export function SyncSettings() {
       return;
     }
     await run("Sync failed", async () => {
-      const exported = await service.exportChanges(
+      const { exported, imported } = await service.syncPass(
         passphrase,
         DEFAULT_SYNC_TARGET,
       );
@@ -116,12 +116,8 @@ export function SyncSettings() {
         failed("Export failed", exported.error);
         return false;
       }
-      const imported = await service.importChanges(
-        passphrase,
-        DEFAULT_SYNC_TARGET,
-      );
-      if (!imported.success) {
-        failed("Import failed", imported.error);
+      if (!imported?.success) {
+        failed("Import failed", imported?.error ?? "Import failed");
         return false;
       }
       updateSyncSettings({
@@ -191,6 +187,12 @@ export function SyncSettings() {
           {lastSyncAt && (
             <p className="text-sm text-muted-foreground">
               Last synced: {new Date(lastSyncAt).toLocaleString()}
+            </p>
+          )}
+          {!status.isRunning && (
+            <p className="text-sm text-muted-foreground">
+              Automatic sync is off until sync is enabled again; Sync Now runs
+              one pass.
             </p>
           )}
           <Button className="w-full" disabled={busy || blank} onClick={syncNow}>

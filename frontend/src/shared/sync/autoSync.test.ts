@@ -7,12 +7,23 @@ const START = new Date("2025-05-01T08:00:00.000Z");
 const ok = { success: true, data: {} } as SyncResult<never>;
 const failed = (error: string) => ({ success: false, error }) as const;
 
+type Step = (
+  passphrase: string,
+  target: unknown,
+) => Promise<SyncResult<unknown>>;
+
 function fakeService() {
-  return {
+  const service = {
     isConfigured: vi.fn(async () => true),
-    exportChanges: vi.fn(async (): Promise<SyncResult<unknown>> => ok),
-    importChanges: vi.fn(async (): Promise<SyncResult<unknown>> => ok),
+    exportChanges: vi.fn<Step>(async () => ok),
+    importChanges: vi.fn<Step>(async () => ok),
+    // A pass is its export, then its import.
+    syncPass: vi.fn(async (passphrase: string, target: unknown) => ({
+      exported: await service.exportChanges(passphrase, target),
+      imported: await service.importChanges(passphrase, target),
+    })),
   };
+  return service;
 }
 
 function setup() {
@@ -164,7 +175,8 @@ describe("a failing pass", () => {
     const notified = statuses.length;
     await at(200_000);
     expect(passTimes).toEqual([10_000, 40_000, 100_000, 190_000]);
-    expect(service.importChanges).not.toHaveBeenCalled();
+    // A failed export does not keep the other devices' changes out.
+    expect(service.importChanges).toHaveBeenCalledTimes(4);
     expect(statuses.length).toBe(notified + 1);
     expect(auto.getStatus()).toEqual({
       isRunning: true,

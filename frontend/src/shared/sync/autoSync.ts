@@ -216,20 +216,24 @@ export class AutoSync {
     this.notify();
   }
 
-  /** One export and one import; each step reads the kept credentials anew. */
+  /**
+   * One export and one import on one passphrase check. A failed export does
+   * not keep the import from running; the attempt then fails with the
+   * export's error.
+   */
   private async runPass(): Promise<void> {
     console.log("[AutoSync] Calling exportChanges with target");
-    const exported = await this.service.exportChanges(
+    const { exported, imported } = await this.service.syncPass(
       this.credential("passphrase"),
       this.credential("target"),
     );
     console.log("[AutoSync] Export result:", exported);
     if (!exported.success) throw new Error(errorOf(exported, "Export failed"));
-    const imported = await this.service.importChanges(
-      this.credential("passphrase"),
-      this.credential("target"),
-    );
-    if (!imported.success) throw new Error(errorOf(imported, "Import failed"));
+    if (!imported?.success) {
+      throw new Error(
+        imported ? errorOf(imported, "Import failed") : "Import failed",
+      );
+    }
   }
 
   // A stop during a pass leaves its next step without credentials.

@@ -58,6 +58,13 @@ function configuredDevice() {
   return new FakeDevice({ salt: SALT, deviceId: ME });
 }
 
+/** A cloud that holds the sync group's salt record. */
+function groupCloud(): FakeCloud {
+  const cloud = new FakeCloud();
+  cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
+  return cloud;
+}
+
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
   vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -184,7 +191,7 @@ describe("setupSync", () => {
   it("the import after setup takes the artifact the passphrase check opened, only with the same key", async () => {
     const cloud = new FakeCloud();
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
-    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+    const batch = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
       entryChange("e1", "from the other device"),
     ]);
     const fake = installFakeSync(cloud);
@@ -195,30 +202,29 @@ describe("setupSync", () => {
     ).toBe(true);
     const first = await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
     expect(first.success && first.data.importedCount).toBe(1);
-    expect(fake.callsOf("cloudkit_read_artifact")).toHaveLength(2); // salt, batch
+    // The salt at setup and again at the pass's start; the batch once.
+    expect(
+      fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
+    ).toEqual([SALT_ARTIFACT_ID, batch.id, SALT_ARTIFACT_ID]);
     expect(fake.callsOf("decrypt_data")).toHaveLength(1);
 
-    // Once only, and never for another passphrase.
+    // Once only, and never for another passphrase, which the pass refuses.
     expect(
       (await sync.setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
     ).toBe(true);
-    const other = await sync.importChanges(
-      "another phrase",
-      DEFAULT_SYNC_TARGET,
-    );
-    expect(other.success && other.data.importedCount).toBe(0);
+    expect(
+      await sync.importChanges("another phrase", DEFAULT_SYNC_TARGET),
+    ).toEqual({ success: false, error: PASSPHRASE_MISMATCH });
     await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
     expect(fake.callsOf("decrypt_data")).toHaveLength(4);
   });
 
-  it("a passphrase that opens none of the newest three artifacts fails and saves nothing", async () => {
+  it("a passphrase that opens the newest artifact of no device fails and saves nothing", async () => {
     const cloud = new FakeCloud();
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
-    // The oldest would open, but only the newest three are tried.
+    // The older one would open, but only each device's newest is tried.
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
-    for (const minute of ["01", "02", "03"]) {
-      storeBatch(cloud, OTHER, `2025-03-01T10:${minute}:00.000Z`, [], [9, 9]);
-    }
+    storeBatch(cloud, OTHER, "2025-03-01T10:01:00.000Z", [], [9, 9]);
     const fake = installFakeSync(cloud);
 
     expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
@@ -226,27 +232,55 @@ describe("setupSync", () => {
       error: PASSPHRASE_MISMATCH,
     });
     expect(fake.device.config).toBeNull();
-    expect(fake.callsOf("decrypt_data")).toHaveLength(3);
+    expect(fake.callsOf("decrypt_data")).toHaveLength(1);
   });
 
-  it("an artifact that cannot be read does not count against the passphrase", async () => {
+  it("a device left on another salt does not make the right passphrase fail: the smallest newest artifact that opens is enough", async () => {
+    const THIRD = "33333333-3333-4333-a333-333333333333";
     const cloud = new FakeCloud();
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
-    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);
-    storeBatch(cloud, OTHER, "2025-03-01T10:01:00.000Z", []);
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "a"),
+      entryChange("e2", "b"),
+    ]);
+    storeBatch(cloud, THIRD, "2025-03-01T10:01:00.000Z", [], [9, 9]);
     const fake = installFakeSync(cloud);
-    const reads = fake.bridge;
-    reads.handle("cloudkit_read_artifact", ({ artifactId }) => {
-      if (artifactId === SALT_ARTIFACT_ID) {
-        return cloud.find(SALT_ARTIFACT_ID)!.payload;
-      }
-      throw new Error("Timed out waiting for CloudKit operation");
-    });
-    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
-    expect(result.success).toBe(true);
+
+    expect(
+      (await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+    // Smallest first: the third device's empty batch, then the other's.
+    expect(fake.callsOf("decrypt_data")).toHaveLength(2);
   });
 
-  it("a salt record that exists but cannot be read is left alone; the device goes on with its own salt", async () => {
+  it("a record that cannot be read is passed over; when none can be read setup fails with the cause", async () => {
+    const THIRD = "33333333-3333-4333-a333-333333333333";
+    const cloud = new FakeCloud();
+    cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
+    const third = storeBatch(cloud, THIRD, "2025-03-01T10:01:00.000Z", [
+      entryChange("e1", "a"),
+    ]);
+    const fake = installFakeSync(cloud);
+    const timedOut = "Timed out waiting for CloudKit operation";
+    const readable = new Set([SALT_ARTIFACT_ID]);
+    fake.bridge.handle("cloudkit_read_artifact", ({ artifactId }) => {
+      if (!readable.has(artifactId as string)) throw new Error(timedOut);
+      return cloud.find(artifactId as string)!.payload;
+    });
+    expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error: `Unknown error during sync setup: ${timedOut}`,
+    });
+    expect(fake.device.config).toBeNull();
+
+    readable.add(third.id);
+    expect(
+      (await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).success,
+    ).toBe(true);
+  });
+
+  it("a salt record that exists but cannot be read fails setup, which saves nothing and writes nothing", async () => {
     const cloud = new FakeCloud();
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     const before = structuredClone(cloud.records);
@@ -256,15 +290,25 @@ describe("setupSync", () => {
       "Timed out waiting for CloudKit operation",
     );
 
-    const result = await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET);
-    expect(result.success).toBe(true);
+    expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error:
+        "Could not read the sync salt from the cloud: Timed out waiting for CloudKit operation",
+    });
     expect(fake.callsOf("cloudkit_write_artifact")).toEqual([]);
     expect(cloud.records).toEqual(before);
-    expect(fake.device.config!.salt).not.toBe(SALT);
-    expect(console.error).toHaveBeenCalledWith(
-      "[SyncService] ERROR: Failed to check/upload shared salt:",
-      "Timed out waiting for CloudKit operation",
-    );
+    expect(fake.device.config).toBeNull();
+  });
+
+  it("a salt upload that fails, with no other device's salt to take, fails setup", async () => {
+    const fake = installFakeSync();
+    fake.fail("cloudkit_write_artifact", "Cloud folder is read-only");
+    expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      success: false,
+      error:
+        "Could not upload the sync salt to the cloud: Cloud folder is read-only",
+    });
+    expect(fake.device.config).toBeNull();
   });
 
   it("a device that loses the race to upload the salt adopts the winner's", async () => {
@@ -353,7 +397,7 @@ describe("setupSync", () => {
 
 describe("exportChanges", () => {
   it("a first export without rows writes a marker, a later one without changes writes nothing", async () => {
-    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    const fake = installFakeSync(groupCloud(), configuredDevice());
     const first = await service().exportChanges(
       PASSPHRASE,
       DEFAULT_SYNC_TARGET,
@@ -368,7 +412,7 @@ describe("exportChanges", () => {
       transportKind: "cloudkit",
       exportedAt,
     });
-    expect(fake.cloud.ids).toEqual([artifactId]);
+    expect(fake.cloud.ids).toEqual([artifactId, SALT_ARTIFACT_ID]);
     expect(fake.callsOf("cloudkit_write_artifact")[0].metadata).toEqual({
       artifactId,
       deviceId: ME,
@@ -385,7 +429,7 @@ describe("exportChanges", () => {
       success: true,
       data: { changeCount: 0, exportedAt: expect.any(String) },
     });
-    expect(fake.cloud.ids).toEqual([artifactId]);
+    expect(fake.cloud.ids).toEqual([artifactId, SALT_ARTIFACT_ID]);
     expect(fake.device.meta.get(ME)).toBe(exportedAt);
     expect(fake.callsOf("get_changes_from_database")[1]).toEqual({
       sinceTimestamp: exportedAt,
@@ -413,13 +457,17 @@ describe("exportChanges", () => {
   it.each([
     [
       "cloudkit_write_artifact",
-      "Zone not found",
-      "Unknown error during export",
+      "Cloud folder: no space left on device",
+      "Unknown error during export: Cloud folder: no space left on device",
     ],
-    ["cloudkit_ensure_target", "offline", "Unknown error during export"],
+    [
+      "cloudkit_ensure_target",
+      "offline",
+      "Unknown error during export: offline",
+    ],
     ["encrypt_data", "Invalid key length", "Encryption failed"],
   ])("a failing %s answers %s", async (cmd, text, error) => {
-    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    const fake = installFakeSync(groupCloud(), configuredDevice());
     fake.fail(cmd, text);
     expect(
       await service().exportChanges(PASSPHRASE, DEFAULT_SYNC_TARGET),
@@ -471,10 +519,7 @@ describe("importChanges", () => {
     expect(fake.device.applied.map((batch) => batch.map((c) => c.id))).toEqual([
       ["e3", "e4", "e1"],
     ]);
-    expect(
-      fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
-    ).not.toContain(SALT_ARTIFACT_ID);
-    // Its own artifact is known from the listing: acknowledged, never opened.
+    // Its own artifact is known from the listing: acknowledged, never applied.
     expect(
       new Map(
         fake
@@ -500,9 +545,11 @@ describe("importChanges", () => {
         ],
       ]),
     );
+    // The salt record is read as such; the passphrase check opens the
+    // smallest of each device's newest, here this device's own.
     expect(
       fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId),
-    ).toEqual([newer.id, older.id]);
+    ).toEqual([SALT_ARTIFACT_ID, mine.id, newer.id, older.id]);
     // Sync times follow the list: the older batch was applied last.
     expect(fake.device.meta.get(OTHER)).toBe("2025-03-01T10:00:00.000Z");
     expect(fake.device.meta.has(ME)).toBe(false);
@@ -610,7 +657,11 @@ describe("importChanges", () => {
     );
     expect(
       await service().importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET),
-    ).toEqual({ success: false, error: "Unknown error during import" });
+    ).toEqual({
+      success: false,
+      error:
+        'Unknown error during import: Zone not found: "PrivateJournalZone"',
+    });
     expect(
       await service().importChanges(PASSPHRASE, {
         kind: "filesystem",
@@ -675,6 +726,7 @@ describe("resetSync", () => {
 describe("a service without a transport", () => {
   it("writes sync files to the folder it is given", async () => {
     const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    fake.bridge.handle("read_sync_files", () => []);
     fake.bridge.handle("write_sync_file", () => null);
     const result = await new IpcSyncService().exportChanges(
       PASSPHRASE,
@@ -685,5 +737,224 @@ describe("a service without a transport", () => {
     expect(filePath).toMatch(
       new RegExp(`^/sync/\\d{4}-.*Z-${ME}\\.tavrin\\.sync\\.enc$`),
     );
+  });
+});
+
+describe("every pass", () => {
+  const wrongPassphrase = "wrong horse";
+
+  it.each([
+    ["another device's artifact", OTHER],
+    ["only this device's own artifact", ME],
+  ])(
+    "with a passphrase that opens %s is refused before it writes, imports or moves a mark",
+    async (_case, writer) => {
+      const cloud = groupCloud();
+      storeBatch(cloud, writer, "2025-03-01T10:00:00.000Z", [
+        entryChange("e1", "written before"),
+      ]);
+      const device = configuredDevice();
+      device.changes = [entryChange("e2", "typed here")];
+      const fake = installFakeSync(cloud, device);
+      const before = cloud.ids;
+
+      expect(
+        await service().syncPass(wrongPassphrase, DEFAULT_SYNC_TARGET),
+      ).toEqual({
+        exported: { success: false, error: PASSPHRASE_MISMATCH },
+        imported: null,
+      });
+      expect(cloud.ids).toEqual(before);
+      expect(fake.device.meta.size).toBe(0);
+      expect(fake.device.applied).toEqual([]);
+      expect(fake.callsOf("derive_key")).toHaveLength(1);
+    },
+  );
+
+  it("on a cloud without artifacts has nothing to check, and gives an empty cloud the device's salt", async () => {
+    const fake = installFakeSync(new FakeCloud(), configuredDevice());
+    const pass = await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(pass.exported.success && pass.imported?.success).toBe(true);
+    expect(fake.cloud.find(SALT_ARTIFACT_ID)!.payload).toEqual(
+      saltRecord(SALT),
+    );
+  });
+
+  it("derives one key for its export and its import, and a failed export does not keep the import out", async () => {
+    const cloud = groupCloud();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const device = configuredDevice();
+    device.changes = [entryChange("e2", "typed here")];
+    const fake = installFakeSync(cloud, device);
+    fake.fail("cloudkit_write_artifact", "Cloud folder is read-only");
+
+    const pass = await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(pass.exported).toEqual({
+      success: false,
+      error: "Unknown error during export: Cloud folder is read-only",
+    });
+    expect(pass.imported?.success && pass.imported.data.importedCount).toBe(1);
+    expect(fake.device.meta.has(ME)).toBe(false);
+    expect(fake.callsOf("derive_key")).toHaveLength(1);
+  });
+
+  it("tells the page when it changed the journal, and only then", async () => {
+    const { onJournalImport } = await import("@/lib/journalImports");
+    const heard = vi.fn();
+    const stop = onJournalImport(heard);
+    const cloud = groupCloud();
+    const fake = installFakeSync(cloud, configuredDevice());
+    const sync = service();
+    await sync.syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(heard).not.toHaveBeenCalled();
+
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    await sync.syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(heard).toHaveBeenCalledTimes(1);
+    expect(fake.device.applied).toHaveLength(1);
+    stop();
+  });
+});
+
+describe("a split salt", () => {
+  const OLD_SALT = "b2xkc2FsdG9sZHNhbHRvbGRzYWx0b2xkc2FsdG9sZHM=";
+
+  /** This device on OLD_SALT with an artifact under it; the cloud's salt is SALT. */
+  function splitDevice() {
+    const cloud = groupCloud();
+    const mine = storeBatch(
+      cloud,
+      ME,
+      "2025-03-01T09:00:00.000Z",
+      [entryChange("e0", "mine")],
+      fakeKey(PASSPHRASE, OLD_SALT),
+    );
+    const device = new FakeDevice({ salt: OLD_SALT, deviceId: ME });
+    device.meta.set(ME, "2025-03-01T09:00:00.000Z");
+    device.appliedRecords.set("some-record", "tag");
+    device.changes = [
+      entryChange("e0", "mine", "2025-03-01T08:00:00+00:00"),
+      entryChange("e9", "later", "2025-03-01T09:30:00+00:00"),
+    ];
+    return { cloud, mine, device };
+  }
+
+  it("heals: the device adopts the cloud's salt, sends its whole journal again with the stored stamps, then drops its old artifacts", async () => {
+    const { cloud, mine, device } = splitDevice();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const fake = installFakeSync(cloud, device);
+
+    const pass = await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(pass.exported.success && pass.exported.data.changeCount).toBe(2);
+    expect(pass.imported?.success && pass.imported.data.importedCount).toBe(1);
+    expect(fake.device.config).toEqual({ salt: SALT, deviceId: ME });
+    // The whole journal went out, as stored, under the shared key.
+    expect(fake.callsOf("get_changes_from_database")).toEqual([{}]);
+    const sent = fake.callsOf("encrypt_data")[0];
+    expect(sent.key).toEqual(KEY);
+    expect(
+      JSON.parse(
+        new TextDecoder().decode(Uint8Array.from(sent.data as number[])),
+      ).changes,
+    ).toEqual(device.changes);
+    expect(cloud.find(mine.id)).toBeUndefined();
+    expect(fake.device.appliedRecords.has("some-record")).toBe(false);
+    // The salt record stays as it was.
+    expect(cloud.find(SALT_ARTIFACT_ID)!.payload).toEqual(saltRecord(SALT));
+  });
+
+  it("heals when no other device has an artifact yet", async () => {
+    const { cloud, device } = splitDevice();
+    const fake = installFakeSync(cloud, device);
+    const pass = await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(pass.exported.success).toBe(true);
+    expect(fake.device.config!.salt).toBe(SALT);
+  });
+
+  it("is refused when the passphrase opens nothing under the cloud's salt, and nothing changes", async () => {
+    const { cloud, device } = splitDevice();
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);
+    const before = cloud.ids;
+    const fake = installFakeSync(cloud, device);
+    expect(await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
+      exported: { success: false, error: PASSPHRASE_MISMATCH },
+      imported: null,
+    });
+    expect(fake.device.config!.salt).toBe(OLD_SALT);
+    expect(cloud.ids).toEqual(before);
+    expect(fake.device.meta.get(ME)).toBe("2025-03-01T09:00:00.000Z");
+  });
+});
+
+describe("applied artifacts", () => {
+  it("are passed over unread by the next pass; a record written again is read again", async () => {
+    const cloud = groupCloud();
+    const theirs = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const mine = storeBatch(cloud, ME, "2025-03-01T11:00:00.000Z", []);
+    const fake = installFakeSync(cloud, configuredDevice());
+    const sync = service();
+    await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.device.applied).toHaveLength(1);
+    expect([...fake.device.appliedRecords.keys()].sort()).toEqual(
+      [theirs.id, mine.id].sort(),
+    );
+
+    const reads = () =>
+      fake.callsOf("cloudkit_read_artifact").map((a) => a.artifactId);
+    const readsBefore = reads().length;
+    const acknowledged = fake.callsOf("cloudkit_mark_processed").length;
+    const second = await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(second.success && second.data.importedCount).toBe(0);
+    // The salt and the passphrase check; no batch, no acknowledgement.
+    expect(reads().slice(readsBefore)).toEqual([SALT_ARTIFACT_ID, mine.id]);
+    expect(fake.callsOf("cloudkit_mark_processed")).toHaveLength(acknowledged);
+    expect(fake.device.applied).toHaveLength(1);
+
+    // A file-sync tool may bring another version under the same name.
+    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "a newer version", "2025-03-01T12:00:00+00:00"),
+    ]);
+    await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.device.applied).toHaveLength(2);
+  });
+
+  it("a batch holding rows stamped more than a day ahead is applied but not counted as done", async () => {
+    const cloud = groupCloud();
+    const ahead = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from a wrong clock", "2100-01-01T00:00:00+00:00"),
+    ]);
+    const fake = installFakeSync(cloud, configuredDevice());
+    const sync = service();
+    await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.device.appliedRecords.has(ahead.id)).toBe(false);
+    expect(console.warn).toHaveBeenCalledWith(
+      expect.stringContaining(`of device ${OTHER} holds changes stamped`),
+    );
+    await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(fake.device.applied).toHaveLength(2);
+  });
+
+  it("a failed apply leaves the batch to the next pass", async () => {
+    const cloud = groupCloud();
+    const theirs = storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [
+      entryChange("e1", "from the other device"),
+    ]);
+    const fake = installFakeSync(cloud, configuredDevice());
+    fake.fail("apply_changes_to_database", "database is locked");
+    const sync = service();
+    const first = await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(first.success && first.data.importedCount).toBe(0);
+    expect(fake.device.appliedRecords.has(theirs.id)).toBe(false);
+    fake.heal("apply_changes_to_database");
+    const second = await sync.importChanges(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(second.success && second.data.importedCount).toBe(1);
   });
 });

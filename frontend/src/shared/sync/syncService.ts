@@ -4,19 +4,27 @@
 // Every operation answers a SyncResult and never throws.
 
 import {
+  addAppliedSyncRecords,
   applyChangesToDatabase,
   clearSyncMetadata,
   decryptData,
   deleteSyncConfig,
   deriveKey,
   encryptData,
+  getAppliedSyncRecords,
   getChangesFromDatabase,
   getLastSyncTime,
   loadSyncConfig,
   saveSyncConfig,
   updateLastSyncTime,
 } from "@/lib/commands";
-import type { Bytes, SyncChange, SyncConfig } from "@/lib/records";
+import { announceJournalImport } from "@/lib/journalImports";
+import type {
+  AppliedSyncRecord,
+  Bytes,
+  SyncChange,
+  SyncConfig,
+} from "@/lib/records";
 import {
   SALT_ARTIFACT_ID,
   type SyncFile,
@@ -32,6 +40,7 @@ import {
   utf8Bytes,
   utf8Text,
 } from "./artifacts";
+import { type SealedBatch, sealableBatches } from "./batches";
 import {
   FilesystemTransport,
   type SyncArtifact,
@@ -57,19 +66,43 @@ export interface ImportData {
   transportKind: string;
 }
 
+/** One pass: its export, then its import (null when the pass was refused before either). */
+export interface PassResult {
+  exported: SyncResult<ExportData>;
+  imported: SyncResult<ImportData> | null;
+}
+
 export const NOT_CONFIGURED = "Sync not configured. Please set up sync first.";
 export const PASSPHRASE_MISMATCH =
   "Passphrase does not match the one used on your other devices";
 
-// How many of the other devices' newest artifacts setup tries to open.
-const PASSPHRASE_PROBES = 3;
 // How many artifacts a pass opens at once: enough to keep the back end's
 // workers busy, few enough that large batches do not pile up in memory.
 const OPEN_AT_ONCE = 4;
+// A row stamped further ahead of this device's clock than this waits: a device
+// with a wrong clock must not win every later edit.
+const CLOCK_SLACK_MS = 24 * 60 * 60 * 1000;
 
 interface OpenedArtifact {
   artifact: SyncArtifact;
   file: SyncFile;
+}
+
+/**
+ * What a pass has made sure of before it exports or imports anything: the
+ * configuration (with the cloud's salt, if it adopted it), the listing, the
+ * key that opens this sync group's artifacts, and the artifacts the check
+ * already opened.
+ */
+interface Pass {
+  config: SyncConfig;
+  target: SyncTarget;
+  /** The sync artifacts of the listing, newest first. */
+  listed: SyncArtifact[];
+  key: Bytes;
+  opened: Map<string, Bytes>;
+  /** This device's artifacts sealed under a salt it gave up; removed once it has sent its journal again. */
+  staleOwn: string[];
 }
 
 /** `run` over `items`, at most OPEN_AT_ONCE at a time; results in item order. */
@@ -91,33 +124,68 @@ async function mapLimited<T, R>(
   return results;
 }
 
-/**
- * The text of a failed operation: an error's own message, or `unknown` for a
- * command's bare error text (and anything else that is not an Error), whose
- * cause then goes to the console only.
- */
-function failureText(error: unknown, unknown: string): string {
-  if (error instanceof Error && error.message) return error.message;
-  console.error(`[SyncService] ${unknown}:`, error);
-  return unknown;
-}
-
 function describeFailure(error: unknown): string {
   return error instanceof Error ? error.message : String(error);
 }
 
+/**
+ * The text of a failed operation: an error's own message, or `unknown`
+ * followed by a command's bare error text, which names the cause.
+ */
+function failureText(error: unknown, unknown: string): string {
+  if (error instanceof Error && error.message) return error.message;
+  console.error(`[SyncService] ${unknown}:`, error);
+  const cause = typeof error === "string" ? error : "";
+  return cause ? `${unknown}: ${cause}` : unknown;
+}
+
+const failed = <T>(
+  error: unknown,
+  unknown: string,
+): { success: false; error: string } & SyncResult<T> => ({
+  success: false,
+  error: failureText(error, unknown),
+});
+
 /** An error whose message the caller shows as it is. */
 class SyncError extends Error {}
 
-/** An artifact that setup opened to check the passphrase, with the key that opened it. */
-interface ProbedArtifact {
-  id: string;
-  key: Bytes;
-  plain: Bytes;
-}
-
 function sameBytes(a: Bytes, b: Bytes): boolean {
   return a.length === b.length && a.every((value, i) => value === b[i]);
+}
+
+/** The device that wrote an artifact, as its listing or its name tells. */
+function writerOf(artifact: SyncArtifact): string | null | undefined {
+  return artifact.metadata.deviceId ?? parseArtifactName(artifact.id).deviceId;
+}
+
+/** An artifact as the applied set knows it: its name and its change tag. */
+function recordOf(artifact: SyncArtifact): AppliedSyncRecord {
+  return { name: artifact.id, changeTag: artifact.metadata.changeToken ?? "" };
+}
+
+const recordKey = ({ name, changeTag }: AppliedSyncRecord) =>
+  `${name}\n${changeTag}`;
+
+/** The newest artifact of each writer, in list order (the listing is newest first). */
+function newestOfEachDevice(artifacts: SyncArtifact[]): SyncArtifact[] {
+  const seen = new Set<string | null | undefined>();
+  return artifacts.filter((artifact) => {
+    const writer = writerOf(artifact);
+    if (seen.has(writer)) return false;
+    seen.add(writer);
+    return true;
+  });
+}
+
+/** True when a change of the batch is stamped more than a day ahead of `now`. */
+function aheadOfClock(file: SyncFile, now: number): boolean {
+  const limit = now + CLOCK_SLACK_MS;
+  const ahead = (stamp: unknown) =>
+    typeof stamp === "string" && Date.parse(stamp) > limit;
+  return file.changes.some(
+    (change) => ahead(change.updatedAt) || ahead(change.deletedAt),
+  );
 }
 
 export abstract class BaseSyncService {
@@ -125,7 +193,7 @@ export abstract class BaseSyncService {
   // Setup's passphrase check opens another device's artifact, on a new device
   // usually the one that holds its whole journal; the import that follows
   // takes it from here instead of reading and opening it again.
-  private probed: ProbedArtifact | null = null;
+  private probed: { key: Bytes; opened: Map<string, Bytes> } | null = null;
 
   constructor(transport: SyncTransport) {
     this.transport = transport;
@@ -143,6 +211,14 @@ export abstract class BaseSyncService {
   abstract getLastSyncTimeFromDb(deviceId: string): Promise<string | null>;
   abstract deleteConfig(): Promise<void>;
   abstract clearSyncMetadata(): Promise<void>;
+  // What a pass cannot pass over: a failure here must fail the pass, never
+  // look like a journal without changes.
+  protected abstract gatherChanges(since?: string): Promise<SyncChange[]>;
+  protected abstract applyChanges(changes: SyncChange[]): Promise<number>;
+  protected abstract appliedRecords(): Promise<AppliedSyncRecord[]>;
+  protected abstract addAppliedRecords(
+    records: AppliedSyncRecord[],
+  ): Promise<void>;
 
   generateDeviceId(): string {
     return generateDeviceId();
@@ -184,16 +260,30 @@ export abstract class BaseSyncService {
   ): Promise<SyncResult<{ exportedAt: string }>> {
     this.probed = null;
     try {
-      const shared =
-        target === undefined ? this.localSalt() : await this.sharedSalt(target);
-      const config: SyncConfig = {
-        salt: shared.salt,
-        deviceId: this.generateDeviceId(),
-      };
-      const key = await this.deriveKey(passphrase, config.salt);
-      if (target !== undefined && shared.fromCloud) {
-        await this.checkPassphrase(key, target);
+      let salt: string;
+      let check: (key: Bytes) => Promise<void> = async () => {};
+      if (target === undefined) {
+        console.log(
+          "[SyncService] No sync target provided, generating local salt",
+        );
+        salt = this.generateSalt();
+      } else {
+        const resolved = this.resolveTarget(target);
+        const shared = await this.sharedSalt(resolved);
+        salt = shared.salt;
+        // A device set up anew is none of the listed writers: every listed
+        // device is another one.
+        check = async (key) => {
+          const opened = await this.checkKey(
+            resolved,
+            key,
+            newestOfEachDevice(shared.listed),
+          );
+          this.probed = { key, opened };
+        };
       }
+      const config: SyncConfig = { salt, deviceId: this.generateDeviceId() };
+      await check(await this.deriveKey(passphrase, salt));
       await this.saveConfig(config);
       return {
         success: true,
@@ -201,107 +291,88 @@ export abstract class BaseSyncService {
       };
     } catch (error) {
       this.probed = null;
-      return {
-        success: false,
-        error: failureText(error, "Unknown error during sync setup"),
-      };
+      return failed(error, "Unknown error during sync setup");
     }
   }
 
-  private localSalt(): { salt: string; fromCloud: boolean } {
-    console.log("[SyncService] No sync target provided, generating local salt");
-    return { salt: this.generateSalt(), fromCloud: false };
-  }
-
   /**
-   * The target's shared salt: the stored one, or a new one uploaded for the
-   * other devices. When neither works the device goes on with a salt of its
-   * own that it does not upload.
+   * The target's shared salt, the stored one or a new one uploaded for the
+   * other devices, with the sync artifacts listed. A salt record that exists
+   * but cannot be read, or an upload that fails, fails setup: a salt of this
+   * device's own would make it a sync group of one that reports success.
    */
   private async sharedSalt(
-    target: SyncTargetInput,
-  ): Promise<{ salt: string; fromCloud: boolean }> {
+    target: SyncTarget,
+  ): Promise<{ salt: string; listed: SyncArtifact[] }> {
     console.log("[SyncService] Checking for existing salt in CloudKit...");
+    let found: { salt: string | null; listed: SyncArtifact[] };
     try {
-      const existing = await this.downloadSharedSalt(target);
-      if (existing !== null) {
-        console.log("[SyncService] ✓ Found existing salt from another device");
-        return { salt: existing, fromCloud: true };
-      }
-      console.log("[SyncService] No existing salt found, generating new one");
-      const salt = this.generateSalt();
-      console.log("[SyncService] Uploading salt to CloudKit...");
-      try {
-        await this.uploadSharedSalt(target, salt);
-      } catch (uploadError) {
-        // Another device may have created the record meanwhile: its salt wins.
-        const winner = await this.downloadSharedSalt(target);
-        if (winner === null) throw uploadError;
-        console.log(
-          "[SyncService] ✓ Another device uploaded a salt first; using it",
-        );
-        return { salt: winner, fromCloud: true };
-      }
-      console.log("[SyncService] ✓ Salt uploaded successfully");
-      return { salt, fromCloud: false };
+      found = await this.findSharedSalt(target);
     } catch (error) {
-      console.error(
-        "[SyncService] ERROR: Failed to check/upload shared salt:",
-        error,
+      throw new SyncError(
+        `Could not read the sync salt from the cloud: ${describeFailure(error)}`,
       );
-      console.error("[SyncService] Error details:", describeFailure(error));
-      return { salt: this.generateSalt(), fromCloud: false };
     }
+    if (found.salt !== null) {
+      console.log("[SyncService] ✓ Found existing salt from another device");
+      return { salt: found.salt, listed: found.listed };
+    }
+    console.log("[SyncService] No existing salt found, generating new one");
+    const salt = this.generateSalt();
+    console.log("[SyncService] Uploading salt to CloudKit...");
+    try {
+      await this.uploadSharedSalt(target, salt);
+    } catch (uploadError) {
+      // Another device may have created the record meanwhile: its salt wins.
+      const winner = await this.findSharedSalt(target).catch(() => null);
+      if (winner?.salt == null) {
+        throw new SyncError(
+          `Could not upload the sync salt to the cloud: ${describeFailure(uploadError)}`,
+        );
+      }
+      console.log(
+        "[SyncService] ✓ Another device uploaded a salt first; using it",
+      );
+      return { salt: winner.salt, listed: winner.listed };
+    }
+    console.log("[SyncService] ✓ Salt uploaded successfully");
+    return { salt, listed: found.listed };
   }
 
   /**
-   * Fails setup when the passphrase opens none of the other devices' newest
-   * artifacts and each of them failed to decrypt; otherwise every later pass
-   * would "succeed" while opening nothing.
+   * Opens the given artifacts, smallest first, until one opens under `key`,
+   * and gives what it opened. Fails with the mismatch text only when none
+   * opens and at least one failed to open; when none could even be read it
+   * fails with the read's failure, since nothing tells whether the key is
+   * right. Nothing to open is nothing to check.
    */
-  private async checkPassphrase(
+  private async checkKey(
+    target: SyncTarget,
     key: Bytes,
-    targetInput: SyncTargetInput,
-  ): Promise<void> {
-    const target = this.resolveTarget(targetInput);
-    let artifacts: SyncArtifact[];
-    try {
-      artifacts = await this.transport.listArtifacts(target);
-    } catch (error) {
-      console.warn(
-        "[SyncService] Could not list artifacts to check the passphrase:",
-        error,
-      );
-      return;
-    }
-    // The smallest first: one that opens is enough.
-    const probes = artifacts
-      .filter((artifact) => isSyncArtifactName(artifact.id))
-      .slice(0, PASSPHRASE_PROBES)
-      .sort(
-        (a, b) => (a.metadata.changeCount ?? 0) - (b.metadata.changeCount ?? 0),
-      );
-    if (probes.length === 0) return;
+    candidates: SyncArtifact[],
+  ): Promise<Map<string, Bytes>> {
+    const size = (artifact: SyncArtifact) =>
+      artifact.metadata.changeCount ?? Number.POSITIVE_INFINITY;
+    const probes = [...candidates].sort((a, b) => size(a) - size(b));
     let wrongKey = 0;
+    let readFailure: unknown = null;
     for (const artifact of probes) {
       let data: Bytes;
       try {
         data = await this.transport.readArtifact(target, artifact.id);
-      } catch {
+      } catch (error) {
+        readFailure ??= error;
         continue;
       }
       try {
-        this.probed = {
-          id: artifact.id,
-          key,
-          plain: await this.decrypt(data, key),
-        };
-        return;
+        return new Map([[artifact.id, await this.decrypt(data, key)]]);
       } catch {
         wrongKey += 1;
       }
     }
-    if (wrongKey === probes.length) throw new SyncError(PASSPHRASE_MISMATCH);
+    if (wrongKey > 0) throw new SyncError(PASSPHRASE_MISMATCH);
+    if (readFailure !== null) throw readFailure;
+    return new Map();
   }
 
   async uploadSharedSalt(target: SyncTargetInput, salt: string): Promise<void> {
@@ -331,9 +402,14 @@ export abstract class BaseSyncService {
    * for any other reason (a time-out) must not lead to a second salt.
    */
   async downloadSharedSalt(target: SyncTargetInput): Promise<string | null> {
+    return (await this.findSharedSalt(this.resolveTarget(target))).salt;
+  }
+
+  private async findSharedSalt(
+    resolved: SyncTarget,
+  ): Promise<{ salt: string | null; listed: SyncArtifact[] }> {
     try {
       console.log("[SyncService] downloadSharedSalt: Resolving target...");
-      const resolved = this.resolveTarget(target);
       console.log(
         "[SyncService] downloadSharedSalt: Target resolved:",
         resolved.identifier,
@@ -347,31 +423,17 @@ export abstract class BaseSyncService {
       console.log(
         `[SyncService] downloadSharedSalt: Attempting to read salt artifact with ID: ${SALT_ARTIFACT_ID}`,
       );
-      // Absence comes from the listing; the line keeps its usual wording.
-      const listed = await this.transport.listArtifacts(resolved);
-      if (!listed.some((artifact) => artifact.id === SALT_ARTIFACT_ID)) {
+      const artifacts = await this.transport.listArtifacts(resolved);
+      const listed = artifacts.filter((a) => isSyncArtifactName(a.id));
+      if (!artifacts.some((artifact) => artifact.id === SALT_ARTIFACT_ID)) {
+        // Absence comes from the listing; the line keeps its usual wording.
         console.log(
           "[SyncService] downloadSharedSalt: Salt artifact not found (read failed):",
-          `not among the ${listed.length} listed artifacts`,
+          `not among the ${artifacts.length} listed artifacts`,
         );
-        return null;
+        return { salt: null, listed };
       }
-      const bytes = await this.transport.readArtifact(
-        resolved,
-        SALT_ARTIFACT_ID,
-      );
-      console.log(
-        "[SyncService] downloadSharedSalt: Salt artifact read successfully, size:",
-        bytes.length,
-        "bytes",
-      );
-      const text = utf8Text(bytes);
-      console.log("[SyncService] downloadSharedSalt: Decoded salt JSON:", text);
-      const salt = readSaltRecord(text);
-      console.log(
-        "[SyncService] downloadSharedSalt: Salt extracted successfully",
-      );
-      return salt;
+      return { salt: await this.readSalt(resolved), listed };
     } catch (error) {
       console.error(
         "[SyncService] downloadSharedSalt: Unexpected error:",
@@ -381,6 +443,148 @@ export abstract class BaseSyncService {
     }
   }
 
+  private async readSalt(target: SyncTarget): Promise<string> {
+    const bytes = await this.transport.readArtifact(target, SALT_ARTIFACT_ID);
+    console.log(
+      "[SyncService] downloadSharedSalt: Salt artifact read successfully, size:",
+      bytes.length,
+      "bytes",
+    );
+    const text = utf8Text(bytes);
+    console.log("[SyncService] downloadSharedSalt: Decoded salt JSON:", text);
+    const salt = readSaltRecord(text);
+    console.log(
+      "[SyncService] downloadSharedSalt: Salt extracted successfully",
+    );
+    return salt;
+  }
+
+  // ---- the start of every pass -------------------------------------------
+
+  /**
+   * Makes sure of where this device stands before a pass exports or moves a
+   * mark: the cloud's salt is the one every device must use (a device left on
+   * another one adopts it), and the passphrase must open this sync group's
+   * artifacts. One key serves the whole pass.
+   */
+  private async beginPass(
+    passphrase: string,
+    targetInput: SyncTargetInput,
+    { ensureTarget }: { ensureTarget: boolean },
+  ): Promise<Pass> {
+    const config = await this.loadConfig();
+    if (!config) throw new SyncError(NOT_CONFIGURED);
+    const target = this.resolveTarget(targetInput);
+    if (ensureTarget && this.transport.ensureTarget) {
+      await this.transport.ensureTarget(target);
+    }
+    const artifacts = await this.transport.listArtifacts(target);
+    const listed = artifacts.filter((a) => isSyncArtifactName(a.id));
+    const cloudSalt = await this.cloudSaltOf(target, artifacts, config.salt);
+    if (cloudSalt !== null && cloudSalt !== config.salt) {
+      return this.adoptSalt(passphrase, config, cloudSalt, target, listed);
+    }
+    const key = await this.deriveKey(passphrase, config.salt);
+    const probed = this.probed;
+    this.probed = null;
+    const opened =
+      probed && sameBytes(probed.key, key)
+        ? probed.opened
+        : await this.checkKey(target, key, newestOfEachDevice(listed));
+    return { config, target, listed, key, opened, staleOwn: [] };
+  }
+
+  /**
+   * The salt the cloud's salt record holds, creating the record with this
+   * device's salt when the cloud has none. Null when it cannot be read: the
+   * pass goes on with the configured salt, and the key check still guards it.
+   */
+  private async cloudSaltOf(
+    target: SyncTarget,
+    artifacts: SyncArtifact[],
+    configured: string,
+  ): Promise<string | null> {
+    if (!this.transport.keepsSaltRecord) return null;
+    try {
+      if (artifacts.some((artifact) => artifact.id === SALT_ARTIFACT_ID)) {
+        return await this.readSalt(target);
+      }
+      await this.uploadSharedSalt(target, configured);
+      return configured;
+    } catch (error) {
+      console.warn(
+        "[SyncService] Could not check the shared salt; going on with this device's:",
+        error,
+      );
+      return null;
+    }
+  }
+
+  /**
+   * Moves this device onto the cloud's salt when the passphrase opens another
+   * device's artifact under it (or no other device has one). Forgetting which
+   * artifacts were applied and the export mark makes the coming export send
+   * the whole journal again with its stored stamps; this device's artifacts
+   * under the old salt go once that is done.
+   */
+  private async adoptSalt(
+    passphrase: string,
+    config: SyncConfig,
+    salt: string,
+    target: SyncTarget,
+    listed: SyncArtifact[],
+  ): Promise<Pass> {
+    const key = await this.deriveKey(passphrase, salt);
+    const own = (artifact: SyncArtifact) =>
+      writerOf(artifact) === config.deviceId;
+    const opened = await this.checkKey(
+      target,
+      key,
+      newestOfEachDevice(listed.filter((artifact) => !own(artifact))),
+    );
+    console.warn(
+      "[SyncService] This device's salt differs from the cloud's; adopting the cloud's and sending this device's journal again",
+    );
+    const adopted: SyncConfig = { salt, deviceId: config.deviceId };
+    await this.saveConfig(adopted);
+    await this.clearSyncMetadata();
+    this.probed = null;
+    return {
+      config: adopted,
+      target,
+      listed,
+      key,
+      opened,
+      staleOwn: listed.filter(own).map((artifact) => artifact.id),
+    };
+  }
+
+  // ---- a whole pass ------------------------------------------------------
+
+  /**
+   * An export, then an import, on one check and one key. A pass the check
+   * refuses does neither; a failed export does not keep the import from
+   * bringing in what the other devices wrote.
+   */
+  async syncPass(
+    passphrase: string,
+    target: SyncTargetInput,
+  ): Promise<PassResult> {
+    let pass: Pass;
+    try {
+      pass = await this.beginPass(passphrase, target, { ensureTarget: true });
+    } catch (error) {
+      return {
+        exported: failed(error, "Unknown error during export"),
+        imported: null,
+      };
+    }
+    return {
+      exported: await this.exportWith(pass),
+      imported: await this.importWith(pass),
+    };
+  }
+
   // ---- export ------------------------------------------------------------
 
   async exportChanges(
@@ -388,15 +592,22 @@ export abstract class BaseSyncService {
     target: SyncTargetInput,
   ): Promise<SyncResult<ExportData>> {
     try {
-      const resolved = this.resolveTarget(target);
+      const pass = await this.beginPass(passphrase, target, {
+        ensureTarget: true,
+      });
+      return await this.exportWith(pass);
+    } catch (error) {
+      return failed(error, "Unknown error during export");
+    }
+  }
+
+  private async exportWith(pass: Pass): Promise<SyncResult<ExportData>> {
+    try {
+      const { config, target } = pass;
       console.log(
         "[BaseSyncService] exportChanges called with target:",
-        resolved.identifier,
+        target.identifier,
       );
-      const config = await this.loadConfig();
-      console.log("[BaseSyncService] config loaded:", config ? "yes" : "no");
-      if (!config) return { success: false, error: NOT_CONFIGURED };
-
       const lastSync = await this.getLastSyncTimeFromDb(config.deviceId);
       console.log(
         "[BaseSyncService] lastSync:",
@@ -405,7 +616,7 @@ export abstract class BaseSyncService {
       );
       // Taken before gathering, so a change saved meanwhile goes out next time.
       const exportedAt = this.getCurrentTimestamp();
-      const changes = await this.getChangesFromDatabase(lastSync ?? undefined);
+      const changes = await this.gatherChanges(lastSync ?? undefined);
       console.log(
         "[BaseSyncService] changes retrieved from DB:",
         changes.length,
@@ -424,44 +635,71 @@ export abstract class BaseSyncService {
         );
       }
 
-      const file: SyncFile = { deviceId: config.deviceId, exportedAt, changes };
       console.log(
         "[BaseSyncService] Creating sync file with",
         changes.length,
         "changes",
       );
-      const key = await this.deriveKey(passphrase, config.salt);
-      const sealed = await this.encrypt(utf8Bytes(JSON.stringify(file)), key);
-      if (this.transport.ensureTarget) {
-        await this.transport.ensureTarget(resolved);
-      }
-      const name = artifactName(exportedAt, config.deviceId);
-      const written = await this.transport.writeArtifact(resolved, sealed, {
-        artifactId: name,
+      const { batches, tooLarge } = sealableBatches({
         deviceId: config.deviceId,
         exportedAt,
-        changeCount: changes.length,
+        changes,
       });
-      console.log(
-        "[BaseSyncService] Sync artifact written successfully:",
-        written.id,
-      );
+      if (this.transport.ensureTarget) {
+        await this.transport.ensureTarget(target);
+      }
+      let written: SyncArtifact | null = null;
+      for (const batch of batches) {
+        written = await this.writeBatch(pass, batch);
+      }
       await this.updateLastSyncTime(config.deviceId, exportedAt);
+      await this.dropStaleOwn(pass);
+      if (tooLarge.length > 0) throw new SyncError(tooLarge.join(" "));
+      const sent = changes.length;
       return {
         success: true,
         data: {
-          changeCount: changes.length,
-          artifactId: written.id,
-          filename: written.metadata.artifactId ?? written.id,
+          changeCount: sent,
+          artifactId: written?.id,
+          filename: written?.metadata.artifactId ?? written?.id,
           transportKind: this.transport.kind,
           exportedAt,
         },
       };
     } catch (error) {
-      return {
-        success: false,
-        error: failureText(error, "Unknown error during export"),
-      };
+      return failed(error, "Unknown error during export");
+    }
+  }
+
+  private async writeBatch(
+    pass: Pass,
+    { file, text }: SealedBatch,
+  ): Promise<SyncArtifact> {
+    const sealed = await this.encrypt(utf8Bytes(text), pass.key);
+    const name = artifactName(file.exportedAt, file.deviceId);
+    const written = await this.transport.writeArtifact(pass.target, sealed, {
+      artifactId: name,
+      deviceId: file.deviceId,
+      exportedAt: file.exportedAt,
+      changeCount: file.changes.length,
+    });
+    console.log(
+      "[BaseSyncService] Sync artifact written successfully:",
+      written.id,
+    );
+    return written;
+  }
+
+  /** After a salt change: this device's old artifacts, which nobody can open any more. */
+  private async dropStaleOwn(pass: Pass): Promise<void> {
+    if (pass.staleOwn.length === 0 || !this.transport.deleteArtifacts) return;
+    try {
+      await this.transport.deleteArtifacts(pass.target, pass.staleOwn);
+    } catch (error) {
+      console.warn(
+        "[SyncService] Could not delete this device's artifacts under its old salt:",
+        error,
+      );
     }
   }
 
@@ -471,90 +709,91 @@ export abstract class BaseSyncService {
     passphrase: string,
     target: SyncTargetInput,
   ): Promise<SyncResult<ImportData>> {
-    let config: SyncConfig | null;
-    let resolved: SyncTarget;
-    let artifacts: SyncArtifact[];
+    let pass: Pass;
     try {
-      config = await this.loadConfig();
-      if (!config) return { success: false, error: NOT_CONFIGURED };
-      resolved = this.resolveTarget(target);
-      artifacts = await this.transport.listArtifacts(resolved);
+      pass = await this.beginPass(passphrase, target, { ensureTarget: false });
     } catch (error) {
-      return {
-        success: false,
-        error: failureText(error, "Unknown error during import"),
-      };
+      return failed(error, "Unknown error during import");
     }
+    return this.importWith(pass);
+  }
 
-    const { deviceId, salt } = config;
-    const probed = this.probed;
-    this.probed = null;
-    // One derivation per pass, not per artifact; a failure stays the answer
-    // for every artifact of the pass.
-    let key: Promise<Bytes> | undefined;
-    const passKey = () => (key ??= this.deriveKey(passphrase, salt));
+  private async importWith(pass: Pass): Promise<SyncResult<ImportData>> {
+    let applied: Set<string>;
+    try {
+      applied = new Set((await this.appliedRecords()).map(recordKey));
+    } catch (error) {
+      return failed(error, "Unknown error during import");
+    }
+    const { config, target, key } = pass;
+    const { deviceId } = config;
     const skipped = (artifact: SyncArtifact, error: unknown) =>
       console.warn(`Failed to process sync artifact ${artifact.id}:`, error);
 
-    // This device's own artifacts are known by their listing and need no
-    // opening: they are only acknowledged. Opening is most of a pass and waits
-    // on commands, so the others are opened a few at a time.
-    const listed = artifacts.filter((artifact) =>
-      isSyncArtifactName(artifact.id),
+    // Artifacts applied before are passed over unread. This device's own are
+    // known by their listing and need no opening: they are only acknowledged.
+    // Opening is most of a pass and waits on commands, so the others are
+    // opened a few at a time.
+    const fresh = pass.listed.filter(
+      (artifact) => !applied.has(recordKey(recordOf(artifact))),
     );
-    const own = listed.filter((artifact) => writerOf(artifact) === deviceId);
+    const own = fresh.filter((artifact) => writerOf(artifact) === deviceId);
+    // Opened but not a batch: it never will be, so it counts as done.
+    const unreadable: SyncArtifact[] = [];
     const opened = await mapLimited(
-      listed.filter((artifact) => writerOf(artifact) !== deviceId),
+      fresh.filter((artifact) => writerOf(artifact) !== deviceId),
       async (artifact): Promise<OpenedArtifact | null> => {
+        let plain: Bytes;
         try {
-          const plain =
-            probed?.id === artifact.id && sameBytes(probed.key, await passKey())
-              ? probed.plain
-              : await this.decrypt(
-                  await this.transport.readArtifact(resolved, artifact.id),
-                  await passKey(),
-                );
-          return { artifact, file: readSyncFile(utf8Text(plain)) };
+          plain =
+            pass.opened.get(artifact.id) ??
+            (await this.decrypt(
+              await this.transport.readArtifact(target, artifact.id),
+              key,
+            ));
         } catch (error) {
           skipped(artifact, error);
           return null;
         }
+        try {
+          return { artifact, file: readSyncFile(utf8Text(plain)) };
+        } catch (error) {
+          skipped(artifact, error);
+          unreadable.push(artifact);
+          return null;
+        }
       },
     );
-    const theirs = opened.filter(
-      (item): item is OpenedArtifact =>
-        item !== null && item.file.deviceId !== deviceId,
+    const files = opened.filter(
+      (item): item is OpenedArtifact => item !== null,
     );
+    const theirs = files.filter(({ file }) => file.deviceId !== deviceId);
 
-    const importedCount = await this.applyBatches(
-      theirs.map(({ file }) => file.changes),
-    );
-    await this.recordSyncTimes(theirs.map(({ file }) => file));
+    let outcome: { count: number; applied: OpenedArtifact[] };
+    try {
+      outcome = await this.applyArtifacts(theirs);
+    } catch (error) {
+      return failed(error, "Unknown error during import");
+    }
+    await this.recordSyncTimes(outcome.applied.map(({ file }) => file));
 
     // Own artifacts are acknowledged and kept; applied ones let go.
     const acknowledgements = [
       ...own.map((artifact) => ({ artifact, keep: true })),
-      ...opened.flatMap((item) =>
-        item
-          ? [
-              {
-                artifact: {
-                  id: item.artifact.id,
-                  metadata: {
-                    ...item.artifact.metadata,
-                    deviceId: item.file.deviceId,
-                    exportedAt: item.file.exportedAt,
-                  },
-                },
-                keep: item.file.deviceId === deviceId,
-              },
-            ]
-          : [],
-      ),
+      ...files
+        .filter((item) => item.file.deviceId === deviceId)
+        .map(({ artifact, file }) => ({
+          artifact: this.withFileMetadata(artifact, file),
+          keep: true,
+        })),
+      ...outcome.applied.map(({ artifact, file }) => ({
+        artifact: this.withFileMetadata(artifact, file),
+        keep: false,
+      })),
     ];
     await mapLimited(acknowledgements, async ({ artifact, keep }) => {
       try {
-        await this.transport.markArtifactProcessed?.(resolved, artifact, {
+        await this.transport.markArtifactProcessed?.(target, artifact, {
           keepRemoteCopy: keep,
           changeToken: artifact.metadata.changeToken,
         });
@@ -563,11 +802,42 @@ export abstract class BaseSyncService {
       }
     });
 
-    const processed = theirs.map(({ artifact }) => artifact.id);
+    // Done: acknowledged own artifacts, opened ones that hold no batch (they
+    // never will), and applied batches, but for one holding rows stamped far
+    // ahead, which applies again once the clock reaches them.
+    const now = Date.now();
+    const done = [
+      ...acknowledgements
+        .filter(({ keep }) => keep)
+        .map(({ artifact }) => artifact),
+      ...unreadable,
+      ...outcome.applied
+        .filter(({ artifact, file }) => {
+          if (!aheadOfClock(file, now)) return true;
+          console.warn(
+            `[SyncService] Sync artifact ${artifact.id} of device ${file.deviceId} holds changes stamped more than a day ahead of this device's clock; they wait until the clock reaches them`,
+          );
+          return false;
+        })
+        .map(({ artifact }) => artifact),
+    ];
+    if (done.length > 0) {
+      try {
+        await this.addAppliedRecords(done.map(recordOf));
+      } catch (error) {
+        console.warn(
+          "[SyncService] Could not note the applied sync artifacts:",
+          error,
+        );
+      }
+    }
+    if (outcome.count > 0) announceJournalImport();
+
+    const processed = outcome.applied.map(({ artifact }) => artifact.id);
     return {
       success: true,
       data: {
-        importedCount,
+        importedCount: outcome.count,
         processedFiles: processed,
         processedArtifactIds: [...processed],
         transportKind: this.transport.kind,
@@ -575,23 +845,60 @@ export abstract class BaseSyncService {
     };
   }
 
+  /** The acknowledgement names the artifact with the device and time its batch holds. */
+  private withFileMetadata(
+    artifact: SyncArtifact,
+    file: SyncFile,
+  ): SyncArtifact {
+    return {
+      id: artifact.id,
+      metadata: {
+        ...artifact.metadata,
+        deviceId: file.deviceId,
+        exportedAt: file.exportedAt,
+      },
+    };
+  }
+
   /**
-   * Applies other devices' batches, in list order, in one transaction; when
-   * that fails, each batch on its own, so that one bad batch keeps only
-   * itself out. Answers how many changes were applied.
+   * Applies other devices' batches as one list, in one transaction (the back
+   * end keeps the newest version of each row); when that fails, each batch on
+   * its own, so that one bad batch keeps only itself out. Answers how many
+   * changes were applied and which artifacts made it in.
    */
-  private async applyBatches(batches: SyncChange[][]): Promise<number> {
-    if (batches.length <= 1) {
-      return batches.length === 0 ? 0 : this.applyChangesToDatabase(batches[0]);
+  private async applyArtifacts(
+    items: OpenedArtifact[],
+  ): Promise<{ count: number; applied: OpenedArtifact[] }> {
+    if (items.length === 0) return { count: 0, applied: [] };
+    try {
+      const count = await this.applyChanges(
+        items.flatMap(({ file }) => file.changes),
+      );
+      return { count, applied: items };
+    } catch (error) {
+      if (items.length === 1) {
+        console.warn(
+          `Failed to process sync artifact ${items[0].artifact.id}:`,
+          error,
+        );
+        return { count: 0, applied: [] };
+      }
+      console.error("Failed to apply changes to database:", error);
     }
-    const all = batches.flat();
-    const count = await this.applyChangesToDatabase(all);
-    if (count > 0 || all.length === 0) return count;
-    let total = 0;
-    for (const batch of batches) {
-      total += await this.applyChangesToDatabase(batch);
+    let count = 0;
+    const applied: OpenedArtifact[] = [];
+    for (const item of items) {
+      try {
+        count += await this.applyChanges(item.file.changes);
+        applied.push(item);
+      } catch (error) {
+        console.warn(
+          `Failed to process sync artifact ${item.artifact.id}:`,
+          error,
+        );
+      }
     }
-    return total;
+    return { count, applied };
   }
 
   /**
@@ -619,6 +926,7 @@ export abstract class BaseSyncService {
   async resetSync(
     target?: SyncTargetInput,
   ): Promise<SyncResult<{ exportedAt: string }>> {
+    this.probed = null;
     try {
       const config = await this.loadConfig();
       await this.deleteConfig();
@@ -662,11 +970,6 @@ export abstract class BaseSyncService {
   }
 }
 
-/** The device that wrote an artifact, as its listing or its name tells. */
-function writerOf(artifact: SyncArtifact): string | null | undefined {
-  return artifact.metadata.deviceId ?? parseArtifactName(artifact.id).deviceId;
-}
-
 /** Logs `what` with the failure and gives `fallback`. */
 async function orElse<T>(
   run: () => Promise<T>,
@@ -692,6 +995,18 @@ async function orFail<T>(
   } catch (error) {
     if (what) console.error(what, error);
     throw new SyncError(failure);
+  }
+}
+
+/**
+ * Passes a command's failure on as its bare text (the shell rejects with an
+ * Error holding it), so that the pass names the cause.
+ */
+async function bare<T>(run: () => Promise<T>): Promise<T> {
+  try {
+    return await run();
+  } catch (error) {
+    throw error instanceof Error ? error.message : error;
   }
 }
 
@@ -730,7 +1045,7 @@ export class IpcSyncService extends BaseSyncService {
 
   getChangesFromDatabase(since?: string): Promise<SyncChange[]> {
     return orElse(
-      () => getChangesFromDatabase(since),
+      () => this.gatherChanges(since),
       "Failed to get changes from database:",
       [],
     );
@@ -738,10 +1053,26 @@ export class IpcSyncService extends BaseSyncService {
 
   applyChangesToDatabase(changes: SyncChange[]): Promise<number> {
     return orElse(
-      () => applyChangesToDatabase(changes),
+      () => this.applyChanges(changes),
       "Failed to apply changes to database:",
       0,
     );
+  }
+
+  protected gatherChanges(since?: string): Promise<SyncChange[]> {
+    return bare(() => getChangesFromDatabase(since));
+  }
+
+  protected applyChanges(changes: SyncChange[]): Promise<number> {
+    return bare(() => applyChangesToDatabase(changes));
+  }
+
+  protected appliedRecords(): Promise<AppliedSyncRecord[]> {
+    return bare(getAppliedSyncRecords);
+  }
+
+  protected addAppliedRecords(records: AppliedSyncRecord[]): Promise<void> {
+    return bare(() => addAppliedSyncRecords(records));
   }
 
   async updateLastSyncTime(deviceId: string, time: string): Promise<void> {

@@ -29,6 +29,8 @@ export interface SyncArtifact {
 
 export interface SyncTransport {
   readonly kind: string;
+  /** Whether the target can hold the shared-salt record beside the artifacts. */
+  readonly keepsSaltRecord: boolean;
   normalizeTarget(target: SyncTargetInput): SyncTarget;
   ensureTarget?(target: SyncTarget): Promise<void>;
   listArtifacts(target: SyncTarget): Promise<SyncArtifact[]>;
@@ -92,6 +94,7 @@ function normalize(
 
 export class CloudKitTransport implements SyncTransport {
   readonly kind = "cloudkit";
+  readonly keepsSaltRecord = true;
 
   normalizeTarget(target: SyncTargetInput): SyncTarget {
     return normalize(
@@ -166,6 +169,8 @@ function requireCloudKit(target: SyncTarget): SyncTarget {
 
 export class FilesystemTransport implements SyncTransport {
   readonly kind = "filesystem";
+  // A sync folder holds sync files only.
+  readonly keepsSaltRecord = false;
 
   normalizeTarget(target: SyncTargetInput): SyncTarget {
     return normalize(

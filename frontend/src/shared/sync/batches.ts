@@ -1,0 +1,113 @@
+// Cutting one export into batches that each fit a sync record. The cloud
+// folder refuses a record whose sealed payload is larger than it holds, so an
+// export larger than that goes out as several records in one pass; every
+// device already applies a pass's records as one list.
+
+import type { SyncChange } from "@/lib/records";
+import type { SyncFile } from "./artifacts";
+
+/** The most a record's sealed payload may hold. */
+export const MAX_RECORD_BYTES = 32 * 1024 * 1024;
+/** What sealing adds to the plaintext: the nonce and the tag. */
+const SEAL_OVERHEAD = 40;
+
+/** One record's batch with its JSON text, exactly as JSON.stringify writes the file. */
+export interface SealedBatch {
+  file: SyncFile;
+  text: string;
+}
+
+/** The UTF-8 length of a text, without encoding it. */
+export function utf8Length(text: string): number {
+  let bytes = text.length;
+  for (let i = 0; i < text.length; i++) {
+    const unit = text.charCodeAt(i);
+    if (unit < 0x80) continue;
+    if (unit < 0x800) bytes += 1;
+    else if (
+      unit >= 0xd800 &&
+      unit <= 0xdbff &&
+      (text.charCodeAt(i + 1) & 0xfc00) === 0xdc00
+    ) {
+      // A pair: two units, four bytes.
+      bytes += 2;
+      i++;
+    } else bytes += 2;
+  }
+  return bytes;
+}
+
+function batchText(deviceId: string, exportedAt: string, parts: string[]) {
+  return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":[${parts.join(",")}]}`;
+}
+
+function describeChange(
+  change: SyncChange,
+  bytes: number,
+  limit: number,
+): string {
+  const date = change.payload?.date;
+  const what = change.table === "todos" ? "A todo" : "The entry";
+  const day = typeof date === "string" ? ` of ${date}` : ` ${change.id}`;
+  const mib = (n: number) => (n / (1024 * 1024)).toFixed(1);
+  return `${what}${day} is too large to sync (${mib(bytes)} MiB; a sync record holds at most ${mib(limit)} MiB), so it stays on this device.`;
+}
+
+/**
+ * The export's batches, in order, each under the record limit. Each batch
+ * after the first is stamped one millisecond after the one before, which
+ * names its record apart. A change too large for any record is left out and
+ * described in `tooLarge`.
+ */
+export function sealableBatches(
+  file: SyncFile,
+  limit = MAX_RECORD_BYTES,
+): {
+  batches: SealedBatch[];
+  tooLarge: string[];
+} {
+  const maxText = limit - SEAL_OVERHEAD;
+  const whole = JSON.stringify(file);
+  if (utf8Length(whole) <= maxText) {
+    return { batches: [{ file, text: whole }], tooLarge: [] };
+  }
+  const start = Date.parse(file.exportedAt);
+  const stampOf = (index: number) =>
+    index === 0 ? file.exportedAt : new Date(start + index).toISOString();
+  // Room for the header of any batch: the longest stamp is as long as the first.
+  const room =
+    maxText - utf8Length(batchText(file.deviceId, file.exportedAt, []));
+
+  const batches: SealedBatch[] = [];
+  const tooLarge: string[] = [];
+  let changes: SyncChange[] = [];
+  let parts: string[] = [];
+  let used = 0;
+  const close = () => {
+    if (parts.length === 0) return;
+    const exportedAt = stampOf(batches.length);
+    batches.push({
+      file: { deviceId: file.deviceId, exportedAt, changes },
+      text: batchText(file.deviceId, exportedAt, parts),
+    });
+    changes = [];
+    parts = [];
+    used = 0;
+  };
+  for (const change of file.changes) {
+    const part = JSON.stringify(change);
+    const bytes = utf8Length(part);
+    if (bytes > room) {
+      tooLarge.push(describeChange(change, bytes, limit));
+      continue;
+    }
+    // One comma between parts.
+    const needed = bytes + (parts.length > 0 ? 1 : 0);
+    if (used + needed > room) close();
+    used += bytes + (parts.length > 0 ? 1 : 0);
+    parts.push(part);
+    changes.push(change);
+  }
+  close();
+  return { batches, tooLarge };
+}
