@@ -7,8 +7,9 @@
 // 1. First sync A → B (A enables and sends its journal with Sync Now; B enables and takes it in)
 //    against a backup of the same journal exported on A and restored on a third instance, in the
 //    same run. Target: at most 3x.
-// 2. A pass that finds nothing new while the cloud holds 250, 500 and 1,000 artifacts of other
-//    devices: the time of each and its cost per artifact. Target: under 2 s at 1,000.
+// 2. A pass that finds nothing new while the cloud holds 1,000 and 3,000 artifacts of other
+//    devices: the time of each beside the time of the listing alone. Target: under 1 s apart from
+//    the listing at 3,000.
 // Exits 1 when a target is missed.
 
 import { execFileSync } from "node:child_process";
@@ -29,7 +30,7 @@ import {
   openSettings,
   typeInto,
 } from "../frontend/e2e/support/ui.js";
-import { journalBenchArgs } from "./table.mjs";
+import { journalBenchArgs, median, tableRow } from "./table.mjs";
 
 const require = createRequire(
   new URL("../frontend/e2e/package.json", import.meta.url),
@@ -37,8 +38,8 @@ const require = createRequire(
 const { By } = require("selenium-webdriver");
 
 const FIRST_SYNC_LIMIT = 3;
-const EMPTY_PASS_TARGET_MS = 2000;
-const ARTIFACT_STEPS = [250, 500, 1000];
+const EMPTY_PASS_TARGET_MS = 1000;
+const ARTIFACT_STEPS = [1000, 3000];
 const PASSPHRASE = "bench passphrase";
 // No automatic pass runs beside the measured ones.
 const ENV = {
@@ -194,6 +195,14 @@ async function firstSync() {
   console.log(
     `first sync A → B ${syncMs.toFixed(0)} ms vs backup export ${exportMs.toFixed(0)} ms + restore ${restoreMs.toFixed(0)} ms: ${ratio.toFixed(2)}x (target ≤ ${FIRST_SYNC_LIMIT}x)`,
   );
+  tableRow(
+    "first sync A → B / backup export + restore",
+    `${syncMs.toFixed(0)} ms`,
+    `${backupMs.toFixed(0)} ms`,
+    ratio,
+    `≤ ${FIRST_SYNC_LIMIT}x`,
+    ratio <= FIRST_SYNC_LIMIT,
+  );
   return ratio <= FIRST_SYNC_LIMIT;
 }
 
@@ -209,22 +218,49 @@ async function passesOverArtifacts() {
     const failure = await addArtifacts(app, written, count - written);
     if (failure) throw new Error(failure);
     written = count;
-    // The first pass takes the new days in; the measured one finds nothing new.
+    // The first pass takes the new days in; the measured ones find nothing new.
     expectToast(await timedSyncAction(app, "Sync Now"), "Sync complete");
-    const pass = await timedSyncAction(app, "Sync Now");
-    expectToast(pass, "Sync complete Exported 0 changes");
-    rows.push({ count, ms: pass.ms });
+    const passes = [];
+    const listings = [];
+    for (let i = 0; i < 3; i++) {
+      const pass = await timedSyncAction(app, "Sync Now");
+      expectToast(pass, "Sync complete Exported 0 changes, imported 0");
+      passes.push(pass.ms);
+      listings.push(
+        await timedCommand(app, "cloudkit_list_artifacts", {
+          target: {
+            kind: "cloudkit",
+            identifier: "iCloud.com.tavrin.journal",
+            options: {
+              zoneName: "PrivateJournalZone",
+              databaseScope: "private",
+            },
+          },
+        }),
+      );
+    }
+    rows.push({ count, ms: median(passes), listing: median(listings) });
   }
-  for (const { count, ms } of rows) {
+  for (const { count, ms, listing } of rows) {
     console.log(
-      `pass with nothing new, ${String(count).padStart(4)} artifacts: ${ms.toFixed(0)} ms (${(ms / count).toFixed(2)} ms per artifact)`,
+      `pass with nothing new, ${String(count).padStart(4)} artifacts: ${ms.toFixed(0)} ms, of which the listing alone ${listing.toFixed(0)} ms`,
     );
   }
   const last = rows.at(-1);
+  const beyond = last.ms - last.listing;
+  const met = beyond < EMPTY_PASS_TARGET_MS;
   console.log(
-    `at ${last.count} artifacts: ${last.ms.toFixed(0)} ms (target < ${EMPTY_PASS_TARGET_MS} ms)`,
+    `at ${last.count} artifacts: ${beyond.toFixed(0)} ms beside the listing (target < ${EMPTY_PASS_TARGET_MS} ms)`,
   );
-  return last.ms < EMPTY_PASS_TARGET_MS;
+  tableRow(
+    `pass with nothing new over ${last.count} records, apart from the listing`,
+    `${beyond.toFixed(0)} ms`,
+    `${EMPTY_PASS_TARGET_MS} ms`,
+    beyond / EMPTY_PASS_TARGET_MS,
+    "< 1.0 (1 s)",
+    met,
+  );
+  return met;
 }
 
 let ok = false;
