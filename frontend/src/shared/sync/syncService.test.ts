@@ -877,6 +877,25 @@ describe("a split salt", () => {
     expect(fake.device.config!.salt).toBe(SALT);
   });
 
+  it("keeps the old salt until its journal is out under the new one, so a failed export is tried again", async () => {
+    const { cloud, mine, device } = splitDevice();
+    const fake = installFakeSync(cloud, device);
+    fake.fail("cloudkit_write_artifact", "Cloud folder is full");
+    const failedPass = await service().syncPass(
+      PASSPHRASE,
+      DEFAULT_SYNC_TARGET,
+    );
+    expect(failedPass.exported.success).toBe(false);
+    expect(fake.device.config!.salt).toBe(OLD_SALT);
+    expect(cloud.find(mine.id)).toBeDefined();
+
+    fake.heal("cloudkit_write_artifact");
+    const pass = await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET);
+    expect(pass.exported.success && pass.exported.data.changeCount).toBe(2);
+    expect(fake.device.config!.salt).toBe(SALT);
+    expect(cloud.find(mine.id)).toBeUndefined();
+  });
+
   it("is refused when the passphrase opens nothing under the cloud's salt, and nothing changes", async () => {
     const { cloud, device } = splitDevice();
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);

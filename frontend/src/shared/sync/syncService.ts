@@ -101,8 +101,13 @@ interface Pass {
   listed: SyncArtifact[];
   key: Bytes;
   opened: Map<string, Bytes>;
-  /** This device's artifacts sealed under a salt it gave up; removed once it has sent its journal again. */
-  staleOwn: string[];
+  /**
+   * Set when the pass moves this device onto the cloud's salt: its artifacts
+   * under the salt it gives up. The new salt is saved, and these removed, only
+   * once the journal has gone out again under it; until then every pass
+   * adopts the salt anew.
+   */
+  adopted: { staleOwn: string[] } | null;
 }
 
 /** `run` over `items`, at most OPEN_AT_ONCE at a time; results in item order. */
@@ -491,7 +496,7 @@ export abstract class BaseSyncService {
       probed && sameBytes(probed.key, key)
         ? probed.opened
         : await this.checkKey(target, key, newestOfEachDevice(listed));
-    return { config, target, listed, key, opened, staleOwn: [] };
+    return { config, target, listed, key, opened, adopted: null };
   }
 
   /**
@@ -524,8 +529,7 @@ export abstract class BaseSyncService {
    * Moves this device onto the cloud's salt when the passphrase opens another
    * device's artifact under it (or no other device has one). Forgetting which
    * artifacts were applied and the export mark makes the coming export send
-   * the whole journal again with its stored stamps; this device's artifacts
-   * under the old salt go once that is done.
+   * the whole journal again with its stored stamps.
    */
   private async adoptSalt(
     passphrase: string,
@@ -545,17 +549,15 @@ export abstract class BaseSyncService {
     console.warn(
       "[SyncService] This device's salt differs from the cloud's; adopting the cloud's and sending this device's journal again",
     );
-    const adopted: SyncConfig = { salt, deviceId: config.deviceId };
-    await this.saveConfig(adopted);
     await this.clearSyncMetadata();
     this.probed = null;
     return {
-      config: adopted,
+      config: { salt, deviceId: config.deviceId },
       target,
       listed,
       key,
       opened,
-      staleOwn: listed.filter(own).map((artifact) => artifact.id),
+      adopted: { staleOwn: listed.filter(own).map((artifact) => artifact.id) },
     };
   }
 
@@ -645,15 +647,12 @@ export abstract class BaseSyncService {
         exportedAt,
         changes,
       });
-      if (this.transport.ensureTarget) {
-        await this.transport.ensureTarget(target);
-      }
       let written: SyncArtifact | null = null;
       for (const batch of batches) {
         written = await this.writeBatch(pass, batch);
       }
       await this.updateLastSyncTime(config.deviceId, exportedAt);
-      await this.dropStaleOwn(pass);
+      if (pass.adopted) await this.settleAdoption(pass, pass.adopted.staleOwn);
       if (tooLarge.length > 0) throw new SyncError(tooLarge.join(" "));
       const sent = changes.length;
       return {
@@ -690,11 +689,15 @@ export abstract class BaseSyncService {
     return written;
   }
 
-  /** After a salt change: this device's old artifacts, which nobody can open any more. */
-  private async dropStaleOwn(pass: Pass): Promise<void> {
-    if (pass.staleOwn.length === 0 || !this.transport.deleteArtifacts) return;
+  /**
+   * The journal is out under the cloud's salt: this device keeps that salt,
+   * and its old artifacts, which nobody can open any more, go.
+   */
+  private async settleAdoption(pass: Pass, staleOwn: string[]): Promise<void> {
+    await this.saveConfig(pass.config);
+    if (staleOwn.length === 0 || !this.transport.deleteArtifacts) return;
     try {
-      await this.transport.deleteArtifacts(pass.target, pass.staleOwn);
+      await this.transport.deleteArtifacts(pass.target, staleOwn);
     } catch (error) {
       console.warn(
         "[SyncService] Could not delete this device's artifacts under its old salt:",
