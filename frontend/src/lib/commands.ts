@@ -6,6 +6,7 @@
 
 import { invokeRaw } from "./bridge";
 import {
+  type AppliedSyncRecord,
   type Bytes,
   type CloudKitArtifact,
   type CloudKitArtifactMetadata,
@@ -242,6 +243,11 @@ export const COMMANDS = {
     answer: raw<null>(),
   },
   clear_sync_metadata: { args: {}, answer: raw<{ success: true }>() },
+  get_applied_sync_records: { args: {}, answer: raw<AppliedSyncRecord[]>() },
+  add_applied_sync_records: {
+    args: { records: required<AppliedSyncRecord[]>() },
+    answer: raw<null>(),
+  },
   load_sync_config: { args: {}, answer: raw<SyncConfig | null>() },
   save_sync_config: {
     args: { config: required<SyncConfig>() },
@@ -596,6 +602,18 @@ export async function updateLastSyncTime(
 
 export async function clearSyncMetadata(): Promise<void> {
   await invoke("clear_sync_metadata");
+}
+
+/** The sync records this device has opened and applied. */
+export function getAppliedSyncRecords(): Promise<AppliedSyncRecord[]> {
+  return invoke("get_applied_sync_records");
+}
+
+/** Adds records to the applied set, replacing the tag of a name already in it. */
+export async function addAppliedSyncRecords(
+  records: AppliedSyncRecord[],
+): Promise<void> {
+  await invoke("add_applied_sync_records", { records });
 }
 
 /** This device's sync configuration, or null before sync is set up. */

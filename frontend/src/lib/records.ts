@@ -210,3 +210,9 @@ export interface SyncConfig {
   salt: string;
   deviceId: string;
 }
+
+/** A sync record this device has opened and applied: its name and the change tag it had. */
+export interface AppliedSyncRecord {
+  changeTag: string;
+  name: string;
+}
