@@ -402,6 +402,9 @@ Result<void> replace_journal_tables(const std::string& db_path, const std::strin
         "DROP TABLE IF EXISTS main.daily_entries", "DROP TABLE IF EXISTS main.users"})
     if (auto r = conn->exec(drop); !r) return r;
   if (auto r = conn->exec(kSchemaSql); !r) return r;
+  // The sync records this device applied were applied to the journal being replaced: a sync pass
+  // must bring the restored one up to date from all of them again.
+  if (auto r = conn->exec("DELETE FROM main.sync_applied_records"); !r) return r;
   for (const auto table : kBackupTables) {
     auto columns = column_list(*conn, table);
     if (!columns) return std::unexpected(columns.error());

@@ -31,6 +31,12 @@ Result<std::optional<DailyEntry>> find_day(Connection& conn, const std::string& 
   return std::optional<DailyEntry>(std::move(*entry));
 }
 
+Result<void> delete_entry(Connection& conn, const std::string& id) {
+  auto stmt = prepare_bound(conn, "DELETE FROM daily_entries WHERE id = ?", id);
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->run();
+}
+
 std::optional<std::string> optional_list_text(
     const std::optional<std::vector<std::string>>& items) {
   if (!items) return std::nullopt;
@@ -116,7 +122,6 @@ Result<DailyEntry> upsert_daily_entry(
     const std::optional<std::string>& journal) {
   auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
-  const std::string stamp = util::now_timestamp();
 
   // The lookup, the write and the read-back are one transaction: a failure anywhere stores nothing,
   // and two saves of the same new day are ordered instead of both inserting.
@@ -124,6 +129,16 @@ Result<DailyEntry> upsert_daily_entry(
   if (!transaction) return std::unexpected(transaction.error());
   auto found = find_day(*conn, date, /*live_only=*/false);
   if (!found) return std::unexpected(found.error());
+  // Later than the stored version even where another device's clock ran a little ahead, so the
+  // save wins wherever the two meet.
+  const std::string stamp = util::save_stamp(
+      *found ? std::optional<std::string_view>((*found)->updatedAt) : std::nullopt);
+  // A day another device deleted is written again: text saved into a hidden row would show
+  // nowhere. The marked row gives way to a new one, which then wins on the other devices too.
+  if (*found && (*found)->deletedAt) {
+    if (auto r = delete_entry(*conn, (*found)->id); !r) return std::unexpected(r.error());
+    found->reset();
+  }
   auto id = *found ? update_day(*conn, **found, stamp, gratitudes, memory, accomplishments, journal)
                    : insert_day(*conn, date, stamp, gratitudes, memory, accomplishments, journal);
   if (!id) return std::unexpected(id.error());

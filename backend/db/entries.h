@@ -48,9 +48,9 @@ Result<DailyEntry> entry_from_row(const Statement& stmt);
 // A list as stored: compact JSON text, characters as themselves but for the JSON escapes.
 std::string list_text(const std::vector<std::string>& items);
 
-// Updates the day's row (found whether or not it carries a deletion mark) or inserts it, and
-// answers the row as stored. An absent list keeps the stored one; an absent memory or journal
-// writes NULL.
+// Updates the day's row or inserts it, and answers the row as stored. An absent list keeps the
+// stored one; an absent memory or journal writes NULL. A row that carries a deletion mark gives
+// way to a new one (new id, no mark). The stamp is later than the stored row's (util::save_stamp).
 Result<DailyEntry> upsert_daily_entry(
     const std::string& path, const std::string& date,
     const std::optional<std::vector<std::string>>& gratitudes,

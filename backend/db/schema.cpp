@@ -54,6 +54,10 @@ CREATE TABLE IF NOT EXISTS sync_meta (
     deviceId TEXT PRIMARY KEY,
     lastSyncedAt TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS sync_applied_records (
+    name TEXT PRIMARY KEY,
+    changeTag TEXT NOT NULL
+);
 CREATE TABLE IF NOT EXISTS settings (
     key TEXT PRIMARY KEY,
     value TEXT NOT NULL

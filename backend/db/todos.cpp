@@ -15,6 +15,17 @@ Result<Todo> read_todo_by_id(Connection& conn, const std::string& id) {
   return single_row(*stmt, todo_from_row);
 }
 
+// The stamp of a change to the todo: later than its stored one, so the change wins wherever the
+// two versions meet (see util::save_stamp).
+Result<std::string> change_stamp(Connection& conn, const std::string& id) {
+  auto stmt = prepare_bound(conn, "SELECT updatedAt FROM todos WHERE id = ?", id);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row || stmt->column_is_null(0)) return util::save_stamp(std::nullopt);
+  return util::save_stamp(stmt->column_text(0));
+}
+
 // Live todos of the local user matching `where` (which binds from parameter 2), oldest first.
 template <typename... Values>
 Result<std::vector<Todo>> read_live_todos(Connection& conn, std::string_view where,
@@ -79,7 +90,6 @@ Result<Todo> create_todo(const std::string& path, const std::string& date,
 Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params) {
   auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
-  const std::string stamp = util::now_timestamp();
 
   // Assignments and their values side by side, in a fixed order; the id binds last.
   std::string sql = "UPDATE todos SET updatedAt = ?";
@@ -90,10 +100,12 @@ Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params
 
   auto transaction = Transaction::begin(*conn, Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
+  auto stamp = change_stamp(*conn, params.id);
+  if (!stamp) return std::unexpected(stamp.error());
   auto stmt = conn->prepare(sql);
   if (!stmt) return std::unexpected(stmt.error());
   int index = 1;
-  Result<void> bound = stmt->bind(index++, stamp);
+  Result<void> bound = stmt->bind(index++, *stamp);
   if (bound && params.title) bound = stmt->bind(index++, *params.title);
   if (bound && params.completed)
     bound = stmt->bind(index++, std::int64_t{*params.completed ? 1 : 0});
@@ -107,12 +119,13 @@ Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params
 Result<void> delete_todo(const std::string& path, const std::string& id) {
   auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
-  const std::string stamp = util::now_timestamp();
   auto transaction = Transaction::begin(*conn, Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
+  auto stamp = change_stamp(*conn, id);
+  if (!stamp) return std::unexpected(stamp.error());
   auto stmt = prepare_bound(
-      *conn, "UPDATE todos SET deletedAt = ?, updatedAt = ? WHERE id = ? AND userId = ?", stamp,
-      stamp, id, LOCAL_USER_ID);
+      *conn, "UPDATE todos SET deletedAt = ?, updatedAt = ? WHERE id = ? AND userId = ?", *stamp,
+      *stamp, id, LOCAL_USER_ID);
   if (!stmt) return std::unexpected(stmt.error());
   return transaction->commit_with(stmt->run());
 }

@@ -47,7 +47,8 @@ Result<std::vector<Todo>> read_todos_by_date(Connection& conn, const std::string
 
 Result<Todo> create_todo(const std::string& path, const std::string& date,
                          const std::string& title);
-// Matches by id alone, so a deleted todo is changed and answered too.
+// Matches by id alone, so a deleted todo is changed and answered too. Update and delete stamp
+// later than the stored row (util::save_stamp).
 Result<Todo> update_todo(const std::string& path, const UpdateTodoParams& params);
 // Soft delete: stamps `deletedAt`, the row stays for sync to carry the mark.
 Result<void> delete_todo(const std::string& path, const std::string& id);

@@ -1,10 +1,14 @@
 // Gathering the journal's changed rows and applying another device's batch.
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <initializer_list>
+#include <cstdio>
 #include <limits>
+#include <map>
+#include <span>
 #include <tuple>
 #include <utility>
+#include <variant>
 
 #include "db/connection.h"
 #include "db/entries.h"
@@ -12,6 +16,7 @@
 #include "db/todos.h"
 #include "sync/day_merge.h"
 #include "sync/sync_manager.h"
+#include "sync/warning.h"
 #include "util/time.h"
 
 namespace journaling_app::sync {
@@ -20,16 +25,31 @@ namespace {
 
 constexpr std::string_view kSinceFilter = "WHERE updatedAt > ?1 OR deletedAt > ?1";
 
+// The columns two versions of one row are ordered by when their stamps are equal, in this fixed
+// order: every device orders them the same way, so a tie settles alike everywhere.
+constexpr std::array<std::string_view, 6> kEntryContent = {
+    "userId", "date", "gratitudes", "memory", "accomplishments", "journal"};
+constexpr std::array<std::string_view, 4> kTodoContent = {"userId", "date", "title", "completed"};
+
+// SQL: the incoming row's content (`excluded`) is greater than the stored one's, column by
+// column, NULL lowest: as SQLite compares values, and as row_content below orders them.
+std::string content_greater(const std::string& t, std::span<const std::string_view> columns) {
+  if (columns.empty()) return "0";
+  const std::string c(columns.front());
+  const std::string in = "excluded." + c, here = t + "." + c;
+  return "(" + in + " IS NOT NULL AND (" + here + " IS NULL OR " + in + " > " + here + ")) OR (" +
+         in + " IS " + here + " AND (" + content_greater(t, columns.subspan(1)) + "))";
+}
+
 // Inserts the row, or for an id already here takes the incoming values only when its updatedAt is
-// later; createdAt keeps the earlier stamp and a deletion mark is never cleared. Entries and todos
-// differ only in their data columns.
-std::string upsert_statement(std::string_view table,
-                             std::initializer_list<std::string_view> data_columns) {
+// later, or equal with greater content; createdAt keeps the earlier stamp and a deletion mark is
+// never cleared. Entries and todos differ only in their data columns.
+std::string upsert_statement(std::string_view table, std::span<const std::string_view> content) {
   const std::string t(table);
-  std::string columns = "id, userId, date";
-  std::string values = "?, ?, ?";
-  std::string assignments = "userId = excluded.userId,\ndate = excluded.date,\n";
-  for (const auto column : data_columns) {
+  std::string columns = "id";
+  std::string values = "?";
+  std::string assignments;
+  for (const auto column : content) {
     const std::string c(column);
     columns += ", " + c;
     values += ", ?";
@@ -42,7 +62,8 @@ std::string upsert_statement(std::string_view table,
          "ELSE " + t + ".updatedAt END,\n" + "deletedAt = CASE\n" + "WHEN " + t +
          ".deletedAt IS NULL THEN excluded.deletedAt\n" + "WHEN excluded.deletedAt IS NULL THEN " +
          t + ".deletedAt\n" + "ELSE MAX(" + t + ".deletedAt, excluded.deletedAt)\n" + "END\n" +
-         "WHERE excluded.updatedAt > " + t + ".updatedAt OR " + t + ".updatedAt IS NULL";
+         "WHERE excluded.updatedAt > " + t + ".updatedAt OR " + t + ".updatedAt IS NULL\n" +
+         "OR (excluded.updatedAt = " + t + ".updatedAt AND (" + content_greater(t, content) + "))";
 }
 
 constexpr std::string_view kEntryMark =
@@ -52,16 +73,6 @@ constexpr std::string_view kTodoMark =
 
 constexpr std::string_view kRecordDevice =
     "INSERT OR REPLACE INTO sync_meta (deviceId, lastSyncedAt) VALUES (?, ?)";
-
-// The stamp of a row merged from two versions of a day: later, byte by byte, than both, so it wins
-// on either device. The current time, unless a clock ahead of ours stamped one of them: then just
-// past that one.
-std::string merged_stamp(std::string_view incoming, std::string_view local) {
-  std::string now = util::now_timestamp();
-  const std::string_view latest = std::max(incoming, local);
-  if (now > latest) return now;
-  return util::timestamp_after(latest).value_or(std::move(now));
-}
 
 util::Json optional_json(const std::optional<std::string>& text) {
   return text ? util::Json(*text) : util::Json();
@@ -110,6 +121,59 @@ Result<void> gather(db::Connection& conn, std::string_view select,
   return ok();
 }
 
+// A stored stamp that would beat every real edit: more than a day ahead of the clock, or no
+// date-time at all.
+bool out_of_line(std::string_view stamp, util::Instant now) {
+  return !util::parse_rfc3339(stamp) || util::more_than_a_day_ahead(stamp, now);
+}
+
+// Gives one out-of-line stamp of a row (unless a writer changed it meanwhile) the stamp `stamp`.
+Result<void> restamp(db::Connection& conn, std::string_view table, const std::string& id,
+                     std::string_view column, const std::string& value, const std::string& stamp) {
+  const std::string t(table), c(column);
+  auto fix = db::prepare_bound(
+      conn, "UPDATE " + t + " SET " + c + " = ? WHERE id = ? AND " + c + " = ?", stamp, id, value);
+  if (!fix) return std::unexpected(fix.error());
+  if (auto r = fix->run(); !r) return r;
+  warn("Re-stamped " + t + " " + shown(id) + ": its " + c + " " + shown(value) +
+       " lay more than a day ahead of this device's clock or was no date-time");
+  return ok();
+}
+
+struct HeldStamps {
+  std::string id;
+  std::string updatedAt;
+  std::optional<std::string> deletedAt;
+};
+
+// Gives the rows whose updatedAt or deletedAt is out of line the stamp `stamp` instead, with a
+// warning each: a device whose clock once ran far ahead would otherwise win for ever. Only stamps
+// that sort after today's date can be out of line (an offset moves a time by less than a day), so
+// the rows of earlier days are not read.
+Result<void> restamp_rows_ahead(db::Connection& conn, util::Instant now, const std::string& stamp) {
+  const std::string today = stamp.substr(0, 10);
+  for (const std::string_view table : {kEntriesTable, kTodosTable}) {
+    auto stmt = db::prepare_bound(conn,
+                                  "SELECT id, updatedAt, deletedAt FROM " + std::string(table) +
+                                      " " + std::string(kSinceFilter),
+                                  today);
+    if (!stmt) return std::unexpected(stmt.error());
+    auto rows = db::collect_rows(
+        *stmt, +[](const db::Statement& row) -> Result<HeldStamps> {
+          return HeldStamps{row.column_text(0), row.column_text(1), row.column_optional_text(2)};
+        });
+    if (!rows) return std::unexpected(rows.error());
+    for (const HeldStamps& row : *rows) {
+      const std::array<std::pair<std::string_view, std::optional<std::string>>, 2> stamps = {
+          {{"updatedAt", row.updatedAt}, {"deletedAt", row.deletedAt}}};
+      for (const auto& [column, value] : stamps)
+        if (value && out_of_line(*value, now))
+          if (auto r = restamp(conn, table, row.id, column, *value, stamp); !r) return r;
+    }
+  }
+  return ok();
+}
+
 // A payload value as text when it is a JSON string; anything else is stored as NULL.
 std::optional<std::string_view> payload_text(const util::Json& payload, std::string_view key) {
   const auto it = payload.find(key);
@@ -126,6 +190,27 @@ std::optional<std::int64_t> payload_integer(const util::Json& payload, std::stri
           static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
     return std::nullopt;
   return it->get<std::int64_t>();
+}
+
+// One value as it is bound: NULL, an integer or a text, in SQLite's order of storage classes.
+using Value = std::variant<std::monostate, std::int64_t, std::string_view>;
+
+// The content of a live change, valued in the content columns' order; empty for a mark.
+std::vector<Value> row_content(const SyncChange& change) {
+  std::vector<Value> out;
+  if (change.deletedAt || !change.payload) return out;
+  const bool entry = change.table == kEntriesTable;
+  for (const auto column : entry ? std::span<const std::string_view>(kEntryContent)
+                                 : std::span<const std::string_view>(kTodoContent)) {
+    if (column == "completed") {
+      const auto n = payload_integer(*change.payload, column);
+      out.push_back(n ? Value(*n) : Value());
+    } else {
+      const auto text = payload_text(*change.payload, column);
+      out.push_back(text ? Value(*text) : Value());
+    }
+  }
+  return out;
 }
 
 Result<void> bind_value(db::Statement& stmt, int index, std::string_view value) {
@@ -153,69 +238,116 @@ Result<void> run_with(db::Statement& stmt, const Values&... values) {
   return result;
 }
 
+// Why a change of a known table is not applied, if it is not.
+enum class Refusal { None, Silent, Malformed, Ahead };
+
+// A live change without a string id is passed over quietly: no row can be stored without one.
+// Then the change's stamps, and the createdAt of a payload it brings: each must be a date-time,
+// and none may lie more than a day ahead of this device's clock (it would beat every later edit).
+std::pair<Refusal, std::string> refusal(const SyncChange& change, util::Instant now) {
+  const bool live = !change.deletedAt && change.payload;
+  if (live && !payload_text(*change.payload, "id")) return {Refusal::Silent, ""};
+  std::vector<std::pair<std::string_view, std::optional<std::string_view>>> stamps = {
+      {"updatedAt", change.updatedAt}};
+  if (change.deletedAt) stamps.emplace_back("deletedAt", *change.deletedAt);
+  if (live) stamps.emplace_back("createdAt", payload_text(*change.payload, "createdAt"));
+  for (const auto& [name, stamp] : stamps)
+    if (!stamp || !util::parse_rfc3339(*stamp))
+      return {Refusal::Malformed, std::string(name) + " " +
+                                      (stamp ? shown(*stamp) : std::string("(none)")) +
+                                      " is not an RFC 3339 date-time"};
+  for (const auto& [name, stamp] : stamps)
+    if (name != "createdAt" && util::more_than_a_day_ahead(*stamp, now))
+      return {Refusal::Ahead, std::string(name) + " " + shown(*stamp) +
+                                  " lies more than a day ahead of this device's clock"};
+  return {Refusal::None, ""};
+}
+
+// The versions of one row that a batch carries, collapsed to what is applied: the newest version
+// (by updatedAt, then content), and the latest deletion mark of any version, which is never lost.
+struct RowVersions {
+  const SyncChange* newest = nullptr;
+  std::vector<Value> content;
+  std::optional<std::string_view> mark;
+
+  void add(const SyncChange& change) {
+    if (change.deletedAt && (!mark || *change.deletedAt > *mark)) mark = *change.deletedAt;
+    auto candidate = row_content(change);
+    if (newest != nullptr &&
+        std::tie(change.updatedAt, candidate) <= std::tie(newest->updatedAt, content))
+      return;
+    newest = &change;
+    content = std::move(candidate);
+  }
+};
+
+// The id of the row a change writes: a live change's row is its payload's.
+std::string_view row_id(const SyncChange& change) {
+  if (!change.deletedAt && change.payload)
+    if (const auto id = payload_text(*change.payload, "id")) return *id;
+  return change.id;
+}
+
+// A write that counts when it succeeds.
+Result<bool> counted_as(const Result<void>& written) {
+  if (!written) return std::unexpected(written.error());
+  return true;
+}
+
 // Applies the changes of one batch on an open transaction.
 class Applier {
   static constexpr std::optional<std::string_view> kNoMark{};
 
  public:
-  static Result<Applier> prepare(db::Connection& conn) {
-    auto entry_upsert = conn.prepare(
-        upsert_statement(kEntriesTable, {"gratitudes", "memory", "accomplishments", "journal"}));
+  static Result<Applier> prepare(db::Connection& conn, util::Instant now) {
+    auto entry_upsert = conn.prepare(upsert_statement(kEntriesTable, kEntryContent));
     if (!entry_upsert) return std::unexpected(entry_upsert.error());
-    auto todo_upsert = conn.prepare(upsert_statement(kTodosTable, {"title", "completed"}));
+    auto todo_upsert = conn.prepare(upsert_statement(kTodosTable, kTodoContent));
     if (!todo_upsert) return std::unexpected(todo_upsert.error());
     auto entry_mark = conn.prepare(kEntryMark);
     if (!entry_mark) return std::unexpected(entry_mark.error());
     auto todo_mark = conn.prepare(kTodoMark);
     if (!todo_mark) return std::unexpected(todo_mark.error());
-    return Applier(conn, std::move(*entry_upsert), std::move(*todo_upsert), std::move(*entry_mark),
-                   std::move(*todo_mark));
+    return Applier(conn, now, std::move(*entry_upsert), std::move(*todo_upsert),
+                   std::move(*entry_mark), std::move(*todo_mark));
   }
 
-  // True when the change counts.
-  Result<bool> apply(const SyncChange& change) {
+  // True when the row counts: a merge that leaves the day as it is here does not.
+  Result<bool> apply(const RowVersions& row) {
+    const SyncChange& change = *row.newest;
     const bool entry = change.table == kEntriesTable;
-    if (!entry && change.table != kTodosTable) return false;
-    if (change.deletedAt) {
-      auto r = mark_deleted(entry ? entry_mark_ : todo_mark_, change);
+    bool counted = true;
+    if (!change.deletedAt && change.payload) {
+      auto r = entry ? apply_entry(change) : counted_as(upsert_todo(change));
       if (!r) return std::unexpected(r.error());
-      return true;
+      counted = *r;
     }
-    if (!change.payload) return true;
-    // Every row needs its id; one without cannot be stored, and it should not cost the batch.
-    if (!payload_text(*change.payload, "id")) return false;
-    auto r = entry ? upsert_entry(change) : upsert_todo(change);
-    if (!r) return std::unexpected(r.error());
-    return true;
+    if (row.mark) {
+      auto r = run_with(entry ? entry_mark_ : todo_mark_, *row.mark, row_id(change), *row.mark);
+      if (!r) return std::unexpected(r.error());
+      counted = true;
+    }
+    return counted;
   }
 
  private:
-  Applier(db::Connection& conn, db::Statement entry_upsert, db::Statement todo_upsert,
-          db::Statement entry_mark, db::Statement todo_mark)
+  Applier(db::Connection& conn, util::Instant now, db::Statement entry_upsert,
+          db::Statement todo_upsert, db::Statement entry_mark, db::Statement todo_mark)
       : conn_(conn),
+        now_(now),
         entry_upsert_(std::move(entry_upsert)),
         todo_upsert_(std::move(todo_upsert)),
         entry_mark_(std::move(entry_mark)),
         todo_mark_(std::move(todo_mark)) {}
 
-  static Result<void> mark_deleted(db::Statement& stmt, const SyncChange& change) {
-    return run_with(stmt, std::string_view(*change.deletedAt), std::string_view(change.id),
-                    std::string_view(*change.deletedAt));
-  }
-
   // The row's id is the payload's; the live path never carries a deletion mark.
   Result<void> upsert_entry(const SyncChange& change) {
     const util::Json& p = *change.payload;
-    auto r =
-        run_with(entry_upsert_, payload_text(p, "id"), payload_text(p, "userId"),
-                 payload_text(p, "date"), payload_text(p, "gratitudes"), payload_text(p, "memory"),
-                 payload_text(p, "accomplishments"), payload_text(p, "journal"),
-                 payload_text(p, "createdAt"), std::string_view(change.updatedAt), kNoMark);
-    if (r) return r;
-    // The statement's conflict target is the id alone: the day's own key fails it.
-    auto settled = settle_same_day(change);
-    if (!settled) return std::unexpected(settled.error());
-    return *settled ? ok() : r;
+    return run_with(entry_upsert_, payload_text(p, "id"), payload_text(p, "userId"),
+                    payload_text(p, "date"), payload_text(p, "gratitudes"),
+                    payload_text(p, "memory"), payload_text(p, "accomplishments"),
+                    payload_text(p, "journal"), payload_text(p, "createdAt"),
+                    std::string_view(change.updatedAt), kNoMark);
   }
 
   Result<void> upsert_todo(const SyncChange& change) {
@@ -226,60 +358,95 @@ class Applier {
                     std::string_view(change.updatedAt), kNoMark);
   }
 
-  // Settles a failed entry upsert whose day is held here under another id: the same day first
-  // written on two devices. The later of the two (by updatedAt, then id) wins; when the incoming
-  // one wins, its content is merged into the local row, which takes the incoming id. The merged row
-  // gets a stamp later than both unless it equals the incoming one, so it travels back and both
-  // devices converge. False when the failure was something else, which then fails the batch as it
-  // is.
-  Result<bool> settle_same_day(const SyncChange& change) {
+  Result<std::optional<db::DailyEntry>> held_day(std::string_view user, std::string_view date) {
+    auto day = db::prepare_bound(
+        conn_, std::string(db::kEntrySelect) + "WHERE userId = ? AND date = ?", user, date);
+    if (!day) return std::unexpected(day.error());
+    auto found = day->step();
+    if (!found) return std::unexpected(found.error());
+    if (!*found) return std::optional<db::DailyEntry>();
+    auto local = db::entry_from_row(*day);
+    if (!local) return std::unexpected(local.error());
+    return std::optional<db::DailyEntry>(std::move(*local));
+  }
+
+  // An entry whose id is new here while its day is held under another id was first written on
+  // two devices: the two are merged. A day held only by a deleted row was written again after the
+  // deletion: the new row takes its place.
+  Result<bool> apply_entry(const SyncChange& change) {
     const util::Json& p = *change.payload;
     const auto id = payload_text(p, "id");
     const auto user = payload_text(p, "userId");
     const auto date = payload_text(p, "date");
-    const auto created = payload_text(p, "createdAt");
-    if (!user || !date || !created) return false;  // a NOT NULL column: not this case
     auto known = db::prepare_bound(conn_, "SELECT 1 FROM daily_entries WHERE id = ?", owned(id));
     if (!known) return std::unexpected(known.error());
     auto here = known->step();
     if (!here) return std::unexpected(here.error());
-    if (*here) return false;
+    if (*here || !user || !date) return counted_as(upsert_entry(change));
 
-    auto day =
-        db::prepare_bound(conn_, std::string(db::kEntrySelect) + "WHERE userId = ? AND date = ?",
-                          owned(user), owned(date));
-    if (!day) return std::unexpected(day.error());
-    auto found = day->step();
-    if (!found) return std::unexpected(found.error());
-    if (!*found) return false;
-    auto local = db::entry_from_row(*day);
+    auto local = held_day(*user, *date);
     if (!local) return std::unexpected(local.error());
+    if (*local && !(*local)->deletedAt) {
+      // A row held here far ahead would lend the merge its stamp: it takes the current time first,
+      // as the next export would give it.
+      if (out_of_line((*local)->updatedAt, now_)) {
+        std::string stamp = util::format_timestamp(now_);
+        auto r =
+            restamp(conn_, kEntriesTable, (*local)->id, "updatedAt", (*local)->updatedAt, stamp);
+        if (!r) return std::unexpected(r.error());
+        (*local)->updatedAt = std::move(stamp);
+      }
+      return merge_day_rows(change, **local);
+    }
+    if (*local) {
+      auto gone = db::prepare_bound(conn_, "DELETE FROM daily_entries WHERE id = ?", (*local)->id);
+      if (!gone) return std::unexpected(gone.error());
+      if (auto r = gone->run(); !r) return std::unexpected(r.error());
+    }
+    return counted_as(upsert_entry(change));
+  }
 
-    if (std::tie(change.updatedAt, *id) <= std::tie(local->updatedAt, local->id)) return true;
-
+  // The two versions of the day become one row under the id of the later one (N, by updatedAt,
+  // then id): N's text first, the other's after it. The row takes a stamp later than N's unless
+  // it is N unchanged, so it travels back and both devices settle on it. False when the row held
+  // here stays as it is.
+  Result<bool> merge_day_rows(const SyncChange& change, const db::DailyEntry& local) {
+    const util::Json& p = *change.payload;
+    const std::string incoming_id(*payload_text(p, "id"));
+    const std::string incoming_created(*payload_text(p, "createdAt"));
     const DayContent incoming{
         owned(payload_text(p, "gratitudes")), owned(payload_text(p, "memory")),
         owned(payload_text(p, "accomplishments")), owned(payload_text(p, "journal"))};
-    const DayContent merged = merge_day(
-        incoming,
-        DayContent{local->gratitudes, local->memory, local->accomplishments, local->journal});
-    const std::string earliest(std::min<std::string_view>(local->createdAt, *created));
-    // Equal to what arrived: the other device already holds this row, stamp and all.
-    const bool as_sent = merged == incoming && *created == earliest;
-    const std::string updated =
-        as_sent ? change.updatedAt : merged_stamp(change.updatedAt, local->updatedAt);
+    const DayContent held{local.gratitudes, local.memory, local.accomplishments, local.journal};
+
+    const bool incoming_newer =
+        std::tie(change.updatedAt, incoming_id) > std::tie(local.updatedAt, local.id);
+    const DayContent& newer = incoming_newer ? incoming : held;
+    const std::string& newer_id = incoming_newer ? incoming_id : local.id;
+    const std::string& newer_created = incoming_newer ? incoming_created : local.createdAt;
+    const std::string& newer_updated = incoming_newer ? change.updatedAt : local.updatedAt;
+
+    const DayContent merged = merge_day(newer, incoming_newer ? held : incoming);
+    const std::string created = std::min(incoming_created, local.createdAt);
+    const std::string updated = merged == newer && created == newer_created
+                                    ? newer_updated
+                                    : util::stamp_after(newer_updated, now_);
+    if (newer_id == local.id && merged == held && created == local.createdAt &&
+        updated == local.updatedAt)
+      return false;
     auto rekey = db::prepare_bound(
         conn_,
         "UPDATE daily_entries SET id = ?, gratitudes = ?, memory = ?, accomplishments = ?, "
         "journal = ?, createdAt = ?, updatedAt = ? WHERE id = ?",
-        owned(id), merged.gratitudes, merged.memory, merged.accomplishments, merged.journal,
-        earliest, updated, local->id);
+        newer_id, merged.gratitudes, merged.memory, merged.accomplishments, merged.journal, created,
+        updated, local.id);
     if (!rekey) return std::unexpected(rekey.error());
     if (auto r = rekey->run(); !r) return std::unexpected(r.error());
     return true;
   }
 
   db::Connection& conn_;
+  util::Instant now_;
   db::Statement entry_upsert_;
   db::Statement todo_upsert_;
   db::Statement entry_mark_;
@@ -289,11 +456,21 @@ class Applier {
 }  // namespace
 
 Result<SyncFile> SyncManager::export_changes(const std::string& db_path,
-                                             const std::optional<std::string>& since,
+                                             std::optional<std::string> since,
                                              const std::string& device_id) {
   auto conn = db::open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
-  SyncFile batch{device_id, util::now_timestamp(), {}};
+  const util::Instant now = util::now_instant();
+  SyncFile batch{device_id, util::format_timestamp(now), {}};
+  // Stamped with the batch's own time, the re-stamped rows travel in this batch and no later one.
+  if (auto r = restamp_rows_ahead(*conn, now, batch.exportedAt); !r)
+    return std::unexpected(r.error());
+  // An export made while the clock ran far ahead would hold back every change until then.
+  if (since && out_of_line(*since, now)) {
+    warn("Gathering every row: the last export time " + shown(*since) +
+         " lies more than a day ahead of this device's clock or is no date-time");
+    since.reset();
+  }
   if (auto r = gather<db::DailyEntry>(*conn, db::kEntrySelect, since, entry_change,
                                       db::entry_from_row, batch.changes);
       !r)
@@ -305,24 +482,58 @@ Result<SyncFile> SyncManager::export_changes(const std::string& db_path,
   return batch;
 }
 
-Result<std::size_t> SyncManager::import_changes(const std::string& db_path, const SyncFile& batch) {
+Result<BatchImport> SyncManager::import_batch(const std::string& db_path, const SyncFile& batch) {
   auto conn = db::open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
-  auto transaction = db::Transaction::begin(*conn, db::Transaction::Deferred);
+  // Immediate: the pass reads before it writes, and no other writer may come in between.
+  auto transaction = db::Transaction::begin(*conn, db::Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  auto applier = Applier::prepare(*conn);
-  if (!applier) return std::unexpected(applier.error());
-  std::size_t count = 0;
+  const util::Instant now = util::now_instant();
+
+  BatchImport done;
+  // Every version of a row in the batch collapses to what is applied of it, so a merge stamped now
+  // can't beat a later version of the same row further on. Rows apply in the order of their first
+  // version.
+  std::vector<RowVersions> rows;
+  std::map<std::pair<std::string_view, std::string_view>, std::size_t> row_of;
   for (const SyncChange& change : batch.changes) {
-    auto counted = applier->apply(change);
+    if (change.table != kEntriesTable && change.table != kTodosTable) continue;
+    const auto [refused, why] = refusal(change, now);
+    if (refused == Refusal::Silent) continue;
+    if (refused != Refusal::None) {
+      warn("Skipped a change from device " + shown(batch.deviceId) + ": " + change.table + " " +
+           shown(change.id) + ": its " + why);
+      if (refused == Refusal::Ahead) done.held_back = true;
+      continue;
+    }
+    // Neither a mark nor a payload: nothing to write, but it counts.
+    if (!change.deletedAt && !change.payload) {
+      ++done.count;
+      continue;
+    }
+    const auto [at, added] = row_of.try_emplace({change.table, row_id(change)}, rows.size());
+    if (added) rows.emplace_back();
+    rows[at->second].add(change);
+  }
+
+  auto applier = Applier::prepare(*conn, now);
+  if (!applier) return std::unexpected(applier.error());
+  for (const RowVersions& row : rows) {
+    auto counted = applier->apply(row);
     if (!counted) return std::unexpected(counted.error());
-    if (*counted) ++count;
+    if (*counted) ++done.count;
   }
   auto meta = db::prepare_bound(*conn, kRecordDevice, batch.deviceId, batch.exportedAt);
   if (!meta) return std::unexpected(meta.error());
   if (auto r = meta->run(); !r) return std::unexpected(r.error());
   if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
-  return count;
+  return done;
+}
+
+Result<std::size_t> SyncManager::import_changes(const std::string& db_path, const SyncFile& batch) {
+  auto done = import_batch(db_path, batch);
+  if (!done) return std::unexpected(done.error());
+  return done->count;
 }
 
 Result<std::optional<std::string>> SyncManager::get_last_sync_time(const std::string& db_path,
@@ -351,7 +562,7 @@ Result<void> SyncManager::update_last_sync_time(const std::string& db_path,
 }
 
 Result<void> clear_sync_metadata(db::Connection& conn) {
-  return conn.exec("DELETE FROM sync_meta");
+  return conn.exec("DELETE FROM sync_meta; DELETE FROM sync_applied_records");
 }
 
 Result<void> clear_sync_metadata(const std::string& db_path) {

@@ -46,16 +46,24 @@ struct FolderImport {
 // The batch's time with ":" and "." made "-", then "-", the device id and the suffix.
 std::string sync_file_name(std::string_view exported_at, std::string_view device_id);
 
-// Writes the changes since this device's last export as one sealed file into the folder (created
-// when missing) and moves the last export time. After a first export, a batch without changes
-// writes nothing.
+// The largest sealed sync file written or read: readers refuse larger ones.
+inline constexpr std::size_t kMaxSyncFileBytes = std::size_t{32} << 20;
+
+// Writes the changes since this device's last export into the folder (created when missing) and
+// moves the last export time. After a first export, a batch without changes writes nothing. A
+// batch that would seal to more than `max_file_bytes` is written as several files, each with a
+// moment of its own after the batch's as its `exportedAt` (and so its name); the answer names the
+// last. A single change too large for one file fails the export.
 FolderSyncResult<FolderExport> export_to_folder(const std::string& config_path,
                                                 const std::string& db_path,
                                                 std::string_view passphrase,
-                                                const std::string& folder_path);
+                                                const std::string& folder_path,
+                                                std::size_t max_file_bytes = kMaxSyncFileBytes);
 
 // Applies every sync file of another device in the folder that opens with this passphrase and
-// salt; a file that can't be read, opened or applied is passed over.
+// salt; a file that can't be read, opened or applied is passed over. Files applied before (known
+// by path, size and modification time) are passed over unread; the files applied now, and this
+// device's own, join them, but for one that held a change ahead of this device's clock.
 FolderSyncResult<FolderImport> import_from_folder(const std::string& config_path,
                                                   const std::string& db_path,
                                                   std::string_view passphrase,

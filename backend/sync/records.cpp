@@ -66,7 +66,27 @@ void append_optional(std::string& out, const std::optional<std::string>& text) {
     out += "null";
 }
 
+void append_change(std::string& out, const SyncChange& change) {
+  out += "{\"table\":";
+  append_text(out, change.table);
+  out += ",\"id\":";
+  append_text(out, change.id);
+  out += ",\"payload\":";
+  out += change.payload ? util::dump(*change.payload) : "null";
+  out += ",\"updatedAt\":";
+  append_text(out, change.updatedAt);
+  out += ",\"deletedAt\":";
+  append_optional(out, change.deletedAt);
+  out += '}';
+}
+
 }  // namespace
+
+std::string change_text(const SyncChange& change) {
+  std::string out;
+  append_change(out, change);
+  return out;
+}
 
 std::string batch_text(const SyncFile& batch) {
   std::string out = "{\"deviceId\":";
@@ -78,17 +98,7 @@ std::string batch_text(const SyncFile& batch) {
   for (const SyncChange& change : batch.changes) {
     if (!first) out += ',';
     first = false;
-    out += "{\"table\":";
-    append_text(out, change.table);
-    out += ",\"id\":";
-    append_text(out, change.id);
-    out += ",\"payload\":";
-    out += change.payload ? util::dump(*change.payload) : "null";
-    out += ",\"updatedAt\":";
-    append_text(out, change.updatedAt);
-    out += ",\"deletedAt\":";
-    append_optional(out, change.deletedAt);
-    out += '}';
+    append_change(out, change);
   }
   out += "]}";
   return out;

@@ -41,6 +41,8 @@ Result<SyncFile> parse_sync_file(std::string_view text);
 // The batch text: compact, fields in declared order, every field of a change written (null where
 // absent), payload keys sorted.
 std::string batch_text(const SyncFile& batch);
+// One change as the batch text holds it; the changes are joined by commas.
+std::string change_text(const SyncChange& change);
 
 // A change as command answers write it: keys sorted.
 util::Json to_json(const SyncChange& change);

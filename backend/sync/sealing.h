@@ -9,8 +9,8 @@
 #include "util/crypto.h"
 #include "util/result.h"
 
-// The sync key and sealed batches. The key is derived afresh for every sealing and opening and
-// wiped when it goes out of scope; nothing here keeps a passphrase or key.
+// The sync key and sealed batches. The passphrase forms derive the key afresh for every sealing and
+// opening and wipe it when it goes out of scope; nothing here keeps a passphrase or key.
 namespace journaling_app::sync {
 
 // PBKDF2-HMAC-SHA-256 over the passphrase and the salt decoded strictly from standard Base64.
@@ -26,5 +26,11 @@ Result<std::vector<std::uint8_t>> encrypt_sync_file(const SyncFile& batch,
 // failed: …"; the reader's message when the opened text is not one batch.
 Result<SyncFile> decrypt_sync_file(std::span<const std::uint8_t> data, std::string_view passphrase,
                                    std::string_view salt);
+
+// The same under a key already derived, for callers that seal or open many batches.
+Result<std::vector<std::uint8_t>> seal_sync_file(const SyncFile& batch,
+                                                 std::span<const std::uint8_t> key);
+Result<SyncFile> open_sync_file(std::span<const std::uint8_t> data,
+                                std::span<const std::uint8_t> key);
 
 }  // namespace journaling_app::sync

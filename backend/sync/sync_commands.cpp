@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "sync/applied_records.h"
 #include "sync/config.h"
 #include "sync/folder.h"
 #include "sync/folder_sync.h"
@@ -112,6 +113,20 @@ ipc::Reply clear_sync_metadata(const ipc::Call& call) {
   if (auto r = sync::clear_sync_metadata(call.app_state().db_path); !r)
     return ipc::reject(r.error().message);
   return ipc::resolve(kSuccess);
+}
+
+ipc::Reply get_applied_sync_records(const ipc::Call& call) {
+  auto records = sync::load_applied_records(call.app_state().db_path);
+  if (!records) return ipc::reject(records.error().message);
+  return ipc::resolve(sync::to_json(*records));
+}
+
+ipc::Reply add_applied_sync_records(const ipc::Call& call) {
+  auto records = sync::read_applied_records(call.value("records"));
+  if (!records) return ipc::reject("Invalid records format: " + records.error().message);
+  if (auto r = sync::add_applied_records(call.app_state().db_path, *records); !r)
+    return ipc::reject(r.error().message);
+  return ipc::resolve(nullptr);
 }
 
 // Configuration
@@ -258,6 +273,12 @@ std::span<const ipc::CommandSpec> sync_command_rows() {
        A::Raw,
        update_last_sync_time},
       {"clear_sync_metadata", {}, G::AppState, A::Raw, clear_sync_metadata},
+      {"get_applied_sync_records", {}, G::AppState, A::Raw, get_applied_sync_records},
+      {"add_applied_sync_records",
+       {{"records", Any}},
+       G::AppState,
+       A::Raw,
+       add_applied_sync_records},
       {"load_sync_config", {}, G::AppState, A::Raw, load_sync_config},
       {"save_sync_config", {{"config", Any}}, G::AppState, A::Raw, save_sync_config},
       {"delete_sync_config", {}, G::AppState, A::Raw, delete_sync_config},

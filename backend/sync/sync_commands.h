@@ -14,6 +14,8 @@ ipc::Reply apply_changes_to_database(const ipc::Call& call);
 ipc::Reply get_last_sync_time(const ipc::Call& call);
 ipc::Reply update_last_sync_time(const ipc::Call& call);
 ipc::Reply clear_sync_metadata(const ipc::Call& call);
+ipc::Reply get_applied_sync_records(const ipc::Call& call);
+ipc::Reply add_applied_sync_records(const ipc::Call& call);
 ipc::Reply load_sync_config(const ipc::Call& call);
 ipc::Reply save_sync_config(const ipc::Call& call);
 ipc::Reply delete_sync_config(const ipc::Call& call);

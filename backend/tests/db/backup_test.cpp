@@ -283,11 +283,15 @@ TEST(Restore, RoundTripKeepsEveryRowAndSettingsUnderTheJournalsOwnSchema) {
   // Change the journal after the backup: edits, deletions, a new row, a newer setting.
   exec(j.path,
        "UPDATE daily_entries SET memory = 'changed'; DELETE FROM todos;"
-       "INSERT INTO sync_meta VALUES ('device-b', 'x'); UPDATE settings SET value = 'newer'");
+       "INSERT INTO sync_meta VALUES ('device-b', 'x'); UPDATE settings SET value = 'newer';"
+       "INSERT INTO sync_applied_records VALUES ('record', 'tag')");
   auto r = import_database(j.path, *bytes);
   ASSERT_TRUE(r) << r.error().message;
 
   EXPECT_EQ(rows_of_tables(j.path, journal), backed_up);
+  // The sync records applied to the journal that was replaced are forgotten: a pass reads them
+  // all again.
+  EXPECT_EQ(rows_of_tables(j.path, {"sync_applied_records"}), "== sync_applied_records\n");
   // Settings are not part of a backup. The tables have this program's definitions and indexes at
   // once, as a fresh journal has them.
   EXPECT_NE(tables_of(j.path, {"settings"}).find("text:6E65776572"), std::string::npos);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <vector>
 
 #include "db/entries.h"
 #include "journal_fixture.h"
+#include "util/time.h"
 
 namespace journaling_app::db {
 namespace {
@@ -141,25 +145,72 @@ TEST_F(EntryUpsert, ListsAreStoredAsCompactJsonTextAndRoundTripExactly) {
 
 // A deletion mark comes only from sync or a restore; saving the day keeps updating the marked row,
 // and no read of live entries shows it.
-TEST_F(EntryUpsert, DayMarkedDeletedStaysHidden) {
+// Text saved into a day another device deleted must show: the day is written again as a new row.
+TEST_F(EntryUpsert, DayMarkedDeletedIsWrittenAgain) {
   const Json first = data("entries_upsert", {{"date", "2024-05-02"}, {"memory", "m"}});
   data("todos_create", {{"date", "2024-05-02"}, {"title", "t"}});
   sql("UPDATE daily_entries SET deletedAt = '2024-05-03T00:00:00+00:00'");
 
   const Json saved = data("entries_upsert", {{"date", "2024-05-02"}, {"journal", "again"}});
-  EXPECT_EQ(saved["id"], first["id"]);
-  EXPECT_EQ(saved["deletedAt"], "2024-05-03T00:00:00+00:00");
+  EXPECT_NE(saved["id"], first["id"]);
+  EXPECT_TRUE(saved["deletedAt"].is_null());
   EXPECT_EQ(saved["journal"], "again");
+  EXPECT_TRUE(saved["memory"].is_null());
+  EXPECT_EQ(saved["createdAt"], saved["updatedAt"]);
   EXPECT_EQ(query("SELECT COUNT(*) FROM daily_entries"), "1");
 
   const Json day = data("entries_get_by_date", {{"date", "2024-05-02"}});
-  EXPECT_TRUE(day["entry"].is_null());
+  EXPECT_EQ(day["entry"], saved);
   EXPECT_EQ(day["todos"].size(), 1u);
-  EXPECT_EQ(data("entries_get_all_for_search"), Json::array());
-  EXPECT_EQ(
-      data("entries_get_by_date_range", {{"startDate", "2024-05-01"}, {"endDate", "2024-05-31"}}),
-      Json::array());
-  EXPECT_EQ(data("calendar_get_month_summary", {{"month", "2024-05"}}), Json::array());
+  EXPECT_EQ(data("calendar_get_month_summary", {{"month", "2024-05"}}).size(), 1u);
+}
+
+// A save stamps later than the row it replaces, so it wins where a clock a little ahead stamped
+// that row; but never more than a day ahead of this clock.
+TEST_F(EntryUpsert, SavesStampAfterTheStoredRowUpToADayAhead) {
+  const std::string in_an_hour =
+      util::format_timestamp(util::now_instant() + std::chrono::hours{1});
+  struct Case {
+    const char* name;
+    std::string stored;
+    std::optional<std::string> expected;  // none: the current time
+  } const cases[] = {
+      {"stored in the past", "2024-01-01T00:00:00+00:00", std::nullopt},
+      {"stored an hour ahead", in_an_hour, util::timestamp_after(in_an_hour)},
+      {"stored a century ahead", "2125-01-01T00:00:00+00:00", std::nullopt},
+      {"stored no date-time", "zzzz", std::nullopt},
+  };
+  const Json todo = data("todos_create", {{"date", "2024-05-02"}, {"title", "t"}});
+  const std::string id = todo["id"];
+  const std::vector<std::pair<const char*, std::function<std::string()>>> saves = {
+      {"entries_upsert",
+       [&] {
+         return data("entries_upsert", {{"date", "2024-05-02"}})["updatedAt"].get<std::string>();
+       }},
+      {"todos_update",
+       [&] {
+         return data("todos_update", {{"id", id}})["updatedAt"].get<std::string>();
+       }},
+      {"todos_delete",
+       [&] {
+         data("todos_delete", {{"id", id}});
+         return query("SELECT updatedAt FROM todos WHERE id = '" + id + "'");
+       }},
+  };
+  data("entries_upsert", {{"date", "2024-05-02"}});
+  for (const auto& c : cases)
+    for (const auto& [command, save] : saves) {
+      sql("UPDATE daily_entries SET updatedAt = '" + c.stored +
+          "'; UPDATE todos SET updatedAt = '" + c.stored + "'");
+      const std::string before = util::now_timestamp();
+      const std::string stamp = save();
+      const std::string after = util::now_timestamp();
+      if (c.expected)
+        EXPECT_EQ(stamp, *c.expected) << c.name << ", " << command;
+      else
+        EXPECT_TRUE(before <= stamp && stamp <= after) << c.name << ", " << command << ": " << stamp
+                                                       << " not in " << before << " .. " << after;
+    }
 }
 
 // Two saves of the same new day must both succeed and leave one row: the lookup and the write are

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "db/entries.h"
 #include "db/schema.h"
 #include "support/temp_dir.h"
 #include "sync/records.h"
@@ -149,7 +150,8 @@ TEST_F(ChangeLog, NewerUpdatedAtWinsAndDeletionMarksOnlyMoveForward) {
       {"newer mark: moves, updatedAt stays", mark("todos", "t1", "2025-01-13T00:00:00+00:00"),
        "SELECT deletedAt || updatedAt FROM todos WHERE id = 't1'",
        "2025-01-13T00:00:00+00:002025-01-10T00:00:00+00:00"},
-      {"mark for a missing row creates nothing", mark("daily_entries", "nope", "2025-01-13"),
+      {"mark for a missing row creates nothing",
+       mark("daily_entries", "nope", "2025-01-13T00:00:00+00:00"),
        "SELECT count(*) FROM daily_entries WHERE id = 'nope'", "0"},
   };
   for (const auto& c : cases) {
@@ -164,11 +166,15 @@ TEST_F(ChangeLog, CountsOnlyChangesOfKnownTablesWithAnId) {
     e["payload"]["gratitudes"] = Json::array({"a"});
     return e;
   }();
+  const std::string u = "2025-01-01T00:00:00+00:00";
   const Json changes = Json::array({
-      {{"table", "notes"}, {"id", "n"}, {"updatedAt", "u"}, {"payload", {{"id", "n"}}}},
-      {{"table", "todos"}, {"id", "t"}, {"updatedAt", "u"}},  // no payload, no mark: counted
-      {{"table", "todos"}, {"id", "t"}, {"updatedAt", "u"}, {"payload", {{"title", "no id"}}}},
-      {{"table", "todos"}, {"id", "t"}, {"updatedAt", "u"}, {"payload", 7}},
+      {{"table", "notes"}, {"id", "n"}, {"updatedAt", u}, {"payload", {{"id", "n"}}}},
+      {{"table", "todos"}, {"id", "t"}, {"updatedAt", u}},  // no payload, no mark: counted
+      {{"table", "todos"},
+       {"id", "t"},
+       {"updatedAt", u},
+       {"payload", {{"title", "no id"}, {"createdAt", u}}}},
+      {{"table", "todos"}, {"id", "t"}, {"updatedAt", u}, {"payload", 7}},
       payload_list_gratitudes,
   });
   EXPECT_EQ(apply(changes), "2");
@@ -189,12 +195,13 @@ TEST_F(ChangeLog, FailingStatementLeavesNothingOfTheBatch) {
                                     {"completed", true},
                                     {"createdAt", "2025-01-01T00:00:00+00:00"}}}};
   const std::string before = rows();
-  const std::string answer = apply(Json::array({entry("e1", "kept?", "u"), todo_with_boolean}));
+  const std::string answer =
+      apply(Json::array({entry("e1", "kept?", "2025-01-01T00:00:00+00:00"), todo_with_boolean}));
   EXPECT_NE(answer.find("NOT NULL constraint failed: todos.completed"), std::string::npos)
       << answer;
   EXPECT_EQ(rows(), before);  // the entry and the "temp" row rolled back too
 
-  Json stranger = entry("e2", "x", "u");
+  Json stranger = entry("e2", "x", "2025-01-01T00:00:00+00:00");
   stranger["payload"]["userId"] = "someone else";
   EXPECT_NE(apply(Json::array({stranger})).find("FOREIGN KEY"), std::string::npos);
   EXPECT_EQ(rows(), before);
@@ -205,14 +212,19 @@ TEST_F(ChangeLog, FailingStatementLeavesNothingOfTheBatch) {
 
 TEST_F(ChangeLog, ApplyingTheSameBatchTwiceChangesNothingMore) {
   insert_entry("e1", "2025-02-01", "local", "2025-01-10T00:00:00+00:00");
+  // e2 twice: as written, then marked deleted without a new updatedAt. One row each counts.
+  Json deleted = mark("daily_entries", "e2", "2025-01-12T00:00:00+00:00");
+  deleted["updatedAt"] = "2025-01-11T00:00:00+00:00";
   const Json batch = Json::array({entry("e1", "newer", "2025-01-11T00:00:00+00:00"),
                                   entry("e2", "new day", "2025-01-11T00:00:00+00:00",
                                         "2025-01-01T00:00:00+00:00", "2025-02-03"),
-                                  mark("daily_entries", "e2", "2025-01-12T00:00:00+00:00")});
-  EXPECT_EQ(apply(batch), "3");
+                                  deleted});
+  EXPECT_EQ(apply(batch), "2");
+  EXPECT_EQ(query("SELECT deletedAt FROM daily_entries WHERE id = 'e2'"),
+            "2025-01-12T00:00:00+00:00");
   sql("DELETE FROM sync_meta");  // the "temp" row carries the call's time
   const std::string once = rows();
-  EXPECT_EQ(apply(batch), "3");
+  EXPECT_EQ(apply(batch), "2");
   sql("DELETE FROM sync_meta");
   EXPECT_EQ(rows(), once);
 }
@@ -253,15 +265,23 @@ struct Device {
         created + "', '" + updated + "')");
     ASSERT_TRUE(r) << r.error().message;
   }
-  // Exports since its last export and applies the batch to `to`; answers the batch.
-  SyncFile send_to(Device& to) {
+  // The changes since its last export.
+  SyncFile export_batch() {
     auto batch =
         SyncManager::export_changes(db, last.empty() ? std::nullopt : std::optional(last), "dev");
     EXPECT_TRUE(batch);
     last = batch->exportedAt;
-    auto count = SyncManager::import_changes(to.db, *batch);
-    EXPECT_TRUE(count) << count.error().message;
     return *batch;
+  }
+  void import(const SyncFile& batch) {
+    auto count = SyncManager::import_changes(db, batch);
+    EXPECT_TRUE(count) << count.error().message;
+  }
+  // Exports since its last export and applies the batch to `to`; answers the batch.
+  SyncFile send_to(Device& to) {
+    SyncFile batch = export_batch();
+    to.import(batch);
+    return batch;
   }
   std::string day() {
     auto conn = db::open_connection(db);
@@ -324,14 +344,96 @@ TEST(SameDay, LaterRowThatAddsNothingIsTakenWithItsStamp) {
   EXPECT_EQ(b.day(), b_row);
 }
 
-TEST(SameDay, EarlierOrEqualIncomingDayWritesNothing) {
+// The day written on a, then on b; a syncs, b syncs, a syncs; b goes on writing the day (as the
+// page saves it: the whole text it shows) and syncs; a syncs. Both texts must survive on both.
+TEST(SameDay, TheDeviceHoldingTheNewerRowKeepsTheOlderText) {
   Device a, b;
-  a.write("id-a", "mine", "2025-03-01T08:00:00+00:00", "2025-03-01T10:00:00+00:00");
-  // Equal stamps: the greater id wins, so exactly one side merges.
-  b.write("id-0", "theirs", "2025-03-01T08:00:00+00:00", "2025-03-01T10:00:00+00:00");
-  const std::string mine = a.day();
+  a.write("id-a", "morning on a", "2025-03-01T08:00:00+00:00", "2025-03-01T08:00:00+00:00");
+  b.write("id-b", "evening on b", "2025-03-01T08:00:01+00:00", "2025-03-01T08:00:01+00:00");
+  const SyncFile from_a = a.export_batch();
+  const SyncFile from_b = b.export_batch();
+  b.import(from_a);  // b holds the newer row
+  a.import(from_b);
+  auto shown = db::get_entry_by_date(b.db, "2025-03-01");
+  ASSERT_TRUE(shown && shown->entry);
+  ASSERT_TRUE(db::upsert_daily_entry(b.db, "2025-03-01", std::nullopt, std::nullopt, std::nullopt,
+                                     *shown->entry->journal + " And later."));
+  a.import(b.export_batch());
+
+  const std::string settled = a.day();
+  EXPECT_EQ(b.day(), settled);
+  EXPECT_NE(settled.find("morning on a"), std::string::npos) << settled;
+  EXPECT_NE(settled.find("And later."), std::string::npos) << settled;
+  EXPECT_TRUE(settled.starts_with("1|id-b|")) << settled;
+
+  // Another exchange both ways writes nothing on either device: the next one has nothing to send.
+  a.send_to(b);
   b.send_to(a);
-  EXPECT_EQ(a.day(), mine);
+  EXPECT_EQ(a.day(), settled);
+  EXPECT_EQ(b.day(), settled);
+  EXPECT_TRUE(a.export_batch().changes.empty());
+  EXPECT_TRUE(b.export_batch().changes.empty());
+}
+
+// A day deleted here but written again elsewhere comes back: the deleted row gives way, whichever
+// is newer, so text written after a deletion never stays hidden.
+TEST(SameDay, ADayHeldOnlyDeletedGivesWayToTheIncomingRow) {
+  for (const std::string updated : {"2025-03-01T07:00:00+00:00", "2025-03-01T23:00:00+00:00"}) {
+    Device here, there;
+    here.write("id-old", "deleted text", "2025-03-01T08:00:00+00:00", "2025-03-01T10:00:00+00:00");
+    ASSERT_TRUE(db::open_connection(here.db)->exec(
+        "UPDATE daily_entries SET deletedAt = '2025-03-01T11:00:00+00:00'"));
+    there.write("id-new", "written again", "2025-03-01T06:00:00+00:00", updated);
+    here.import(there.export_batch());
+    EXPECT_EQ(here.day(),
+              "1|id-new|<null>|written again|2025-03-01T06:00:00+00:00|" + updated + "|");
+    auto day = db::get_entry_by_date(here.db, "2025-03-01");
+    ASSERT_TRUE(day && day->entry) << updated;
+    EXPECT_EQ(day->entry->journal, "written again");
+  }
+}
+
+// A row stamped by a clock far ahead would make the merge win everywhere for ever: it takes the
+// current time before the merge.
+TEST(SameDay, ARowHeldFarAheadLendsTheMergeNoStamp) {
+  Device here, there;
+  here.write("id-a", "mine", "2025-03-01T08:00:00+00:00", "2100-01-01T00:00:00+00:00");
+  there.write("id-b", "theirs", "2025-03-01T09:00:00+00:00", "2025-03-01T09:00:00+00:00");
+  const std::string before = util::now_timestamp();
+  ::testing::internal::CaptureStderr();
+  here.import(there.export_batch());
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("Re-stamped daily_entries \"id-a\""),
+            std::string::npos);
+  const std::string day = here.day();
+  EXPECT_TRUE(day.starts_with("1|id-a|<null>|mine\n\n---\n\ntheirs|2025-03-01T08:00:00+00:00|"))
+      << day;
+  const std::string stamp = day.substr(day.rfind('|', day.size() - 2) + 1);
+  EXPECT_TRUE(stamp > before && stamp < util::now_timestamp() + "|") << day;
+}
+
+// A merge that would leave the row held here as it is writes nothing and counts nothing.
+TEST(SameDay, MergeThatChangesNothingHereIsNotCounted) {
+  struct Case {
+    const char* name;
+    const char* journal;
+    const char* updated;
+  } const cases[] = {
+      {"older, inside the held text", "morning on a", "2025-03-01T07:00:00+00:00"},
+      {"older, the held text itself", "evening on b\n\n---\n\nmorning on a",
+       "2025-03-01T07:00:00+00:00"},
+  };
+  for (const auto& c : cases) {
+    Device here;
+    here.write("id-b", "evening on b\n\n---\n\nmorning on a", "2025-03-01T08:00:00+00:00",
+               "2025-03-01T09:00:00+00:00");
+    const std::string before = here.day();
+    Device there;
+    there.write("id-a", c.journal, "2025-03-01T08:00:00+00:00", c.updated);
+    auto count = SyncManager::import_changes(here.db, there.export_batch());
+    ASSERT_TRUE(count) << c.name;
+    EXPECT_EQ(*count, 0u) << c.name;
+    EXPECT_EQ(here.day(), before) << c.name;
+  }
 }
 
 }  // namespace

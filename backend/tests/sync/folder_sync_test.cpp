@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -8,11 +9,13 @@
 #include "db/schema.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
+#include "sync/folder.h"
 #include "sync/folder_sync.h"
 #include "sync/sealing.h"
 #include "sync/sync_manager.h"
 #include "sync_fixture.h"
 #include "util/file.h"
+#include "util/time.h"
 
 namespace journaling_app::sync {
 namespace {
@@ -197,9 +200,121 @@ TEST_F(FolderSync, ImportAppliesOnlyOtherDevicesFilesThatOpen) {
   EXPECT_EQ(a.data("entries_get_by_date", {{"date", "2025-01-02"}})["entry"]["journal"], "from b");
   EXPECT_TRUE(a.data("entries_get_by_date", {{"date", "2025-01-03"}})["entry"].is_null());
   EXPECT_EQ(a.call("get_last_sync_time", {{"deviceId", "device-b"}}).is_string(), true);
-  // Nothing records what was applied: the same files again, the same answer, the same rows.
-  EXPECT_EQ(a.data("sync_import", folder_args()), once);
+  // What was applied is passed over unread the next time.
+  EXPECT_EQ(a.data("sync_import", folder_args()),
+            (Json{{"importedCount", 0}, {"processedFiles", Json::array()}}));
   EXPECT_TRUE(files().contains(own));
+}
+
+// A file is read again only when it is no longer the one applied, or the set was forgotten; one
+// that held a change ahead of this device's clock is offered again until the clock allows it.
+TEST_F(FolderSync, ImportReadsEachFileOnceUntilItChanges) {
+  Device b;
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  const std::string salt = a.config()->salt;
+  ASSERT_TRUE(
+      SyncManager::save_config(b.home.file("sync-config.json"), SyncConfig{salt, "device-b"}));
+  b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from b"}});
+  const std::string from_b = b.data("sync_export", folder_args())["filename"];
+  const std::string own = a.data("sync_export", folder_args())["filename"];
+  // A batch of a third device, one of its todos stamped by a clock two days ahead.
+  const auto todo = [](const std::string& id, const std::string& updated) {
+    return SyncChange{"todos", id,
+                      Json{{"id", id},
+                           {"userId", testing::kUser},
+                           {"date", "2025-01-01"},
+                           {"title", id},
+                           {"completed", 0},
+                           {"createdAt", "2025-01-01T00:00:00+00:00"}},
+                      updated, std::nullopt};
+  };
+  const SyncFile ahead_batch{
+      "device-c",
+      "2025-01-01T00:00:00+00:00",
+      {todo("t-ahead", util::format_timestamp(util::now_instant() + std::chrono::hours{48})),
+       todo("t-fine", "2025-01-01T00:00:00+00:00")}};
+  const std::string from_c = "c.tavrin.sync.enc";
+  auto sealed = encrypt_sync_file(ahead_batch, "pass", salt);
+  ASSERT_TRUE(sealed);
+  ASSERT_TRUE(write_file_in_place(folder + "/" + from_c, *sealed));
+
+  EXPECT_EQ(a.data("sync_import", folder_args("wrong"))["processedFiles"], Json::array());
+  const auto processed = [&] {
+    const Json done = a.data("sync_import", folder_args());
+    std::set<std::string> names;
+    for (const auto& name : done["processedFiles"]) names.insert(name.get<std::string>());
+    return names;
+  };
+  EXPECT_EQ(processed(), (std::set<std::string>{from_b, from_c}));
+  EXPECT_EQ(a.data("todos_get_by_date", {{"date", "2025-01-01"}}).size(), 1u);
+  EXPECT_EQ(processed(), std::set<std::string>{from_c});
+  std::set<std::string> remembered;
+  for (const auto& record : a.call("get_applied_sync_records"))
+    remembered.insert(fs::path(record["name"].get<std::string>()).filename().string());
+  EXPECT_EQ(remembered, (std::set<std::string>{from_b, own}));
+
+  // Other content under the same name (a file-sync tool delivering another version).
+  b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from b, edited"}});
+  const std::string newer = b.data("sync_export", folder_args())["filename"];
+  fs::rename(folder + "/" + newer, folder + "/" + from_b);
+  EXPECT_EQ(processed(), (std::set<std::string>{from_b, from_c}));
+  EXPECT_EQ(a.data("entries_get_by_date", {{"date", "2025-01-02"}})["entry"]["journal"],
+            "from b, edited");
+
+  fs::remove(folder + "/" + from_c);
+  EXPECT_EQ(processed(), std::set<std::string>{});
+  a.call("clear_sync_metadata");
+  EXPECT_EQ(processed(), std::set<std::string>{from_b});
+  a.data("sync_reset", Json::object());
+  EXPECT_EQ(a.call("get_applied_sync_records"), Json::array());
+}
+
+TEST_F(FolderSync, ImportTellsAMissingFolderFromOneItCannotRead) {
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  fs::create_directory_symlink("loop", shared.file("loop"));
+  EXPECT_EQ(
+      a.failure("sync_import", {{"passphrase", "pass"}, {"syncFolderPath", shared.file("loop")}}),
+      (Failure{"FOLDER_READ_ERROR",
+               "Failed to read sync folder: Too many levels of symbolic links"}));
+  EXPECT_EQ(a.failure("sync_import", {{"passphrase", "pass"}, {"syncFolderPath", folder}}),
+            (Failure{"FOLDER_READ_ERROR", "Sync folder does not exist: " + folder}));
+}
+
+// Readers refuse sync files past a size: a larger batch goes out as several files, in one pass.
+TEST_F(FolderSync, LargeBatchIsSplitIntoFilesUnderTheLimit) {
+  Device b;
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
+                                       SyncConfig{a.config()->salt, "device-b"}));
+  constexpr std::size_t kLimit = 4096;
+  for (int day = 1; day <= 6; ++day)
+    a.data("entries_upsert", {{"date", "2025-01-0" + std::to_string(day)},
+                              {"journal", std::string(1200, static_cast<char>('a' + day))}});
+  const std::string config = a.home.file("sync-config.json");
+  auto done = export_to_folder(config, a.db, "pass", folder, kLimit);
+  ASSERT_TRUE(done) << done.error().message;
+  EXPECT_EQ(done->change_count, 6u);
+  const std::set<std::string> written = files();
+  EXPECT_GT(written.size(), 2u);
+  EXPECT_EQ(done->filename, *written.rbegin());
+  for (const auto& name : written) EXPECT_LE(fs::file_size(folder + "/" + name), kLimit) << name;
+  EXPECT_EQ(b.data("sync_import", folder_args())["importedCount"], 6);
+  for (int day = 1; day <= 6; ++day)
+    EXPECT_EQ(b.data("entries_get_by_date",
+                     {{"date", "2025-01-0" + std::to_string(day)}})["entry"]["journal"]
+                  .get<std::string>()
+                  .size(),
+              1200u);
+
+  // One change too large for any file fails the export and writes nothing.
+  const std::string id = a.data(
+      "entries_upsert", {{"date", "2025-02-01"}, {"journal", std::string(kLimit, 'z')}})["id"];
+  auto too_large = export_to_folder(config, a.db, "pass", folder, kLimit);
+  ASSERT_FALSE(too_large);
+  EXPECT_EQ(too_large.error().fault, FolderSyncFault::Export);
+  EXPECT_EQ(too_large.error().message, "A change is too large to sync: daily_entries row " + id +
+                                           " of 2025-02-01 would seal to more than 4096 bytes");
+  EXPECT_EQ(files(), written);
 }
 
 TEST_F(FolderSync, ResetRemovesIdentityTimesAndSyncFiles) {

@@ -76,6 +76,67 @@ TEST(Timestamp, AfterIsAMomentLaterAndSortsAfter) {
   }
 }
 
+TEST(Timestamp, Rfc3339DateTimesAreReadInAnyOffset) {
+  const sys_time<microseconds> noon = sys_days{year{2025} / 3 / 1} + hours{12};
+  const std::pair<const char*, std::optional<sys_time<microseconds>>> cases[] = {
+      {"2025-03-01T12:00:00Z", noon},
+      {"2025-03-01T12:00:00+00:00", noon},
+      {"2025-03-01t12:00:00z", noon},
+      {"2025-03-01 12:00:00Z", noon},
+      {"2025-03-01T14:30:00+02:30", noon},
+      {"2025-03-01T07:00:00-05:00", noon},
+      {"2025-02-28T12:01:00-23:59", noon},
+      {"2025-03-01T12:00:00.000001Z", noon + microseconds{1}},
+      {"2025-03-01T12:00:00.1234567899999Z", noon + microseconds{123456}},
+      {"2016-12-31T23:59:60Z", sys_days{year{2017} / 1 / 1}},
+      {"9999-12-31T23:59:59Z", sys_days{year{10000} / 1 / 1} - seconds{1}},
+      {"0000-01-01T00:00:00Z", sys_days{year{0} / 1 / 1}},
+      {"", std::nullopt},
+      {"zzzz", std::nullopt},
+      {"2025-03-01", std::nullopt},
+      {"2025-03-01T12:00:00", std::nullopt},
+      {"2025-03-01T12:00Z", std::nullopt},
+      {"2025-03-01_12:00:00Z", std::nullopt},
+      {"2025-02-29T12:00:00Z", std::nullopt},
+      {"2025-13-01T12:00:00Z", std::nullopt},
+      {"2025-03-01T24:00:00Z", std::nullopt},
+      {"2025-03-01T12:60:00Z", std::nullopt},
+      {"2025-03-01T12:00:61Z", std::nullopt},
+      {"2025-03-01T12:00:00.Z", std::nullopt},
+      {"2025-03-01T12:00:00+0200", std::nullopt},
+      {"2025-03-01T12:00:00+24:00", std::nullopt},
+      {"2025-03-01T12:00:00+02:60", std::nullopt},
+      {"2025-03-01T12:00:00Z ", std::nullopt},
+      {"+2025-03-01T12:00:00Z", std::nullopt},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(parse_rfc3339(text), want) << text;
+}
+
+TEST(Timestamp, AheadOfTheClockAndStampsThatBeatAnother) {
+  const Instant now = sys_days{year{2025} / 3 / 1} + hours{12};
+  const std::pair<const char*, bool> ahead[] = {
+      {"2025-03-02T12:00:00Z", false},
+      {"2025-03-02T12:00:00.000001Z", true},
+      {"2025-03-02T14:00:00+02:00", false},
+      {"2025-03-02T10:00:01-02:00", true},
+      {"2125-01-01T00:00:00+00:00", true},
+      {"9999-01-01T00:00:00+00:00", true},
+      {"zzzz", false},
+  };
+  for (const auto& [stamp, want] : ahead)
+    EXPECT_EQ(more_than_a_day_ahead(stamp, now), want) << stamp;
+
+  const std::pair<const char*, const char*> after[] = {
+      {"2025-03-01T11:00:00+00:00", "2025-03-01T12:00:00+00:00"},  // earlier: now
+      {"2025-03-01T12:00:00+00:00", "2025-03-01T12:00:00.000000001+00:00"},
+      {"2025-03-01T13:00:00.5+00:00", "2025-03-01T13:00:00.500000001+00:00"},
+      {"2025-03-01T12:00:00.000Z", "2025-03-01T12:00:00.001+00:00"},
+      {"zzzz", "2025-03-01T12:00:00+00:00"},  // nothing can follow it: now
+  };
+  for (const auto& [previous, want] : after)
+    EXPECT_EQ(stamp_after(previous, now), want) << previous;
+}
+
 TEST(Uuid, Version4LowerCaseAndUnique) {
   const std::regex form("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   std::set<std::string> seen;

@@ -243,10 +243,7 @@ export const COMMANDS = {
     answer: raw<null>(),
   },
   clear_sync_metadata: { args: {}, answer: raw<{ success: true }>() },
-  get_applied_sync_records: {
-    args: {},
-    answer: raw<AppliedSyncRecord[]>(),
-  },
+  get_applied_sync_records: { args: {}, answer: raw<AppliedSyncRecord[]>() },
   add_applied_sync_records: {
     args: { records: required<AppliedSyncRecord[]>() },
     answer: raw<null>(),
@@ -612,6 +609,7 @@ export function getAppliedSyncRecords(): Promise<AppliedSyncRecord[]> {
   return invoke("get_applied_sync_records");
 }
 
+/** Adds records to the applied set, replacing the tag of a name already in it. */
 export async function addAppliedSyncRecords(
   records: AppliedSyncRecord[],
 ): Promise<void> {

@@ -206,13 +206,13 @@ export interface SyncChange {
   deletedAt: string | null;
 }
 
-/** A sync record this device has opened and applied, known by its name and change tag. */
-export interface AppliedSyncRecord {
-  name: string;
-  changeTag: string;
-}
-
 export interface SyncConfig {
   salt: string;
   deviceId: string;
+}
+
+/** A sync record this device has opened and applied: its name and the change tag it had. */
+export interface AppliedSyncRecord {
+  changeTag: string;
+  name: string;
 }
