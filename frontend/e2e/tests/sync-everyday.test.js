@@ -8,7 +8,8 @@ import { copyFile, readdir, rm, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { promisify } from "node:util";
-import { dataDir, sleep, waitFor } from "../support/app.js";
+import { By } from "selenium-webdriver";
+import { Key, dataDir, sleep, waitFor } from "../support/app.js";
 import { devicesOfThisFile } from "../support/devices.js";
 import {
   NO_AUTO_SYNC,
@@ -38,14 +39,41 @@ const RULE = "\n\n---\n\n";
 // The Today view's text box of each field of the day.
 const BOX = { memory: "memory", journal: "journal-editor" };
 
+/** The box to type a field's text into: the journal is written in the zen writer its click opens. */
+async function writingBox(app, field) {
+  const box = await todayBox(app, BOX[field]);
+  if (field !== "journal") return box;
+  await waitFor(
+    async () => (await box.click(), true),
+    "a click on the journal",
+  );
+  return waitFor(
+    () => app.driver.findElement(By.css("[data-zen-writer] textarea")),
+    "the zen writer",
+  );
+}
+
 /** Types `text` at the end of a Today field and waits until the day holds `expected` there. */
 async function typeInToday(app, field, text, date, expected) {
-  const box = await todayBox(app, BOX[field]);
+  const box = await writingBox(app, field);
+  await app.driver.executeScript(
+    "const box = arguments[0]; box.focus(); box.setSelectionRange(box.value.length, box.value.length);",
+    box,
+  );
   await box.sendKeys(text);
   await waitFor(
     async () => (await dayOf(app, date)).entry?.[field] === expected,
     `"${expected}" saved as ${field}`,
   );
+  if (field === "journal") {
+    await box.sendKeys(Key.ESCAPE);
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css("[data-zen-writer]"))).length ===
+        0,
+      "the zen writer to close",
+    );
+  }
 }
 
 describe("the same day written on two devices", () => {
