@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "util/file.h"
 #include "util/utf8.h"
 
 namespace journaling_app::sync {
@@ -96,6 +97,20 @@ Result<void> write_file_in_place(const std::string& path, std::span<const std::u
   }
   if (::close(fd) != 0) return system_error(errno);
   return ok();
+}
+
+Result<std::vector<std::uint8_t>> read_sync_file_bytes(const std::string& path) {
+  return util::read_regular_file(path, kMaxSyncFileBytes, util::Links::refuse);
+}
+
+Result<void> write_sync_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxSyncFileBytes) return fail(util::larger_than(kMaxSyncFileBytes));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return fail("a symbolic link, which is not followed");
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  }
+  return util::write_file_atomic(path, bytes);
 }
 
 }  // namespace journaling_app::sync

@@ -92,7 +92,7 @@ FolderSyncResult<FolderImport> import_from_folder(const std::string& config_path
   for (auto& name : *names) {
     const std::string path = join_path(folder, name);
     if (!is_regular_file(path)) continue;
-    auto bytes = util::read_file(path);
+    auto bytes = read_sync_file_bytes(path);
     if (!bytes) continue;
     auto batch = decrypt_sync_file(*bytes, passphrase, config->salt);
     if (!batch || batch->deviceId == config->deviceId) continue;
