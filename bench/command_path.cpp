@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "app/command_table.h"
+#include "ipc/message.h"
 
 namespace journaling_app::bench {
 
@@ -35,6 +36,26 @@ std::string CommandPath::call(const std::string& command, const util::Json& args
   dispatcher_.handle(ipc::Invocation{command, args, resolver});
   auto [resolved, text] = answer.get();
   if (!resolved || !text.starts_with("{\"data\"")) {
+    std::fprintf(stderr, "%s failed: %s\n", command.c_str(), text.substr(0, 300).c_str());
+    std::exit(1);
+  }
+  return text;
+}
+
+std::string CommandPath::call_text(const std::string& message) {
+  auto resolver = std::make_shared<FutureResolver>();
+  auto answer = resolver->answer();
+  auto read = ipc::read_message(message);
+  if (!read || !read->is_object()) {
+    std::fprintf(stderr, "not a message: %s\n", message.substr(0, 300).c_str());
+    std::exit(1);
+  }
+  const std::string command = read->value("cmd", "");
+  auto args = read->find("args");
+  dispatcher_.handle(ipc::Invocation{
+      command, args != read->end() ? std::move(*args) : util::Json::object(), resolver});
+  auto [resolved, text] = answer.get();
+  if (!resolved) {
     std::fprintf(stderr, "%s failed: %s\n", command.c_str(), text.substr(0, 300).c_str());
     std::exit(1);
   }

@@ -15,6 +15,9 @@ class CommandPath {
   explicit CommandPath(ManagedState state, platform::Platform app = {});
   // The answer's text; aborts the run on anything but a success envelope.
   std::string call(const std::string& command, const util::Json& args);
+  // A message of the page ({"cmd", "args"} as text, read as the web view reads it) and its answer's
+  // text; aborts the run on a rejection.
+  std::string call_text(const std::string& message);
 
  private:
   platform::Platform app_;

@@ -40,6 +40,11 @@ inline constexpr std::string_view kCurrentUserDefaultName = "__defaultOwner__";
 // The "user initiated" quality of service every operation object is given.
 inline constexpr int kQualityOfServiceUserInitiated = 25;
 
+// The largest payload one record holds (a sealed sync batch): the bridge refuses to write a larger
+// one and the cloud folder to keep or read a larger record, so no file in a shared folder makes a
+// listing or a read take without bound. Writers split what they send into records of this size.
+inline constexpr std::uint64_t kMaxRecordPayloadBytes = std::uint64_t{32} << 20;
+
 // A container: the default one, or one by identifier.
 struct Container {
   std::optional<std::string> identifier;

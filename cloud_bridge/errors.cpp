@@ -1,5 +1,8 @@
 #include "cloud_bridge/errors.h"
 
+#include "cloud_bridge/cloud_service.h"
+#include "util/file.h"
+
 namespace journaling_app::cloud_bridge {
 
 std::string description(CloudKitBridgeError error, std::string_view operation) {
@@ -19,6 +22,8 @@ std::string description(CloudKitBridgeError error, std::string_view operation) {
     case CloudKitBridgeError::restricted:
       return "CloudKit is not available. This may be because the app is not properly signed or "
              "iCloud is restricted on this device.";
+    case CloudKitBridgeError::payloadTooLarge:
+      return "Record payload " + util::larger_than(kMaxRecordPayloadBytes);
   }
   return "Unknown bridge error";
 }

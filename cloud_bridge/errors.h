@@ -15,6 +15,7 @@ enum class CloudKitBridgeError {
   unexpectedNilResult,
   notSignedIn,
   restricted,
+  payloadTooLarge,
 };
 
 // `operation` completes the text of unsupportedOperation.

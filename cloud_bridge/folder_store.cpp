@@ -69,7 +69,7 @@ class WriteLock {
   static Result<WriteLock> take(const fs::path& root) {
     if (auto r = make_private_dirs(root); !r) return std::unexpected(r.error());
     const fs::path path = root / ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return folder_fail("cannot open " + path.string(), errno);
     while (::flock(fd, LOCK_EX) != 0) {
       if (errno == EINTR) continue;
@@ -90,62 +90,49 @@ class WriteLock {
   int fd_;
 };
 
-// `size` bytes at `offset`, fewer only at the end of the file.
-Result<std::string> read_at(int fd, std::uint64_t offset, std::size_t size) {
-  std::string out(size, '\0');
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n =
-        ::pread(fd, out.data() + done, size - done, static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(Error{std::generic_category().message(errno), errno});
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  return out;
-}
-
 bool wanted(const std::optional<std::vector<std::string>>& desiredKeys, const std::string& key) {
   return !desiredKeys ||
          std::find(desiredKeys->begin(), desiredKeys->end(), key) != desiredKeys->end();
 }
 
 // Reads the record file of `id`, with the fields `desiredKeys` names (all when none). A missing
-// file is kUnknownItem; a file that is half-written, damaged or not this record's is
-// kInternalError.
+// file is kUnknownItem; a file that is half-written, damaged, not this record's, too large or not a
+// regular file is kInternalError.
 Result<Record> read_record(const fs::path& path, const RecordID& id,
                            const std::optional<std::vector<std::string>>& desiredKeys) {
   const std::string what = "cannot read record " + in_quotes(id.recordName);
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT)
-      return cloud_fail(cloud_error::kUnknownItem, "Record not found: " + in_quotes(id.recordName));
-    return folder_fail(what, errno);
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) return folder_fail(what, errno);
-  const auto size = static_cast<std::uint64_t>(info.st_size);
-
-  // The first line is small; read more only while it has not ended.
-  std::string head;
-  for (std::size_t chunk = 4096;; chunk *= 4) {
-    auto read = read_at(fd, 0, static_cast<std::size_t>(std::min<std::uint64_t>(chunk, size)));
-    if (!read) return folder_fail(what, read.error().code);
-    head = std::move(*read);
-    if (head.find('\n') != std::string::npos || head.size() >= size) break;
-  }
-  auto header = record_file::parse_header(head);
   auto damaged = [&](const std::string& why) {
     return cloud_fail(cloud_error::kInternalError, "Cloud folder: " + what + ": " + why);
   };
+  // Only a regular file of the zone's own folder: a link could stand for any file of the machine,
+  // and a FIFO or a device would hold the cloud's one worker, or never end.
+  auto file = util::RegularFile::open(path.string(), util::Links::refuse);
+  if (!file) {
+    if (file.error().code == ENOENT)
+      return cloud_fail(cloud_error::kUnknownItem, "Record not found: " + in_quotes(id.recordName));
+    return damaged(file.error().message);
+  }
+  const std::string too_large = "record file too large: a record holds at most " +
+                                util::size_in_words(kMaxRecordPayloadBytes) + " of payload";
+  const std::uint64_t size = file->size();
+  if (size > record_file::kMaxFileBytes) return damaged(too_large);
+
+  // The first line is small; read more only while it has not ended, and never past its bound.
+  std::string head;
+  for (std::uint64_t chunk = 4096;; chunk = record_file::kMaxHeaderBytes) {
+    auto read = file->read_at(0, static_cast<std::size_t>(std::min(chunk, size)));
+    if (!read) return damaged(read.error().message);
+    head = std::move(*read);
+    if (head.find('\n') != std::string::npos || head.size() >= size ||
+        chunk == record_file::kMaxHeaderBytes)
+      break;
+  }
+  if (head.find('\n') == std::string::npos && size > head.size())
+    return damaged("record file whose first line is " +
+                   util::larger_than(record_file::kMaxHeaderBytes));
+  auto header = record_file::parse_header(head);
   if (!header) return damaged(header.error().message);
+  if (header->bodySize > kMaxRecordPayloadBytes) return damaged(too_large);
   const Record& stored = header->record;
   if (stored.recordID.recordName != id.recordName ||
       stored.recordID.zoneID.zoneName != id.zoneID.zoneName)
@@ -155,8 +142,8 @@ Result<Record> read_record(const fs::path& path, const RecordID& id,
   const bool needs_body = std::any_of(header->bytesFields.begin(), header->bytesFields.end(),
                                       [&](const auto& f) { return wanted(desiredKeys, f.key); });
   if (needs_body) {
-    auto body = read_at(fd, header->headerSize, header->bodySize);
-    if (!body) return folder_fail(what, body.error().code);
+    auto body = file->read_at(header->headerSize, header->bodySize);
+    if (!body) return damaged(body.error().message);
     auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size());
     if (auto r = record_file::fill_bytes_fields(*header, bytes); !r)
       return damaged(r.error().message);
@@ -248,11 +235,15 @@ Result<QuerySubscription> FolderStore::fetchSubscription(const Database& db,
   if (!dir) return std::unexpected(dir.error());
   const fs::path path =
       *dir / "subscriptions" / (record_file::encode_name(id) + std::string(kSubscriptionSuffix));
-  auto contents = util::read_file(path.string());
+  // A subscription file is a short line of JSON; as with records, nothing else is read.
+  auto contents =
+      util::read_regular_file(path.string(), record_file::kMaxHeaderBytes, util::Links::refuse);
   if (!contents) {
     if (contents.error().code == ENOENT)
       return cloud_fail(cloud_error::kUnknownItem, "Subscription not found: " + in_quotes(id));
-    return folder_fail("cannot read subscription " + in_quotes(id), contents.error().code);
+    return cloud_fail(cloud_error::kInternalError, "Cloud folder: cannot read subscription " +
+                                                       in_quotes(id) + ": " +
+                                                       contents.error().message);
   }
   auto subscription = record_file::parse_subscription(
       std::string_view(reinterpret_cast<const char*>(contents->data()), contents->size()));
@@ -375,10 +366,18 @@ Result<Record> FolderStore::saveRecord(const Database& db, Record record) const 
     const Instant previous = stored->modificationDate.value_or(Instant{});
     record.modificationDate = std::max(time, previous + std::chrono::nanoseconds(1));
   }
-  if (auto r = write_whole(path, record_file::encode(record),
-                           "cannot save record " + in_quotes(id.recordName));
-      !r)
-    return std::unexpected(r.error());
+  // Nothing is kept that no reader would take.
+  const std::string contents = record_file::encode(record);
+  const std::uint64_t header_size = contents.find('\n') + 1;
+  const std::string what = "cannot save record " + in_quotes(id.recordName);
+  if (header_size > record_file::kMaxHeaderBytes)
+    return cloud_fail(cloud_error::kInternalError,
+                      "Cloud folder: " + what + ": its metadata is " +
+                          util::larger_than(record_file::kMaxHeaderBytes));
+  if (contents.size() - header_size > kMaxRecordPayloadBytes)
+    return cloud_fail(cloud_error::kInternalError, "Cloud folder: " + what + ": its payload is " +
+                                                       util::larger_than(kMaxRecordPayloadBytes));
+  if (auto r = write_whole(path, contents, what); !r) return std::unexpected(r.error());
   return record;
 }
 

@@ -18,6 +18,7 @@ namespace {
 
 constexpr std::string_view kPrefixRead = "[CloudKitBridge] readArtifact: ";
 constexpr std::string_view kPrefixWrite = "[CloudKitBridge] writeArtifact: ";
+constexpr std::string_view kPrefixList = "[CloudKitBridge] listArtifacts: ";
 
 std::string read_line(std::string_view text) {
   return std::string(kPrefixRead) + std::string(text);
@@ -204,9 +205,13 @@ Result<ListResponse> CloudKitBridge::listArtifacts(const BridgeTarget& target) {
   auto records = performSync<std::vector<Record>>(
       timeouts_.operationTimeout, [&](Completion<std::vector<Record>> finish) {
         auto matched = std::make_shared<std::vector<Record>>();
-        // A record that arrives as an error is left out without a trace.
-        query.recordMatched = [matched](const RecordID&, Result<Record> record) {
-          if (record) matched->push_back(std::move(*record));
+        // A record that arrives as an error is left out, with a line that says why: one odd file in
+        // a shared folder must not stop every listing, nor go unnoticed.
+        query.recordMatched = [matched, log = log_](const RecordID&, Result<Record> record) {
+          if (record)
+            matched->push_back(std::move(*record));
+          else
+            log(std::string(kPrefixList) + "Warning: skipped a record: " + record.error().message);
         };
         query.queryResult = [matched, finish](std::optional<Error> error) {
           finish(std::move(*matched), std::move(error));
@@ -257,8 +262,12 @@ Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
                                                     const std::optional<std::string>& artifactId,
                                                     const std::string& payload,
                                                     const BridgeArtifactMetadata& metadata) {
+  // The text of the largest payload is this long: a longer one is refused before it is decoded.
+  if (payload.size() > (kMaxRecordPayloadBytes + 2) / 3 * 4)
+    return fail(CloudKitBridgeError::payloadTooLarge);
   auto bytes = util::base64_decode(payload);
   if (!bytes) return fail(CloudKitBridgeError::invalidPayloadEncoding);
+  if (bytes->size() > kMaxRecordPayloadBytes) return fail(CloudKitBridgeError::payloadTooLarge);
   auto t = database(target);
   if (!t) return std::unexpected(t.error());
 

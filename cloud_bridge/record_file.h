@@ -16,6 +16,12 @@
 // gives the body's size and checksum, which tells a half-written file from a whole one.
 namespace journaling_app::cloud_bridge::record_file {
 
+// A record file's first line, its newline included, is at most this long: a listing reads no more
+// of a file, and a record whose metadata would make it longer is not saved.
+inline constexpr std::uint64_t kMaxHeaderBytes = std::uint64_t{64} << 10;
+// The largest record file: that line and the largest payload.
+inline constexpr std::uint64_t kMaxFileBytes = kMaxHeaderBytes + kMaxRecordPayloadBytes;
+
 // A name from input as one path component: letters, digits, "-", "_" and "." (not leading) stay,
 // every other byte becomes %XX, and the empty name is "%". No result is "", ".", ".." or holds "/".
 std::string encode_name(std::string_view name);

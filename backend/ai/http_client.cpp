@@ -29,6 +29,8 @@ struct Transfer {
   long status = 0;
   bool headers_done = false;
   std::string body;
+  std::uint64_t max_body_bytes = 0;
+  bool too_large = false;
 };
 
 std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
@@ -45,9 +47,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   return size * count;
 }
 
+// Takes the body up to its limit; a body that goes on past it ends the transfer there.
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
-  static_cast<Transfer*>(user)->body.append(data, size * count);
-  return size * count;
+  auto* transfer = static_cast<Transfer*>(user);
+  const std::size_t n = size * count;
+  const std::uint64_t room = transfer->max_body_bytes - transfer->body.size();
+  if (n > room) {
+    transfer->body.append(data, static_cast<std::size_t>(room));
+    transfer->too_large = true;
+    return 0;  // anything but n aborts the transfer
+  }
+  transfer->body.append(data, n);
+  return n;
 }
 
 std::unexpected<HttpError> not_sent(std::string text) {
@@ -80,6 +91,7 @@ std::expected<HttpResponse, HttpError> http_post(const HttpRequest& request,
   if (!headers) return std::unexpected(HttpError{HttpError::Kind::ClientNotBuilt, "out of memory"});
 
   Transfer transfer;
+  transfer.max_body_bytes = options.max_body_bytes;
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
@@ -105,10 +117,13 @@ std::expected<HttpResponse, HttpError> http_post(const HttpRequest& request,
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
   const CURLcode rc = curl_easy_perform(h);
-  if (rc == CURLE_OK) return HttpResponse{transfer.status, std::move(transfer.body), std::nullopt};
+  if (rc == CURLE_OK)
+    return HttpResponse{transfer.status, std::move(transfer.body), std::nullopt, false};
+  if (rc == CURLE_WRITE_ERROR && transfer.too_large)
+    return HttpResponse{transfer.status, std::move(transfer.body), std::nullopt, true};
   std::string text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
   if (!transfer.headers_done) return not_sent(std::move(text));
-  return HttpResponse{transfer.status, std::move(transfer.body), std::move(text)};
+  return HttpResponse{transfer.status, std::move(transfer.body), std::move(text), false};
 }
 
 std::string status_text(long status) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
@@ -18,6 +19,8 @@ struct HttpOptions {
   // Extra trust anchor (PEM file) on top of the system's; tests only. Verification of the peer and
   // of its host name is always on.
   std::string ca_file;
+  // The answer's body is read no further than this.
+  std::uint64_t max_body_bytes = std::uint64_t{8} << 20;
 };
 
 struct HttpRequest {
@@ -32,6 +35,9 @@ struct HttpResponse {
   // Set when the transfer failed after the status line and headers had arrived: the body is
   // incomplete and this is why.
   std::optional<std::string> body_error;
+  // The body went on past the options' max_body_bytes: reading stopped there, and `body` holds
+  // what came until then.
+  bool body_too_large = false;
 };
 
 struct HttpError {

@@ -1,8 +1,10 @@
 #include "ai/relay.h"
 
+#include <cctype>
 #include <initializer_list>
 
 #include "platform/keychain.h"
+#include "util/file.h"
 #include "util/json.h"
 #include "util/utf8.h"
 
@@ -60,9 +62,44 @@ const Json* follow(const Json& root, std::initializer_list<std::string_view> pat
   return at;
 }
 
+// An answer's text quoted in an error: at most this many characters of it reach the page.
+constexpr std::size_t kQuotedAnswerChars = 2000;
+constexpr std::string_view kKeyRemoved = "[API key removed]";
+
+void replace_all(std::string& text, std::string_view what, std::string_view with) {
+  if (what.empty()) return;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+}
+
+// Text built from an answer, fit to leave the relay: every copy of the key the provider may have
+// echoed (as sent, or percent-encoded with either case of hex digits) removed first, so that no
+// part of one survives the cut to kQuotedAnswerChars characters that follows.
+std::string from_answer(std::string text, std::string_view key) {
+  if (!key.empty()) {
+    const std::string encoded = percent_encode(key);
+    std::string lower = encoded;
+    for (std::size_t i = 0; i < lower.size(); ++i)
+      if (lower[i] == '%' && i + 2 < lower.size())
+        for (std::size_t j = i + 1; j <= i + 2; ++j)
+          lower[j] = static_cast<char>(std::tolower(static_cast<unsigned char>(lower[j])));
+    // The longer forms first: the key itself may be part of its encoded form.
+    for (std::string_view form : {std::string_view(encoded), std::string_view(lower), key})
+      replace_all(text, form, kKeyRemoved);
+  }
+  std::size_t at = 0;
+  for (std::size_t chars = 0; at < text.size(); ++chars) {
+    if (chars == kQuotedAnswerChars) return text.substr(0, at) + "\u2026";
+    std::size_t bad = 0;
+    const std::size_t n = util::utf8_sequence_at(text, at, bad);
+    at += n > 0 ? n : bad;
+  }
+  return text;
+}
+
 AiResult<std::string> send(const HttpRequest& request,
                            std::initializer_list<std::string_view> answer_path,
-                           const HttpOptions& options) {
+                           std::string_view key, const HttpOptions& options) {
   auto response = http_post(request, options);
   if (!response) {
     if (response.error().kind == HttpError::Kind::ClientNotBuilt)
@@ -70,13 +107,18 @@ AiResult<std::string> send(const HttpRequest& request,
     return network_error("Request failed: " + response.error().text);
   }
   if (response->status < 200 || response->status > 299) {
-    const std::string body = response->body_error ? "Unknown error" : response->body;
+    const std::string body =
+        response->body_error ? "Unknown error" : from_answer(std::move(response->body), key);
     return network_error("API returned error " + status_text(response->status) + ": " + body);
   }
+  if (response->body_too_large)
+    return invalid_response("the answer is " + util::larger_than(options.max_body_bytes));
   if (response->body_error)
     return invalid_response("Failed to parse response: " + *response->body_error);
   auto json = util::parse(response->body);
-  if (!json) return invalid_response("Failed to parse response: " + json.error().message);
+  if (!json)
+    return invalid_response("Failed to parse response: " +
+                            from_answer(std::move(json.error().message), key));
   const Json* answer = follow(*json, answer_path);
   if (answer == nullptr || !answer->is_string()) return invalid_response("No content in response");
   return answer->get<std::string>();
@@ -173,7 +215,10 @@ AiResult<std::string> execute_openai_compatible_prompt(std::string_view base_url
       std::string(base_url) + "/chat/completions",
       {{"Authorization", std::string(authorization)}, {"Content-Type", std::string(kJsonContent)}},
       util::dump(body)};
-  return send(request, {"choices", kFirst, "message", "content"}, options);
+  const std::string_view key = authorization.starts_with("Bearer ")
+                                   ? authorization.substr(std::string_view("Bearer ").size())
+                                   : authorization;
+  return send(request, {"choices", kFirst, "message", "content"}, key, options);
 }
 
 AiResult<std::string> execute_claude_prompt(std::string_view base_url, std::string_view key,
@@ -190,7 +235,7 @@ AiResult<std::string> execute_claude_prompt(std::string_view base_url, std::stri
                        {"anthropic-version", "2023-06-01"},
                        {"Content-Type", std::string(kJsonContent)}},
                       util::dump(body)};
-  return send(request, {"content", kFirst, "text"}, options);
+  return send(request, {"content", kFirst, "text"}, key, options);
 }
 
 AiResult<std::string> execute_gemini_prompt(std::string_view base_url, std::string_view key,
@@ -205,7 +250,7 @@ AiResult<std::string> execute_gemini_prompt(std::string_view base_url, std::stri
                           ":generateContent?key=" + percent_encode(key),
                       {{"Content-Type", std::string(kJsonContent)}},
                       util::dump(body)};
-  return send(request, {"candidates", kFirst, "content", "parts", kFirst, "text"}, options);
+  return send(request, {"candidates", kFirst, "content", "parts", kFirst, "text"}, key, options);
 }
 
 }  // namespace journaling_app::ai

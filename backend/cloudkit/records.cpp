@@ -122,13 +122,17 @@ Result<void> nested(const Json& v, RecordOf<Member>& record, Form form) {
 }
 
 // Only a whole number from 0 to 4294967295; one written with a fraction or exponent is a number of
-// another type.
-Result<void> change_count(const Json& v, CloudKitArtifactMetadata& m, Form) {
+// another type. In the bridge's answers a whole number out of that range is absent: it comes from a
+// record another device wrote, and one odd count must not keep a listing from being read.
+Result<void> change_count(const Json& v, CloudKitArtifactMetadata& m, Form form) {
   if (!v.is_number_integer()) return invalid_type(v, "u32");
   const bool in_range = v.is_number_unsigned() ? v.get<std::uint64_t>() <= UINT32_MAX
                                                : v.get<std::int64_t>() >= 0 &&
                                                      v.get<std::int64_t>() <= INT64_C(4294967295);
-  if (!in_range) return invalid_value(v, "u32");
+  if (!in_range) {
+    if (form == Form::answer) return ok();
+    return invalid_value(v, "u32");
+  }
   m.changeCount = v.get<std::uint32_t>();
   return ok();
 }

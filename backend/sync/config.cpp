@@ -45,9 +45,11 @@ Result<SyncConfig> parse_sync_config(std::string_view text) {
 
 Result<std::optional<SyncConfig>> SyncManager::load_config(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::optional<SyncConfig>();
-  auto bytes = util::read_file(path);
-  if (!bytes) return std::unexpected(bytes.error());
+  if (::lstat(path.c_str(), &st) != 0) return std::optional<SyncConfig>();
+  // Read at every start of a pass: a FIFO must not block it, nor a huge file hold it.
+  auto bytes = util::read_regular_file(path, kMaxSyncConfigBytes, util::Links::refuse);
+  if (!bytes)
+    return fail("Cannot read " + std::string(kSyncConfigFile) + ": " + bytes.error().message);
   const std::string_view text(reinterpret_cast<const char*>(bytes->data()), bytes->size());
   if (!util::is_valid_utf8(text)) return fail("stream did not contain valid UTF-8");
   auto config = parse_sync_config(text);

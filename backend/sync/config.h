@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace journaling_app::sync {
 
 inline constexpr std::string_view kSyncConfigFile = "sync-config.json";
+// The file holds a salt and a device id; one larger than this is not one of ours.
+inline constexpr std::uint64_t kMaxSyncConfigBytes = std::uint64_t{64} << 10;
 
 // This device's sync identity: the salt its sync group shares and its own device id.
 struct SyncConfig {

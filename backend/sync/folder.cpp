@@ -11,6 +11,7 @@
 #include <memory>
 #include <system_error>
 
+#include "util/file.h"
 #include "util/utf8.h"
 
 namespace journaling_app::sync {
@@ -80,22 +81,18 @@ Result<void> make_folders(const std::string& folder) {
   return ok();
 }
 
-Result<void> write_file_in_place(const std::string& path, std::span<const std::uint8_t> bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return system_error(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return system_error(err);
-    }
-    done += static_cast<std::size_t>(n);
+Result<std::vector<std::uint8_t>> read_sync_file_bytes(const std::string& path) {
+  return util::read_regular_file(path, kMaxSyncFileBytes, util::Links::refuse);
+}
+
+Result<void> write_sync_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes) {
+  if (bytes.size() > kMaxSyncFileBytes) return fail(util::larger_than(kMaxSyncFileBytes));
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return fail("a symbolic link, which is not followed");
+    if (!S_ISREG(st.st_mode)) return fail("not a regular file");
   }
-  if (::close(fd) != 0) return system_error(errno);
-  return ok();
+  return util::write_file_atomic(path, bytes);
 }
 
 }  // namespace journaling_app::sync

@@ -13,6 +13,10 @@ namespace journaling_app::sync {
 
 inline constexpr std::string_view kSyncFileSuffix = ".tavrin.sync.enc";
 
+// The largest sync file read or written: a sealed batch of the largest size a cloud record holds.
+// An export larger than that is written as several files.
+inline constexpr std::size_t kMaxSyncFileBytes = std::size_t{32} << 20;
+
 // The folder and a name in it; a bare name when the folder is empty.
 std::string join_path(const std::string& folder, std::string_view name);
 
@@ -40,7 +44,13 @@ Result<void> delete_sync_files(const std::string& folder);
 // is fine.
 Result<void> make_folders(const std::string& folder);
 
-// Creates or truncates the file and writes the bytes in place.
-Result<void> write_file_in_place(const std::string& path, std::span<const std::uint8_t> bytes);
+// A sync file's bytes. Only a regular file at the path itself, of at most kMaxSyncFileBytes: a
+// link there is not followed, and a FIFO or device is refused at once.
+Result<std::vector<std::uint8_t>> read_sync_file_bytes(const std::string& path);
+
+// Writes a sync file whole, through a temp file beside it that is then renamed over it, so
+// nothing is ever written through a link. What stands at the path must be a regular file or
+// nothing; the bytes at most kMaxSyncFileBytes.
+Result<void> write_sync_file_bytes(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace journaling_app::sync

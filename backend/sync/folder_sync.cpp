@@ -39,7 +39,7 @@ FolderSyncResult<SyncConfig> configured(const std::string& config_path) {
 // delivers other content under the name. None for anything but a regular file.
 std::optional<std::string> regular_file_tag(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   char nanos[16];
   std::snprintf(nanos, sizeof nanos, "%09ld", st.st_mtim.tv_nsec);
   return std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) + "." + nanos;
@@ -122,7 +122,7 @@ FolderSyncResult<FolderExport> export_to_folder(const std::string& config_path,
   std::string name;
   for (std::size_t i = 0; i < parts->size(); ++i) {
     name = sync_file_name((*parts)[i].exportedAt, config->deviceId);
-    if (auto r = write_file_in_place(join_path(folder, name), sealed[i]); !r)
+    if (auto r = write_sync_file_bytes(join_path(folder, name), sealed[i]); !r)
       return stop(FolderSyncFault::FileWrite, r.error().message);
   }
   // The files are out; a failure here only means the same changes travel again next time.
@@ -163,7 +163,7 @@ FolderSyncResult<FolderImport> import_from_folder(const std::string& config_path
     if (!tag) continue;
     AppliedRecord record{path, *tag};
     if (applied.contains(record)) continue;
-    auto bytes = util::read_file(path);
+    auto bytes = read_sync_file_bytes(path);
     if (!bytes) continue;
     if (!key) {
       auto derived = derive_key(passphrase, config->salt);

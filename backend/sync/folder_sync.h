@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "sync/folder.h"
+
 // A whole sync against a folder of sync files: this device's changes out as one sealed file,
 // every other device's files in.
 namespace journaling_app::sync {
@@ -45,9 +47,6 @@ struct FolderImport {
 
 // The batch's time with ":" and "." made "-", then "-", the device id and the suffix.
 std::string sync_file_name(std::string_view exported_at, std::string_view device_id);
-
-// The largest sealed sync file written or read: readers refuse larger ones.
-inline constexpr std::size_t kMaxSyncFileBytes = std::size_t{32} << 20;
 
 // Writes the changes since this device's last export into the folder (created when missing) and
 // moves the last export time. After a first export, a batch without changes writes nothing. A

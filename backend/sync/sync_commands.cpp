@@ -76,6 +76,14 @@ ipc::Reply folder_sync_error(const sync::FolderSyncError& error) {
   return ipc::envelope_error(folder_sync_code(error.fault), error.message);
 }
 
+// Only sync files at an absolute path: the page has no reason to touch any other file of the
+// user, and a relative path would name one in whatever folder the program was started from.
+std::optional<std::string> sync_file_path_fault(const std::string& path) {
+  if (!sync::names_sync_file(path)) return "not a sync file";
+  if (!path.starts_with('/')) return "the path must be absolute (or begin with \"~/\")";
+  return std::nullopt;
+}
+
 }  // namespace
 
 // Change log
@@ -179,21 +187,21 @@ ipc::Reply read_sync_files(const ipc::Call& call) {
   return ipc::resolve(*names);
 }
 
-// Only sync files: the page has no reason to touch any other file of the user.
 ipc::Reply read_sync_file(const ipc::Call& call) {
   const std::string path = sync::expand_tilde(call.text("filePath"));
-  if (!sync::names_sync_file(path)) return ipc::reject("Failed to read file: not a sync file");
-  auto bytes = util::read_file(path);
+  if (auto fault = sync_file_path_fault(path)) return ipc::reject("Failed to read file: " + *fault);
+  auto bytes = sync::read_sync_file_bytes(path);
   if (!bytes) return ipc::reject("Failed to read file: " + bytes.error().message);
   return ipc::resolve_bytes(*bytes);
 }
 
 ipc::Reply write_sync_file(const ipc::Call& call) {
   const std::string path = sync::expand_tilde(call.text("filePath"));
-  if (!sync::names_sync_file(path)) return ipc::reject("Failed to write file: not a sync file");
+  if (auto fault = sync_file_path_fault(path))
+    return ipc::reject("Failed to write file: " + *fault);
   if (auto r = sync::make_folders(std::filesystem::path(path).parent_path().string()); !r)
     return ipc::reject("Failed to create directory: " + r.error().message);
-  if (auto r = sync::write_file_in_place(path, call.bytes("data")); !r)
+  if (auto r = sync::write_sync_file_bytes(path, call.bytes("data")); !r)
     return ipc::reject("Failed to write file: " + r.error().message);
   return ipc::resolve(nullptr);
 }

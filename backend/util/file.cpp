@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <limits>
 #include <system_error>
+#include <utility>
 
 namespace journaling_app::util {
 
@@ -24,52 +25,57 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-}  // namespace
-
-namespace {
-
-// Reads `fd` to its end (or one byte past `max_bytes`) and closes it.
-Result<std::vector<std::uint8_t>> read_all(int fd, std::uint64_t max_bytes) {
+// Reads `fd` to its end, or to one byte past `max_bytes`.
+Result<std::vector<std::uint8_t>> read_to_end(int fd, std::uint64_t size_hint,
+                                              std::uint64_t max_bytes) {
   std::vector<std::uint8_t> out;
-  struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    out.reserve(
-        static_cast<std::size_t>(std::min(static_cast<std::uint64_t>(st.st_size), max_bytes)));
+  out.reserve(static_cast<std::size_t>(std::min(size_hint, max_bytes)));
   std::uint8_t buffer[1 << 16];
   while (out.size() <= max_bytes) {
     const ssize_t n = ::read(fd, buffer, sizeof buffer);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      return system_error(err);
+      return system_error(errno);
     }
     if (n == 0) break;
     out.insert(out.end(), buffer, buffer + n);
   }
-  ::close(fd);
   return out;
-}
-
-std::string too_large(std::uint64_t max_bytes) {
-  if (max_bytes >= (1u << 20) && max_bytes % (1u << 20) == 0)
-    return "larger than " + std::to_string(max_bytes >> 20) + " MiB";
-  return "larger than " + std::to_string(max_bytes) + " bytes";
 }
 
 }  // namespace
 
+std::string size_in_words(std::uint64_t bytes) {
+  if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+std::string larger_than(std::uint64_t max_bytes) {
+  return "larger than " + size_in_words(max_bytes);
+}
+
 Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return system_error(errno);
-  return read_all(fd, std::numeric_limits<std::uint64_t>::max());
+  auto bytes = read_to_end(fd, 0, std::numeric_limits<std::uint64_t>::max());
+  ::close(fd);
+  return bytes;
 }
 
-Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path,
-                                                    std::uint64_t max_bytes) {
+Result<RegularFile> RegularFile::open(const std::string& path, Links links) {
   // Non-blocking, so that opening a FIFO without a writer returns at once; it is refused below.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return system_error(errno);
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  const int fd = ::open(path.c_str(), flags);
+  if (fd < 0) {
+    const int err = errno;
+    struct stat st {};
+    if (err == ELOOP && links == Links::refuse && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISLNK(st.st_mode))
+      return fail("a symbolic link, which is not followed", err);
+    return system_error(err);
+  }
   struct stat st {};
   if (::fstat(fd, &st) != 0) {
     const int err = errno;
@@ -80,13 +86,46 @@ Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path,
     ::close(fd);
     return fail("not a regular file");
   }
-  if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
-    ::close(fd);
-    return fail(too_large(max_bytes));
+  return RegularFile(fd, static_cast<std::uint64_t>(st.st_size));
+}
+
+RegularFile::RegularFile(RegularFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Result<std::string> RegularFile::read_at(std::uint64_t offset, std::size_t count) const {
+  std::string out(count, '\0');
+  std::size_t done = 0;
+  while (done < count) {
+    const ssize_t n =
+        ::pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return system_error(errno);
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
   }
-  auto bytes = read_all(fd, max_bytes);
-  if (bytes && bytes->size() > max_bytes) return fail(too_large(max_bytes));  // it grew meanwhile
+  out.resize(done);
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> RegularFile::read_whole(std::uint64_t max_bytes) const {
+  if (size_ > max_bytes) return fail(larger_than(max_bytes));
+  if (::lseek(fd_, 0, SEEK_SET) < 0) return system_error(errno);
+  auto bytes = read_to_end(fd_, size_, max_bytes);
+  if (bytes && bytes->size() > max_bytes) return fail(larger_than(max_bytes));  // it grew meanwhile
   return bytes;
+}
+
+Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path,
+                                                    std::uint64_t max_bytes, Links links) {
+  auto file = RegularFile::open(path, links);
+  if (!file) return std::unexpected(file.error());
+  return file->read_whole(max_bytes);
 }
 
 Result<void> write_file_atomic(const std::string& path, std::span<const std::uint8_t> bytes,

@@ -14,11 +14,42 @@ namespace journaling_app::util {
 // The whole file. The error text is the system's (strerror), its code the errno.
 Result<std::vector<std::uint8_t>> read_file(const std::string& path);
 
-// The whole file, which must be a regular file (links followed) of at most `max_bytes`: a device,
-// FIFO or socket could block the reader or never end. Errors: the system's text, "not a regular
-// file", or "larger than <n> MiB" (or "<n> bytes").
+// Whether a symbolic link at the last step of a path is followed. Files that come from outside (a
+// shared folder, a path the page names) refuse one, so a name cannot stand for a file elsewhere.
+enum class Links { follow, refuse };
+
+// A regular file open for reading. A device, FIFO or socket could block the reader or never end:
+// the open never blocks, and anything but a regular file is refused at once. Errors: the system's
+// text, "not a regular file", or "a symbolic link, which is not followed".
+class RegularFile {
+ public:
+  static Result<RegularFile> open(const std::string& path, Links links = Links::follow);
+  RegularFile(RegularFile&& other) noexcept;
+  RegularFile& operator=(RegularFile&&) = delete;
+  ~RegularFile();
+
+  // The size when it was opened.
+  std::uint64_t size() const { return size_; }
+  // `count` bytes from `offset`, fewer only at the end of the file. Error: the system's text.
+  Result<std::string> read_at(std::uint64_t offset, std::size_t count) const;
+  // The whole file if it holds at most `max_bytes` (it may have grown since it was opened).
+  Result<std::vector<std::uint8_t>> read_whole(std::uint64_t max_bytes) const;
+
+ private:
+  RegularFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  int fd_;
+  std::uint64_t size_;
+};
+
+// The whole of a regular file (RegularFile::open) of at most `max_bytes`. Errors: those of
+// RegularFile::open, or "larger than <n> MiB" (or "<n> bytes").
 Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path,
-                                                    std::uint64_t max_bytes);
+                                                    std::uint64_t max_bytes,
+                                                    Links links = Links::follow);
+
+// "64 KiB", "32 MiB", "100 bytes": a size limit in words, and "larger than" it.
+std::string size_in_words(std::uint64_t bytes);
+std::string larger_than(std::uint64_t max_bytes);
 
 // Writes `bytes` as the whole file: to a temp file beside it, then renamed over it, so a failure
 // never leaves half a file or destroys the previous one. The file gets `mode` (owner-only by

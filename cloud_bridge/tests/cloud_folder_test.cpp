@@ -8,10 +8,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <mutex>
+#include <set>
 
 #include "cloud_bridge/bridge.h"
 #include "cloud_bridge/cloud_folder.h"
 #include "cloud_bridge/record_file.h"
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 #include "util/file.h"
 #include "util/json.h"
@@ -79,11 +83,18 @@ class CloudFolder : public ::testing::Test {
   }
   FolderStore store() const { return FolderStore(root(), std::string(kDefaultContainer)); }
 
-  // A bridge over the folder, as the program makes it.
+  // A bridge over the folder, as the program makes it, keeping the lines it logs.
   struct Device {
     explicit Device(const fs::path& root)
         : bridge(std::make_shared<CloudFolderService>(root), BridgeTimeouts{},
-                 [](const std::string&) {}) {}
+                 [lines = lines](const std::string& line) {
+                   std::lock_guard lock(lines->mutex);
+                   lines->text.push_back(line);
+                 }) {}
+    std::vector<std::string> take_lines() {
+      std::lock_guard lock(lines->mutex);
+      return std::exchange(lines->text, {});
+    }
     Result<Json> perform(const std::string& operation, Json payload) {
       payload["target"] =
           Json{{"identifier", "iCloud.com.tavrin.journal"}, {"options", {{"zoneName", zone}}}};
@@ -98,6 +109,11 @@ class CloudFolder : public ::testing::Test {
         for (const auto& a : listed->at("artifacts")) ids.push_back(a.at("id"));
       return ids;
     }
+    struct Lines {
+      std::mutex mutex;
+      std::vector<std::string> text;
+    };
+    std::shared_ptr<Lines> lines = std::make_shared<Lines>();
     std::string zone = "PrivateJournalZone";
     CloudKitBridge bridge;
   };
@@ -263,6 +279,76 @@ TEST_F(CloudFolder, ListSkipsHalfWrittenForeignAndConflictFiles) {
             "Cloud folder: cannot read record \"c\": record file whose contents do not match its "
             "checksum");
   EXPECT_TRUE(device.perform("read_artifact", {{"artifactId", "a"}}));
+}
+
+// A record is a regular file of the zone's own folder, of bounded size. Anything else there is
+// skipped at once with a line that says so, and never blocks the cloud's one worker: a FIFO, a link
+// (to a record elsewhere, to a FIFO, to a device), a file too large or with a first line too long.
+TEST_F(CloudFolder, OnlyRegularFilesOfTheZoneUpToTheLimitAreRecords) {
+  using Peer = journaling_app::testing::FifoWithPeer::Peer;
+  Device device(root());
+  ASSERT_TRUE(device.perform("ensure_target", Json::object()));
+  ASSERT_TRUE(device.perform(
+      "write_artifact", {{"artifactId", "a"}, {"metadata", Json::object()}, {"payload", "aGk="}}));
+
+  auto put = [&](const fs::path& path, const Record& record) {
+    const std::string text = record_file::encode(record);
+    ASSERT_TRUE(util::write_file_atomic(
+        path.string(), std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())));
+  };
+  put(dir.path() / "out.record", blob("out"));  // a whole record, but outside the folder
+  fs::create_symlink(dir.path() / "out.record", zone_dir() / "out.record");
+  const journaling_app::testing::FifoWithPeer fifo(zone_dir() / "fifo.record", Peer::writer);
+  const journaling_app::testing::FifoWithPeer far(dir.path() / "far", Peer::writer);
+  fs::create_symlink(far.path(), zone_dir() / "pipe.record");
+  fs::create_symlink("/dev/zero", zone_dir() / "zero.record");
+  std::ofstream(zone_dir() / "huge.record").put('x');
+  fs::resize_file(zone_dir() / "huge.record", std::uint64_t{1} << 30);
+  put(zone_dir() / "big.record", blob("big", Bytes(kMaxRecordPayloadBytes + 1, 7)));
+  Record wordy = blob("wordy");
+  wordy.fields["deviceId"] = std::string(record_file::kMaxHeaderBytes, 'd');
+  put(zone_dir() / "wordy.record", wordy);
+
+  constexpr auto kLink = "a symbolic link, which is not followed";
+  const std::string kTooLarge = "record file too large: a record holds at most 32 MiB of payload";
+  const std::map<std::string, std::string> refused = {
+      {"out", kLink},
+      {"fifo", "not a regular file"},
+      {"pipe", kLink},
+      {"zero", kLink},
+      {"huge", kTooLarge},
+      {"big", kTooLarge},
+      {"wordy", "record file whose first line is larger than 64 KiB"},
+  };
+  EXPECT_EQ(device.list_ids(), std::vector<std::string>{"a"});
+  std::set<std::string> warnings;
+  for (const auto& line : device.take_lines())
+    if (line.starts_with("[CloudKitBridge] listArtifacts: Warning: skipped a record: "))
+      warnings.insert(line.substr(line.find("Cloud folder: ")));
+  std::set<std::string> expected;
+  for (const auto& [name, why] : refused)
+    expected.insert("Cloud folder: cannot read record \"" + name + "\": " + why);
+  EXPECT_EQ(warnings, expected);
+  for (const auto& [name, why] : refused) {
+    auto read = device.perform("read_artifact", {{"artifactId", name}});
+    EXPECT_EQ(read ? "<read>" : read.error().message,
+              "Cloud folder: cannot read record \"" + name + "\": " + why);
+  }
+
+  // The largest record is kept and read; a larger payload is refused before anything is written.
+  const FolderStore s = store();
+  auto largest = s.saveRecord(kDb, blob("largest", Bytes(kMaxRecordPayloadBytes, 1)));
+  ASSERT_TRUE(largest) << largest.error().message;
+  auto back = s.fetchRecord(kDb, RecordID{"largest", kZone});
+  ASSERT_TRUE(back) << back.error().message;
+  EXPECT_EQ(std::get<Bytes>(back->fields.at("payload")).size(), kMaxRecordPayloadBytes);
+  EXPECT_EQ(s.saveRecord(kDb, blob("larger", Bytes(kMaxRecordPayloadBytes + 1, 1))).error().message,
+            "Cloud folder: cannot save record \"larger\": its payload is larger than 32 MiB");
+  wordy.recordID.recordName = "wordier";
+  EXPECT_EQ(s.saveRecord(kDb, wordy).error().message,
+            "Cloud folder: cannot save record \"wordier\": its metadata is larger than 64 KiB");
+  EXPECT_FALSE(fs::exists(zone_dir() / "larger.record"));
+  EXPECT_FALSE(fs::exists(zone_dir() / "wordier.record"));
 }
 
 TEST_F(CloudFolder, HostileNamesStayInsideTheFolder) {

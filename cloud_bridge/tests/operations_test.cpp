@@ -7,6 +7,7 @@
 
 #include "cloud_bridge/bridge.h"
 #include "scripted_service.h"
+#include "util/base64.h"
 #include "util/json.h"
 
 namespace journaling_app::cloud_bridge {
@@ -339,11 +340,16 @@ TEST_F(BridgeOperations, WriteWithoutAnIdMakesANewUpperCaseUuidEachTime) {
   for (auto call : service->calls()) EXPECT_NE(call, Call::fetchRecord);
 }
 
-TEST_F(BridgeOperations, WriteRefusesPayloadsThatAreNotStrictBase64BeforeAnyCloudCall) {
+TEST_F(BridgeOperations, WriteRefusesPayloadsThatAreNotStrictBase64OrTooLargeBeforeAnyCloudCall) {
   for (const char* payload : {"AQID\n", "AQ", "AQ=", "A-_=", " AQID", "AQIDBA==x"}) {
     EXPECT_EQ(error_of("write_artifact", write_payload("x", payload)), "Invalid payload encoding")
         << payload;
   }
+  // One byte over the limit, and a text too long to hold a payload within it.
+  const std::string over = util::base64_encode(Bytes(kMaxRecordPayloadBytes + 1, 7));
+  for (const std::string& payload : {over, over + "AAAA"})
+    EXPECT_EQ(error_of("write_artifact", write_payload("x", payload)),
+              "Record payload larger than 32 MiB");
   EXPECT_TRUE(service->received().empty());
 }
 
@@ -440,7 +446,7 @@ TEST_F(BridgeOperations, ReadFailsWithoutPayloadBytesOrRecord) {
   }
 }
 
-TEST_F(BridgeOperations, ListAnswersNewestFirstAndSkipsRecordsThatCameAsErrors) {
+TEST_F(BridgeOperations, ListAnswersNewestFirstAndSkipsRecordsThatCameAsErrorsWithAWarning) {
   service->put_record(stored("old", 1'600'000'000));
   service->put_record(stored("new", 1'700'000'000));
   service->put_record(stored("mid", 1'650'000'000));
@@ -454,6 +460,8 @@ TEST_F(BridgeOperations, ListAnswersNewestFirstAndSkipsRecordsThatCameAsErrors) 
   std::vector<std::string> ids;
   for (const auto& a : listed->at("artifacts")) ids.push_back(a.at("id"));
   EXPECT_EQ(ids, (std::vector<std::string>{"new", "mid", "old"}));
+  EXPECT_EQ(lines->take(), std::vector<std::string>{"[CloudKitBridge] listArtifacts: Warning: "
+                                                    "skipped a record: Unknown item: broken"});
   EXPECT_FALSE(listed->contains("nextChangeToken"));
   EXPECT_EQ(listed->at("artifacts")[0].at("metadata").at("modifiedAt"), "2023-11-14T22:13:20Z");
   EXPECT_EQ(service->received().back().qualityOfService, 25);

@@ -3,6 +3,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509v3.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace journaling_app::testing {
@@ -118,6 +119,18 @@ void FakeProvider::handle(const httplib::Request& request, httplib::Response& re
   if (script.delay.count() > 0 && wait_for_stop(script.delay)) return;
   response.status = script.status;
   for (const auto& [name, value] : script.headers) response.set_header(name, value);
+  if (script.streamed_size > 0) {
+    const std::string head = script.body;
+    const std::string filler(std::size_t{1} << 16, script.filler);
+    response.set_content_provider(
+        script.streamed_size, "application/json",
+        [head, filler](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+          if (offset < head.size())
+            return sink.write(head.data() + offset, std::min(length, head.size() - offset));
+          return sink.write(filler.data(), std::min(length, filler.size()));
+        });
+    return;
+  }
   if (!script.stall_body) {
     response.set_content(script.body, "application/json");
     return;

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,10 @@ class FakeProvider {
     std::chrono::milliseconds delay{0};
     // Sends the headers and the first bytes of the body, then nothing more until the test ends.
     bool stall_body = false;
+    // When set, the body is this long: `body`, then `filler` to the end, sent piece by piece and
+    // never held whole, for as long as the client takes it.
+    std::uint64_t streamed_size = 0;
+    char filler = 'x';
   };
 
   FakeProvider();                                          // http

@@ -216,6 +216,128 @@ TEST_F(Relay, FailuresReadAsTheirVariantAndNeverHoldTheKeyOrUrl) {
   }
 }
 
+// An answer is read no further than 8 MiB, and only its first 2,000 characters reach an error text:
+// a provider (or anything at a base URL) cannot make the back end or the page hold a huge text.
+TEST_F(Relay, AnswersAreReadUpTo8MiBAndQuotedUpTo2000Characters) {
+  const std::string chat_head = R"({"choices":[{"message":{"content":")";
+  const std::string chat_tail = R"("}}]})";
+  auto chat = [&](std::size_t size) {
+    return chat_head + std::string(size - chat_head.size() - chat_tail.size(), 'a') + chat_tail;
+  };
+  constexpr std::uint64_t kLimit = std::uint64_t{8} << 20;
+  const std::string e_acute = "\xC3\xA9";
+  std::string accents;
+  for (int i = 0; i < 3000; ++i) accents += e_acute;
+  std::string first_2000;
+  for (int i = 0; i < 2000; ++i) first_2000 += e_acute;
+  const std::string prefix_500 = "Network error: API returned error 500 Internal Server Error: ";
+
+  using Script = FakeProvider::Script;
+  struct Case {
+    std::string what;
+    Script script;
+    // An error text, "answer of …" for a successful answer, or empty for the JSON reader's text.
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"a 2 MB answer", {.body = chat(2'000'000)}, "answer of 2000000 bytes"},
+      {"an answer of exactly 8 MiB", {.body = chat(kLimit)}, "answer of 8 MiB"},
+      {"an answer one byte over",
+       {.body = chat(kLimit + 1)},
+       "Invalid response: the answer is larger than 8 MiB"},
+      {"a 1 GiB answer",
+       {.body = chat_head, .streamed_size = std::uint64_t{1} << 30},
+       "Invalid response: the answer is larger than 8 MiB"},
+      {"a 1 GiB error body",
+       {.status = 500, .body = "{", .streamed_size = std::uint64_t{1} << 30},
+       prefix_500 + "{" + std::string(1999, 'x') + "\u2026"},
+      {"an error body of 2,000 characters",
+       {.status = 500, .body = first_2000},
+       prefix_500 + first_2000},
+      {"a longer one, cut by characters",
+       {.status = 500, .body = accents},
+       prefix_500 + first_2000 + "\u2026"},
+      {"a long token the JSON reader quotes",
+       {.body = "\"" + std::string(10'000, 'q') + "\x01"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProvider fake;
+    fake.answer(c.script);
+    auto result = run("openai", fake.base_url());
+    if (c.expected.starts_with("answer of ")) {
+      ASSERT_TRUE(result) << result.error().message().substr(0, 300);
+      const std::size_t size = c.expected == "answer of 8 MiB" ? kLimit : 2'000'000;
+      EXPECT_EQ(result->size(), size - chat_head.size() - chat_tail.size());
+      continue;
+    }
+    const std::string error = error_of(result);
+    if (c.expected.empty()) {
+      // The reader's text quotes the token; only the first 2,000 characters of it are kept.
+      EXPECT_TRUE(error.starts_with("Invalid response: Failed to parse response: "))
+          << error.substr(0, 300);
+      EXPECT_LT(error.size(), 2100u);
+      EXPECT_TRUE(error.ends_with("\u2026")) << error.substr(0, 300);
+    } else {
+      EXPECT_EQ(error, c.expected) << error.substr(0, 300);
+    }
+  }
+}
+
+// A provider that echoes the key in what it answers, as sent or percent-encoded, never puts it into
+// an error text, not even in part where the text is cut.
+TEST_F(Relay, TheKeyIsRemovedFromEveryTextBuiltFromAnAnswer) {
+  const std::string key = "sk-a/b+c=d e";
+  keychain.put(kKeychainService, kKeychainAccount, key);
+  const std::string upper = "sk-a%2Fb%2Bc%3Dd%20e";
+  const std::string lower = "sk-a%2fb%2bc%3dd%20e";
+  const std::string removed = "[API key removed]";
+  const std::string prefix_401 = "Network error: API returned error 401 Unauthorized: ";
+
+  struct Case {
+    std::string what;
+    std::string provider;
+    FakeProvider::Script script;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"the key in an error body",
+       "gemini",
+       {.status = 401, .body = "bad key " + key + ", again " + key},
+       prefix_401 + "bad key " + removed + ", again " + removed},
+      {"the key percent-encoded, either case",
+       "gemini",
+       {.status = 401, .body = "GET /x?key=" + upper + " or " + lower},
+       prefix_401 + "GET /x?key=" + removed + " or " + removed},
+      {"the bearer header echoed",
+       "openai",
+       {.status = 401, .body = "Authorization: Bearer " + key},
+       prefix_401 + "Authorization: Bearer " + removed},
+      {"the key across the cut",
+       "claude",
+       {.status = 401, .body = std::string(1995, '.') + key + std::string(100, '.')},
+       prefix_401 + std::string(1995, '.') + "[API \u2026"},
+      {"the key in a token the JSON reader quotes (any such text)",
+       "openai",
+       {.body = "\"" + key + "\x01"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeProvider fake;
+    fake.answer(c.script);
+    const std::string error = error_of(run(c.provider, fake.base_url()));
+    if (c.expected.empty()) {
+      EXPECT_TRUE(error.starts_with("Invalid response: Failed to parse response: ")) << error;
+    } else {
+      EXPECT_EQ(error, c.expected);
+    }
+    for (const std::string& form : {key, upper, lower, std::string("sk-a/b")})
+      EXPECT_EQ(error.find(form), std::string::npos) << form << " in " << error;
+  }
+}
+
 TEST(StatusText, NumberThenTheStandardReasonPhrase) {
   const std::pair<long, std::string_view> cases[] = {
       {200, "200 OK"},

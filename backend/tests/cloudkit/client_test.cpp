@@ -138,7 +138,8 @@ TEST_F(BridgeClient, AnswersMustBeOneJsonValueOfTheRightShape) {
       {"{", false},
       {R"({"artifacts":{}})", false},
       {R"({"nextChangeToken":"t"})", false},
-      {R"({"artifacts":[{"id":"a","metadata":{"changeCount":4294967296}}]})", false},
+      {R"({"artifacts":[{"id":"a","metadata":{"changeCount":4294967296}}]})", true},
+      {R"({"artifacts":[{"id":"a","metadata":{"changeCount":"1"}}]})", false},
       {R"({"artifacts":[{"id":"a","metadata":{}}],"nextChangeToken":"t"})", true},
   };
   for (const auto& c : cases) {

@@ -185,11 +185,23 @@ TEST(CloudRecords, BridgeAnswersAreObjectsOnly) {
             "invalid type: sequence, expected struct CloudKitArtifact");
   EXPECT_EQ(list_response_from_json(parse(R"([[]])")).error().message,
             "invalid type: sequence, expected struct CloudKitListResponse");
-  EXPECT_EQ(list_response_from_json(
-                parse(R"({"artifacts":[{"id":"a","metadata":{"changeCount":4294967296}}]})"))
-                .error()
-                .message,
-            "invalid value: integer `4294967296`, expected u32");
+  // A count another device wrote out of range is absent, not a reason to refuse the whole list; a
+  // count of another type is still no answer of the bridge's.
+  for (const char* count : {"4294967296", "-1", "-9223372036854775808", "18446744073709551615"}) {
+    auto odd = list_response_from_json(
+        parse(std::string(R"({"artifacts":[{"id":"a","metadata":{"changeCount":)") + count +
+              R"(,"deviceId":"d"}},{"id":"b","metadata":{"changeCount":4294967295}}]})"));
+    ASSERT_TRUE(odd) << count << ": " << odd.error().message;
+    ASSERT_EQ(odd->artifacts.size(), 2u);
+    EXPECT_FALSE(odd->artifacts[0].metadata.changeCount) << count;
+    EXPECT_EQ(odd->artifacts[0].metadata.deviceId, "d");
+    EXPECT_EQ(odd->artifacts[1].metadata.changeCount, 4294967295u);
+  }
+  EXPECT_EQ(
+      list_response_from_json(parse(R"({"artifacts":[{"id":"a","metadata":{"changeCount":1.5}}]})"))
+          .error()
+          .message,
+      "invalid type: floating point `1.5`, expected u32");
   auto listed = list_response_from_json(
       parse(R"({"artifacts":[{"id":"b","metadata":{"zoneName":"z","recordName":"ignored?"}},)"
             R"({"id":"a","metadata":{}}],"extra":1})"));
@@ -201,11 +213,10 @@ TEST(CloudRecords, BridgeAnswersAreObjectsOnly) {
             "invalid type: null, expected struct CloudKitWriteResponse");
   EXPECT_EQ(native::read_response_from_json(parse(R"({"metadata":{}})")).error().message,
             "missing field `payload`");
-  EXPECT_EQ(
-      native::read_response_from_json(parse(R"({"payload":"","metadata":{"changeCount":-1}})"))
-          .error()
-          .message,
-      "invalid value: integer `-1`, expected u32");
+  auto read =
+      native::read_response_from_json(parse(R"({"payload":"","metadata":{"changeCount":-1}})"));
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_FALSE(read->metadata->changeCount);
 }
 
 }  // namespace

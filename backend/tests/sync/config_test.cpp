@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fifo.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
 #include "sync/config.h"
@@ -127,7 +128,31 @@ TEST_F(ConfigFile, LoadReadsOneConfigOrSaysWhy) {
   }
   fs::remove(file);
   fs::create_directories(file);
-  EXPECT_EQ(call("load_sync_config"), "rejected: Is a directory");
+  EXPECT_EQ(call("load_sync_config"), "rejected: Cannot read sync-config.json: not a regular file");
+}
+
+// Read at the start of every pass: never a FIFO that would block it, never a file elsewhere that a
+// link names, never a file of any size.
+TEST_F(ConfigFile, OnlyASmallRegularFileIsRead) {
+  const std::string config = R"({"salt":"s","deviceId":"d"})";
+  const std::string loaded = R"({"deviceId":"d","salt":"s"})";
+  write_file(config + std::string(kMaxSyncConfigBytes - config.size(), ' '));
+  EXPECT_EQ(call("load_sync_config"), loaded);
+  write_file(config + std::string(kMaxSyncConfigBytes - config.size() + 1, ' '));
+  EXPECT_EQ(call("load_sync_config"), "rejected: Cannot read sync-config.json: larger than 64 KiB");
+  fs::resize_file(file, std::uint64_t{300} << 20);
+  EXPECT_EQ(call("load_sync_config"), "rejected: Cannot read sync-config.json: larger than 64 KiB");
+
+  fs::remove(file);
+  const std::string elsewhere = dir.file("elsewhere.json");
+  std::ofstream(elsewhere) << config;
+  fs::create_symlink(elsewhere, file);
+  EXPECT_EQ(call("load_sync_config"),
+            "rejected: Cannot read sync-config.json: a symbolic link, which is not followed");
+
+  fs::remove(file);
+  const testing::FifoWithPeer fifo(file, testing::FifoWithPeer::Peer::writer);
+  EXPECT_EQ(call("load_sync_config"), "rejected: Cannot read sync-config.json: not a regular file");
 }
 
 TEST_F(ConfigFile, DeleteSucceedsWhetherOrNotThereIsOne) {

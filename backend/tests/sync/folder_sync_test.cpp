@@ -7,6 +7,7 @@
 #include <set>
 
 #include "db/schema.h"
+#include "support/fifo.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
 #include "sync/folder.h"
@@ -236,7 +237,7 @@ TEST_F(FolderSync, ImportReadsEachFileOnceUntilItChanges) {
   const std::string from_c = "c.tavrin.sync.enc";
   auto sealed = encrypt_sync_file(ahead_batch, "pass", salt);
   ASSERT_TRUE(sealed);
-  ASSERT_TRUE(write_file_in_place(folder + "/" + from_c, *sealed));
+  ASSERT_TRUE(write_sync_file_bytes(folder + "/" + from_c, *sealed));
 
   EXPECT_EQ(a.data("sync_import", folder_args("wrong"))["processedFiles"], Json::array());
   const auto processed = [&] {
@@ -365,6 +366,31 @@ TEST_F(FolderSync, TwoDevicesExchangeTheirJournals) {
   b.data("sync_export", args);
   a.data("sync_import", args);
   EXPECT_EQ(a.data("todos_get_by_date", {{"date", "2025-05-01"}}), Json::array());
+}
+
+// The folder may be shared with other programs: only its own regular files are read, never a file
+// elsewhere that a link names, never a FIFO that would block the pass, never one of unbounded size.
+TEST_F(FolderSync, ImportReadsOnlyRegularFilesOfTheFolder) {
+  using Peer = testing::FifoWithPeer::Peer;
+  Device b;
+  a.data("sync_setup", {{"passphrase", "pass"}});
+  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
+                                       SyncConfig{a.config()->salt, "device-b"}));
+  b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from elsewhere"}});
+  const std::string elsewhere = shared.file("Elsewhere");
+  const std::string name =
+      b.data("sync_export", {{"passphrase", "pass"}, {"syncFolderPath", elsewhere}})["filename"];
+  fs::create_directories(folder);
+  fs::create_symlink(elsewhere + "/" + name, folder + "/" + name);
+  const testing::FifoWithPeer fifo(folder + "/fifo.tavrin.sync.enc", Peer::writer);
+  const testing::FifoWithPeer far(shared.file("far-fifo"), Peer::writer);
+  fs::create_symlink(far.path(), folder + "/pipe.tavrin.sync.enc");
+  std::ofstream(folder + "/huge.tavrin.sync.enc").put('x');
+  fs::resize_file(folder + "/huge.tavrin.sync.enc", std::uint64_t{64} << 20);
+
+  EXPECT_EQ(a.data("sync_import", folder_args()),
+            (Json{{"importedCount", 0}, {"processedFiles", Json::array()}}));
+  EXPECT_TRUE(a.data("entries_get_by_date", {{"date", "2025-01-02"}})["entry"].is_null());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "support/fake_dialogs.h"
+#include "support/fifo.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
 #include "sync/folder.h"
@@ -139,6 +140,85 @@ TEST_F(SyncFolder, FileCommandsTouchOnlySyncFiles) {
         << path;
   }
   EXPECT_EQ(left(), std::set<std::string>{"notes.txt"});
+}
+
+// What the page names is read and written only as a regular file at that very path: never through
+// a link (to a file of the user's elsewhere, a FIFO or a device), never a FIFO that would block the
+// worker, never a file of unbounded size, never relative to where the program happened to start.
+TEST_F(SyncFolder, FileCommandsTakeOnlyRegularFilesAtAnAbsolutePath) {
+  using Peer = testing::FifoWithPeer::Peer;
+  fs::create_directories(folder);
+  const fs::path secret = dir.path() / "secret.tavrin.sync.enc";
+  std::ofstream(secret) << "private";
+  const testing::FifoWithPeer to_read(folder / "r.tavrin.sync.enc", Peer::writer);
+  const testing::FifoWithPeer to_write(folder / "w.tavrin.sync.enc", Peer::reader);
+  const testing::FifoWithPeer far(dir.path() / "far-fifo", Peer::writer);
+  fs::create_symlink(secret, folder / "out.tavrin.sync.enc");
+  fs::create_symlink(far.path(), folder / "pipe.tavrin.sync.enc");
+  fs::create_symlink("/dev/zero", folder / "zero.tavrin.sync.enc");
+  std::ofstream(folder / "huge.tavrin.sync.enc").put('x');
+  fs::resize_file(folder / "huge.tavrin.sync.enc", std::uint64_t{1} << 30);
+
+  auto at = [&](const char* name) { return (folder / name).string(); };
+  constexpr auto kLink = "a symbolic link, which is not followed";
+  constexpr auto kRelative = "the path must be absolute (or begin with \"~/\")";
+  struct Case {
+    std::string path;
+    std::string fault;  // after "Failed to read file: "
+  };
+  const Case reads[] = {
+      {at("r.tavrin.sync.enc"), "not a regular file"},
+      {at("out.tavrin.sync.enc"), kLink},
+      {at("pipe.tavrin.sync.enc"), kLink},
+      {at("zero.tavrin.sync.enc"), kLink},
+      {at("huge.tavrin.sync.enc"), "larger than 33 MiB"},
+      {"x.tavrin.sync.enc", kRelative},
+      {"sync/x.tavrin.sync.enc", kRelative},
+      {"~x/x.tavrin.sync.enc", kRelative},
+  };
+  for (const auto& c : reads)
+    EXPECT_EQ(call("read_sync_file", {{"filePath", c.path}}),
+              "rejected: Failed to read file: " + c.fault)
+        << c.path;
+
+  const Case writes[] = {
+      {at("w.tavrin.sync.enc"), "not a regular file"},
+      {at("out.tavrin.sync.enc"), kLink},
+      {at("zero.tavrin.sync.enc"), kLink},
+      {"x.tavrin.sync.enc", kRelative},
+      {"sync/x.tavrin.sync.enc", kRelative},
+  };
+  for (const auto& c : writes)
+    EXPECT_EQ(call("write_sync_file", {{"filePath", c.path}, {"data", {1, 2}}}),
+              "rejected: Failed to write file: " + c.fault)
+        << c.path;
+  std::ifstream kept(secret);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "private");
+  EXPECT_FALSE(fs::exists("x.tavrin.sync.enc"));
+  EXPECT_FALSE(fs::exists("sync"));
+  // Without HOME, "~/" stays as written, and so relative.
+  HomeVariable no_home(std::nullopt);
+  EXPECT_EQ(call("read_sync_file", {{"filePath", "~/x.tavrin.sync.enc"}}),
+            std::string("rejected: Failed to read file: ") + kRelative);
+}
+
+TEST(SyncFileBytes, ReadAndWrittenUpToTheLimit) {
+  TempDir dir;
+  const std::string path = dir.file("a.tavrin.sync.enc");
+  std::ofstream(path).put('x');
+  fs::resize_file(path, kMaxSyncFileBytes);
+  auto whole = read_sync_file_bytes(path);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(whole->size(), kMaxSyncFileBytes);
+  fs::resize_file(path, kMaxSyncFileBytes + 1);
+  EXPECT_EQ(read_sync_file_bytes(path).error().message, "larger than 33 MiB");
+
+  whole->push_back(0);
+  EXPECT_EQ(write_sync_file_bytes(path, *whole).error().message, "larger than 33 MiB");
+  EXPECT_EQ(fs::file_size(path), kMaxSyncFileBytes + 1);  // untouched
+  whole->pop_back();
+  ASSERT_TRUE(write_sync_file_bytes(path, *whole));
+  EXPECT_EQ(fs::file_size(path), kMaxSyncFileBytes);
 }
 
 TEST_F(SyncFolder, FolderPickerAnswers) {

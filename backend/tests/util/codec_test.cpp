@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/fifo.h"
 #include "support/temp_dir.h"
 #include "util/base64.h"
 #include "util/file.h"
@@ -298,40 +300,85 @@ TEST(Gzip, ReaderHandsOverPiecesOfBoundedSizeThenTheEnd) {
   EXPECT_EQ(damaged.next().error().message, "unexpected end of file");
 }
 
-TEST(FileRead, OnlyRegularFilesUpToTheLimit) {
+TEST(FileRead, OnlyRegularFilesUpToTheLimitAndLinksOnlyWhenFollowed) {
   testing::TempDir dir;
-  const auto path = dir.file("backup.tavrin");
+  const auto folder = dir.path() / "shared";
+  std::filesystem::create_directories(folder);
+  const auto path = (folder / "backup.tavrin").string();
   ASSERT_TRUE(write_file_atomic(path, std::vector<std::uint8_t>(4096, 'x')));
-  std::filesystem::create_symlink(path, dir.file("link.tavrin"));
-  const auto fifo = dir.file("fifo.tavrin");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Outside the folder, as a file of another program would be.
+  const auto outside = dir.file("secret");
+  ASSERT_TRUE(write_file_atomic(outside, std::vector<std::uint8_t>(4096, 's')));
+  const testing::FifoWithPeer fifo(folder / "fifo.tavrin", testing::FifoWithPeer::Peer::writer);
+  const testing::FifoWithPeer far_fifo(dir.path() / "far-fifo",
+                                       testing::FifoWithPeer::Peer::writer);
+  // 1 GiB that takes no room: only its size is looked at.
+  const auto huge = (folder / "huge.tavrin").string();
+  {
+    std::ofstream(huge).put('x');
+    std::filesystem::resize_file(huge, std::uint64_t{1} << 30);
+  }
+  auto link = [&](const std::string& name, const std::filesystem::path& to) {
+    std::filesystem::create_symlink(to, folder / name);
+    return (folder / name).string();
+  };
+  const auto to_file = link("link.tavrin", path);
+  const auto to_outside = link("out.tavrin", outside);
+  const auto to_fifo = link("pipe.tavrin", far_fifo.path());
+  const auto to_zero = link("zero.tavrin", "/dev/zero");
+  const auto dangling = link("dangling.tavrin", dir.path() / "absent");
 
+  constexpr auto kLink = "a symbolic link, which is not followed";
   struct Case {
     std::string path;
     std::uint64_t limit;
+    Links links;
     const char* error;  // nullptr: read whole
   };
   const Case cases[] = {
-      {path, 4096, nullptr},
-      {dir.file("link.tavrin"), 4096, nullptr},
-      {path, 4095, "larger than 4095 bytes"},
-      {path, 0, "larger than 0 bytes"},
-      {path, 1 << 20, nullptr},
-      {fifo, 1 << 20, "not a regular file"},  // would block a plain read forever
-      {"/dev/zero", 1 << 20, "not a regular file"},
-      {dir.path().string(), 1 << 20, "not a regular file"},
-      {dir.file("absent.tavrin"), 1 << 20, "No such file or directory"},
+      {path, 4096, Links::follow, nullptr},
+      {path, 4096, Links::refuse, nullptr},
+      {path, 4095, Links::refuse, "larger than 4095 bytes"},
+      {path, 0, Links::follow, "larger than 0 bytes"},
+      {path, 1 << 20, Links::follow, nullptr},
+      {huge, 1 << 20, Links::refuse, "larger than 1 MiB"},
+      {huge, 64 << 10, Links::follow, "larger than 64 KiB"},
+      // Each would block a plain read forever, or never end.
+      {fifo.string(), 1 << 20, Links::follow, "not a regular file"},
+      {fifo.string(), 1 << 20, Links::refuse, "not a regular file"},
+      {"/dev/zero", 1 << 20, Links::refuse, "not a regular file"},
+      {dir.path().string(), 1 << 20, Links::refuse, "not a regular file"},
+      {dir.file("absent.tavrin"), 1 << 20, Links::refuse, "No such file or directory"},
+      // A link is followed only when asked to, and then to a regular file alone.
+      {to_file, 4096, Links::follow, nullptr},
+      {to_outside, 4096, Links::follow, nullptr},
+      {to_fifo, 1 << 20, Links::follow, "not a regular file"},
+      {to_zero, 1 << 20, Links::follow, "not a regular file"},
+      {to_file, 4096, Links::refuse, kLink},
+      {to_outside, 4096, Links::refuse, kLink},
+      {to_fifo, 1 << 20, Links::refuse, kLink},
+      {to_zero, 1 << 20, Links::refuse, kLink},
+      {dangling, 1 << 20, Links::refuse, kLink},
   };
   for (const auto& c : cases) {
-    auto r = read_regular_file(c.path, c.limit);
+    const auto what = c.path + (c.links == Links::follow ? " (follow)" : " (refuse)");
+    auto r = read_regular_file(c.path, c.limit, c.links);
     if (c.error == nullptr) {
-      ASSERT_TRUE(r) << c.path << ": " << r.error().message;
-      EXPECT_EQ(r->size(), 4096u) << c.path;
+      ASSERT_TRUE(r) << what << ": " << r.error().message;
+      EXPECT_EQ(r->size(), 4096u) << what;
     } else {
-      ASSERT_FALSE(r) << c.path;
-      EXPECT_EQ(r.error().message, c.error) << c.path;
+      ASSERT_FALSE(r) << what;
+      EXPECT_EQ(r.error().message, c.error) << what;
     }
   }
+
+  // Parts of a file, fewer bytes only at its end.
+  auto file = RegularFile::open(path, Links::refuse);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size(), 4096u);
+  EXPECT_EQ(file->read_at(4000, 200)->size(), 96u);
+  EXPECT_EQ(file->read_at(5000, 10)->size(), 0u);
+  EXPECT_EQ(*file->read_at(0, 3), "xxx");
 }
 
 TEST(Utf8, CheckerInPiecesAgreesWithTheWholeText) {
