@@ -29,6 +29,9 @@ class CloudKitBridge {
  public:
   static constexpr std::string_view recordType = "EncryptedSyncBlob";
   static constexpr std::string_view defaultZoneName = "PrivateJournalZone";
+  // The sync group's shared salt. Every device's key is made from it, so a write only ever creates
+  // it: one that finds it there saves a new record, which the cloud database refuses.
+  static constexpr std::string_view sharedSaltRecord = "tavrin-sync-salt-v1";
 
   explicit CloudKitBridge(std::shared_ptr<CloudService> service, BridgeTimeouts timeouts = {},
                           LogSink log = log_to_stdout);

@@ -282,7 +282,11 @@ Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
       service->fetchRecord(
           t->database, recordID,
           [log = log_, fresh, finish](std::optional<Record> r, std::optional<Error> error) {
-            if (r) {
+            if (r && r->recordID.recordName == sharedSaltRecord) {
+              // Saved as a new record, which the cloud database refuses over the existing one.
+              log(write_line("Found the shared salt record, which is never replaced"));
+              finish(fresh, std::nullopt);
+            } else if (r) {
               log(write_line("Found existing record, will update it"));
               finish(std::move(r), std::nullopt);
             } else if (error && error->code == cloud_error::kUnknownItem) {

@@ -443,3 +443,35 @@ TEST_F(CloudFolder, OfTwoProgramsCreatingOneNameOneWinsAndOneIsTold) {
 
 }  // namespace
 }  // namespace journaling_app::cloud_bridge
+
+namespace journaling_app::cloud_bridge {
+namespace {
+
+TEST_F(CloudFolder, TheSharedSaltRecordIsOnlyEverCreated) {
+  Device device(root());
+  ASSERT_TRUE(device.perform("ensure_target", Json::object()));
+  const auto write = [&](const char* payload) {
+    return device.perform("write_artifact", {{"artifactId", "tavrin-sync-salt-v1"},
+                                             {"metadata", Json::object()},
+                                             {"payload", payload}});
+  };
+  ASSERT_TRUE(write("AQID"));
+  auto again = write("BAUG");
+  ASSERT_FALSE(again);
+  EXPECT_NE(again.error().message.find("already exists"), std::string::npos)
+      << again.error().message;
+  auto read = device.perform("read_artifact", {{"artifactId", "tavrin-sync-salt-v1"}});
+  ASSERT_TRUE(read) << read.error().message;
+  EXPECT_EQ(read->at("payload"), "AQID");
+
+  // Any other record is updated in place, as before.
+  ASSERT_TRUE(
+      device.perform("write_artifact",
+                     {{"artifactId", "other"}, {"metadata", Json::object()}, {"payload", "AQID"}}));
+  ASSERT_TRUE(
+      device.perform("write_artifact",
+                     {{"artifactId", "other"}, {"metadata", Json::object()}, {"payload", "BAUG"}}));
+}
+
+}  // namespace
+}  // namespace journaling_app::cloud_bridge

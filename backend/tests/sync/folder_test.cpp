@@ -171,7 +171,7 @@ TEST_F(SyncFolder, FileCommandsTakeOnlyRegularFilesAtAnAbsolutePath) {
       {at("out.tavrin.sync.enc"), kLink},
       {at("pipe.tavrin.sync.enc"), kLink},
       {at("zero.tavrin.sync.enc"), kLink},
-      {at("huge.tavrin.sync.enc"), "larger than 33 MiB"},
+      {at("huge.tavrin.sync.enc"), "larger than 32 MiB"},
       {"x.tavrin.sync.enc", kRelative},
       {"sync/x.tavrin.sync.enc", kRelative},
       {"~x/x.tavrin.sync.enc", kRelative},
@@ -211,10 +211,10 @@ TEST(SyncFileBytes, ReadAndWrittenUpToTheLimit) {
   ASSERT_TRUE(whole) << whole.error().message;
   EXPECT_EQ(whole->size(), kMaxSyncFileBytes);
   fs::resize_file(path, kMaxSyncFileBytes + 1);
-  EXPECT_EQ(read_sync_file_bytes(path).error().message, "larger than 33 MiB");
+  EXPECT_EQ(read_sync_file_bytes(path).error().message, "larger than 32 MiB");
 
   whole->push_back(0);
-  EXPECT_EQ(write_sync_file_bytes(path, *whole).error().message, "larger than 33 MiB");
+  EXPECT_EQ(write_sync_file_bytes(path, *whole).error().message, "larger than 32 MiB");
   EXPECT_EQ(fs::file_size(path), kMaxSyncFileBytes + 1);  // untouched
   whole->pop_back();
   ASSERT_TRUE(write_sync_file_bytes(path, *whole));
