@@ -153,10 +153,11 @@ describe("two devices", () => {
     });
     assert.equal(await b.invoke("load_sync_config"), null);
     assert.equal((await enableSync(b)).title, "Sync enabled");
-    // Set up anew, B sends its whole journal once: two days and three todos.
+    // Set up anew, B sends its whole journal once: two days and three todos. What A wrote came in
+    // when B enabled sync, so this pass has nothing new to import.
     assert.equal(
       (await syncNow(b)).description,
-      "Exported 5 changes, imported 5.",
+      "Exported 5 changes, imported 0.",
     );
     const idB = await deviceId(b);
 
@@ -180,14 +181,15 @@ describe("two devices", () => {
       description: "Exported 1 changes, imported 0.",
     });
 
-    // A device set up later still finds everything.
+    // A device set up later still finds everything: two days and three todos, the later day in
+    // its newest version only.
     const c = await cloud.launchDevice({
       env: { TAVRIN_E2E_AUTO_SYNC: NO_AUTO_SYNC },
     });
     await c.skipTour();
     assert.equal(
       (await enableSync(c)).description,
-      "Cloud syncing is active. Imported 6 entries.",
+      "Cloud syncing is active. Imported 5 entries.",
     );
     assert.equal((await dayOf(c, today)).entry.memory, edited);
     assert.equal(
