@@ -265,12 +265,15 @@ std::pair<Refusal, std::string> refusal(const SyncChange& change, util::Instant 
 
 // The versions of one row that a batch carries, collapsed to what is applied: the newest version
 // (by updatedAt, then content), and the latest deletion mark of any version, which is never lost.
+// The older versions count as older changes do: applied, they would change nothing.
 struct RowVersions {
   const SyncChange* newest = nullptr;
   std::vector<Value> content;
   std::optional<std::string_view> mark;
+  std::size_t versions = 0;
 
   void add(const SyncChange& change) {
+    ++versions;
     if (change.deletedAt && (!mark || *change.deletedAt > *mark)) mark = *change.deletedAt;
     auto candidate = row_content(change);
     if (newest != nullptr &&
@@ -521,7 +524,7 @@ Result<BatchImport> SyncManager::import_batch(const std::string& db_path, const 
   for (const RowVersions& row : rows) {
     auto counted = applier->apply(row);
     if (!counted) return std::unexpected(counted.error());
-    if (*counted) ++done.count;
+    if (*counted) done.count += row.versions;
   }
   auto meta = db::prepare_bound(*conn, kRecordDevice, batch.deviceId, batch.exportedAt);
   if (!meta) return std::unexpected(meta.error());

@@ -39,7 +39,7 @@ struct SyncManager {
   // with a warning; the versions of one row collapse to the newest (and the latest deletion mark);
   // a day first written on two devices is merged.
   static Result<BatchImport> import_batch(const std::string& db_path, const SyncFile& batch);
-  // The same, answering the number of rows counted.
+  // The same, answering the number of changes counted.
   static Result<std::size_t> import_changes(const std::string& db_path, const SyncFile& batch);
   static Result<std::optional<std::string>> get_last_sync_time(const std::string& db_path,
                                                                const std::string& device_id);

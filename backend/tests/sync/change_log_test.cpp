@@ -212,19 +212,19 @@ TEST_F(ChangeLog, FailingStatementLeavesNothingOfTheBatch) {
 
 TEST_F(ChangeLog, ApplyingTheSameBatchTwiceChangesNothingMore) {
   insert_entry("e1", "2025-02-01", "local", "2025-01-10T00:00:00+00:00");
-  // e2 twice: as written, then marked deleted without a new updatedAt. One row each counts.
+  // e2 twice: as written, then marked deleted without a new updatedAt.
   Json deleted = mark("daily_entries", "e2", "2025-01-12T00:00:00+00:00");
   deleted["updatedAt"] = "2025-01-11T00:00:00+00:00";
   const Json batch = Json::array({entry("e1", "newer", "2025-01-11T00:00:00+00:00"),
                                   entry("e2", "new day", "2025-01-11T00:00:00+00:00",
                                         "2025-01-01T00:00:00+00:00", "2025-02-03"),
                                   deleted});
-  EXPECT_EQ(apply(batch), "2");
+  EXPECT_EQ(apply(batch), "3");
   EXPECT_EQ(query("SELECT deletedAt FROM daily_entries WHERE id = 'e2'"),
             "2025-01-12T00:00:00+00:00");
   sql("DELETE FROM sync_meta");  // the "temp" row carries the call's time
   const std::string once = rows();
-  EXPECT_EQ(apply(batch), "2");
+  EXPECT_EQ(apply(batch), "3");
   sql("DELETE FROM sync_meta");
   EXPECT_EQ(rows(), once);
 }

@@ -265,7 +265,7 @@ TEST_F(Batch, VersionsOfOneRowCollapseToTheNewest) {
     insert_entry("id-a", "2025-03-01", "mine", "2025-03-01T09:00:00+00:00");
     auto count = SyncManager::import_changes(path, SyncFile{"d", t2, c.changes});
     ASSERT_TRUE(count) << c.name << ": " << count.error().message;
-    EXPECT_EQ(*count, 1u) << c.name;
+    EXPECT_EQ(*count, 2u) << c.name;  // every version, as older changes count
     EXPECT_EQ(query(c.check), c.expected) << c.name;
   }
 }
