@@ -8,8 +8,8 @@
 
 #include "cloud_bridge/cloud_service.h"
 #include "cloud_bridge/payloads.h"
-#include "cloud_bridge/serial_queue.h"
 #include "util/result.h"
+#include "util/task_queue.h"
 
 namespace journaling_app::cloud_bridge {
 
@@ -67,7 +67,8 @@ class CloudKitBridge {
   const std::shared_ptr<CloudService> service_;
   const BridgeTimeouts timeouts_;
   const LogSink log_;
-  SerialQueue queue_;
+  // Requests take turns and each runs on its caller's thread, which waits for its turn.
+  util::TaskQueue queue_{0, 1};
 };
 
 // A record's metadata as the bridge answers it.

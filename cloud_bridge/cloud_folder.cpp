@@ -27,41 +27,11 @@ void complete(const Completion<T>& done, Result<T> r) {
 
 CloudFolderService::CloudFolderService(Result<std::filesystem::path> root,
                                        std::string defaultContainer)
-    : store_(std::move(root), std::move(defaultContainer)), worker_([this] { run(); }) {}
+    : store_(std::move(root), std::move(defaultContainer)) {}
 
-CloudFolderService::~CloudFolderService() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
-}
-
-void CloudFolderService::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-}
-
-void CloudFolderService::run() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
-    job();
-  }
-}
-
+// Nothing to look up: answered on the caller's thread, before the bridge starts its wait.
 void CloudFolderService::accountStatus(const Container&, AccountStatusCompletion done) {
-  post([done = std::move(done)] { done(AccountStatus::available, std::nullopt); });
+  done(AccountStatus::available, std::nullopt);
 }
 
 void CloudFolderService::fetchRecordZone(const Database& db, const ZoneID& zoneID,
