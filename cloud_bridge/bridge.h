@@ -20,7 +20,8 @@ struct BridgeTimeouts {
   std::chrono::milliseconds accountStatusTimeout{std::chrono::seconds(5)};
 };
 
-// Where the bridge's progress lines go; standard output in the program.
+// Where the bridge's progress lines go; standard output in the program, flushed at the end of each
+// request.
 using LogSink = std::function<void(const std::string& line)>;
 void log_to_stdout(const std::string& line);
 
