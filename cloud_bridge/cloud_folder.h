@@ -16,7 +16,8 @@ inline constexpr std::string_view kDefaultContainer = "iCloud.com.tavrin.journal
 
 // The cloud database of this program: the folder store, answered asynchronously on a thread of its
 // own as the platform's service answers, so that a folder that hangs cannot hold a request past
-// its bounded wait. The account is always available, and said so at once.
+// its bounded wait. What cannot wait on anyone is answered at once, on the caller's thread: the
+// account (always available), and reads of a folder on a local disk.
 class CloudFolderService : public CloudService {
  public:
   CloudFolderService(Result<std::filesystem::path> root,
@@ -42,7 +43,9 @@ class CloudFolderService : public CloudService {
 
  private:
   void post(std::move_only_function<void()> job) { jobs_.post(std::move(job)); }
+  void read(std::move_only_function<void()> job);
 
+  const Result<std::filesystem::path> root_;
   const FolderStore store_;
   util::TaskQueue jobs_{1, 1};  // after the store: its jobs use it
 };
