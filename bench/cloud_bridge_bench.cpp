@@ -20,6 +20,7 @@
 #include "cloud_bridge/cloud_folder.h"
 #include "cloud_bridge/folder_store.h"
 #include "process.h"
+#include "table.h"
 #include "util/json.h"
 #include "util/uuid.h"
 
@@ -165,6 +166,11 @@ bool report() {
     met = met && within;
     std::fprintf(stderr, "%-36s %10.1f %10.1f %7.2f  %s\n", name.c_str(), p.ours_ms, p.other_ms,
                  ratio, within ? "within 3x: met" : "within 3x: MISSED");
+    char ours[32], cat[32];
+    std::snprintf(ours, sizeof ours, "%.1f ms", p.ours_ms);
+    std::snprintf(cat, sizeof cat, "%.1f ms cat", p.other_ms);
+    add_table_row("cloud bridge, 1,000 records of 20 KB: " + name, ours, cat, ratio, "<= 3.0x",
+                  within);
   }
   std::fprintf(stderr, "\n%-36s %10s %14s\n", "list as the zone grows", "ms", "us per record");
   for (const auto& [size, ms] : g_list_ms)

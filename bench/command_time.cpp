@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "command_path.h"
-#include "util/allocator.h"
+#include "transport/allocator.h"
 
 int main(int argc, char** argv) {
   using namespace journaling_app;
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: command_time JOURNAL COMMAND [RUNS]\n");
     return 2;
   }
-  util::keep_large_blocks_in_heap();  // as the program does
+  transport::keep_large_blocks_in_heap();  // as the program does
   const std::string command = argv[2];
   const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
 

@@ -19,7 +19,7 @@
 #include "process.h"
 #include "synthetic_journal.h"
 #include "table.h"
-#include "util/allocator.h"
+#include "transport/allocator.h"
 
 namespace journaling_app::bench {
 namespace {
@@ -233,7 +233,7 @@ bool report() {
 
 int main(int argc, char** argv) {
   using namespace journaling_app::bench;
-  journaling_app::util::keep_large_blocks_in_heap();  // as the program does
+  journaling_app::transport::keep_large_blocks_in_heap();  // as the program does
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
 

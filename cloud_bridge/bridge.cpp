@@ -25,9 +25,10 @@ std::string encode(const util::Json& answer) {
 
 }  // namespace
 
+// Flushed once a request has ended (perform), not line by line: a read logs four lines, and on a
+// loaded machine each write to the terminal or pipe cost more than the rest of the read's work.
 void log_to_stdout(const std::string& line) {
   std::fprintf(stdout, "%s\n", line.c_str());
-  std::fflush(stdout);
 }
 
 CloudKitBridge::CloudKitBridge(std::shared_ptr<CloudService> service, BridgeTimeouts timeouts,
@@ -42,7 +43,9 @@ CloudKitBridge& CloudKitBridge::shared() {
 
 Result<std::string> CloudKitBridge::perform(std::string_view operation,
                                             std::string_view payloadJSON) {
-  return queue_.sync([&] { return dispatch(operation, payloadJSON); });
+  auto answer = queue_.sync([&] { return dispatch(operation, payloadJSON); });
+  std::fflush(stdout);
+  return answer;
 }
 
 Result<std::string> CloudKitBridge::dispatch(std::string_view operation,

@@ -8,8 +8,8 @@
 
 #include "cloud_bridge/cloud_service.h"
 #include "cloud_bridge/payloads.h"
-#include "cloud_bridge/serial_queue.h"
 #include "util/result.h"
+#include "util/task_queue.h"
 
 namespace journaling_app::cloud_bridge {
 
@@ -20,7 +20,8 @@ struct BridgeTimeouts {
   std::chrono::milliseconds accountStatusTimeout{std::chrono::seconds(5)};
 };
 
-// Where the bridge's progress lines go; standard output in the program.
+// Where the bridge's progress lines go; standard output in the program, flushed at the end of each
+// request.
 using LogSink = std::function<void(const std::string& line)>;
 void log_to_stdout(const std::string& line);
 
@@ -70,7 +71,8 @@ class CloudKitBridge {
   const std::shared_ptr<CloudService> service_;
   const BridgeTimeouts timeouts_;
   const LogSink log_;
-  SerialQueue queue_;
+  // Requests take turns and each runs on its caller's thread, which waits for its turn.
+  util::TaskQueue queue_{0, 1};
 };
 
 // A record's metadata as the bridge answers it.

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "cloud_bridge/folder_kind.h"
+
 namespace journaling_app::cloud_bridge {
 
 namespace {
@@ -27,46 +29,27 @@ void complete(const Completion<T>& done, Result<T> r) {
 
 CloudFolderService::CloudFolderService(Result<std::filesystem::path> root,
                                        std::string defaultContainer)
-    : store_(std::move(root), std::move(defaultContainer)), worker_([this] { run(); }) {}
+    : root_(root), store_(std::move(root), std::move(defaultContainer)) {}
 
-CloudFolderService::~CloudFolderService() {
-  {
-    std::lock_guard lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  worker_.join();
-}
-
-void CloudFolderService::post(std::function<void()> job) {
-  {
-    std::lock_guard lock(mutex_);
-    jobs_.push_back(std::move(job));
-  }
-  wake_.notify_one();
-}
-
-void CloudFolderService::run() {
-  for (;;) {
-    std::function<void()> job;
-    {
-      std::unique_lock lock(mutex_);
-      wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
-      if (stopping_) return;
-      job = std::move(jobs_.front());
-      jobs_.pop_front();
-    }
+// A read of a local disk waits on nothing but the disk: done here, it spares the hand-off to the
+// folder's thread and back, which on an idle machine was a third of a read. Writes take the lock
+// that another program may hold, and a network or FUSE folder may keep even a read waiting: those
+// go to the thread, where the bridge's wait for them is bounded.
+void CloudFolderService::read(std::move_only_function<void()> job) {
+  if (root_ && reads_stay_local(*root_))
     job();
-  }
+  else
+    post(std::move(job));
 }
 
+// Nothing to look up: answered on the caller's thread, before the bridge starts its wait.
 void CloudFolderService::accountStatus(const Container&, AccountStatusCompletion done) {
-  post([done = std::move(done)] { done(AccountStatus::available, std::nullopt); });
+  done(AccountStatus::available, std::nullopt);
 }
 
 void CloudFolderService::fetchRecordZone(const Database& db, const ZoneID& zoneID,
                                          Completion<RecordZone> done) {
-  post([this, db, zoneID, done = std::move(done)] {
+  read([this, db, zoneID, done = std::move(done)] {
     complete(done, store_.fetchRecordZone(db, zoneID));
   });
 }
@@ -80,7 +63,7 @@ void CloudFolderService::saveRecordZone(const Database& db, const RecordZone& zo
 
 void CloudFolderService::fetchSubscription(const Database& db, const std::string& subscriptionID,
                                            Completion<QuerySubscription> done) {
-  post([this, db, subscriptionID, done = std::move(done)] {
+  read([this, db, subscriptionID, done = std::move(done)] {
     complete(done, store_.fetchSubscription(db, subscriptionID));
   });
 }
@@ -96,7 +79,7 @@ void CloudFolderService::modifySubscriptions(const Database& db,
 }
 
 void CloudFolderService::addQueryOperation(const Database& db, QueryOperation operation) {
-  post([this, db, operation = std::move(operation)] {
+  read([this, db, operation = std::move(operation)] {
     auto matches = store_.query(db, operation);
     if (!matches) {
       operation.queryResult(std::move(matches.error()));
@@ -109,7 +92,7 @@ void CloudFolderService::addQueryOperation(const Database& db, QueryOperation op
 
 void CloudFolderService::fetchRecord(const Database& db, const RecordID& recordID,
                                      Completion<Record> done) {
-  post([this, db, recordID, done = std::move(done)] {
+  read([this, db, recordID, done = std::move(done)] {
     complete(done, store_.fetchRecord(db, recordID));
   });
 }

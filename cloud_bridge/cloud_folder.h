@@ -1,16 +1,13 @@
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "cloud_bridge/cloud_service.h"
 #include "cloud_bridge/folder_store.h"
+#include "util/task_queue.h"
 
 namespace journaling_app::cloud_bridge {
 
@@ -18,12 +15,13 @@ namespace journaling_app::cloud_bridge {
 inline constexpr std::string_view kDefaultContainer = "iCloud.com.tavrin.journal";
 
 // The cloud database of this program: the folder store, answered asynchronously on a thread of its
-// own as the platform's service answers. The account is always available.
+// own as the platform's service answers, so that a folder that hangs cannot hold a request past
+// its bounded wait. What cannot wait on anyone is answered at once, on the caller's thread: the
+// account (always available), and reads of a folder on a local disk.
 class CloudFolderService : public CloudService {
  public:
   CloudFolderService(Result<std::filesystem::path> root,
                      std::string defaultContainer = std::string(kDefaultContainer));
-  ~CloudFolderService() override;
   CloudFolderService(const CloudFolderService&) = delete;
   CloudFolderService& operator=(const CloudFolderService&) = delete;
 
@@ -44,15 +42,12 @@ class CloudFolderService : public CloudService {
                      OperationCompletion done) override;
 
  private:
-  void post(std::function<void()> job);
-  void run();
+  void post(std::move_only_function<void()> job) { jobs_.post(std::move(job)); }
+  void read(std::move_only_function<void()> job);
 
+  const Result<std::filesystem::path> root_;
   const FolderStore store_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  bool stopping_ = false;
-  std::thread worker_;
+  util::TaskQueue jobs_{1, 1};  // after the store: its jobs use it
 };
 
 // The cloud folder: $TAVRIN_CLOUD_DIR when set, else "tavrin-cloud" in the user's data home

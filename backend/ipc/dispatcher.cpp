@@ -62,7 +62,8 @@ std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
 
-// The message reader keeps plain byte arrays under "args" as binary values (ipc/message.h); every
+// The page's message reader keeps plain byte arrays under "args" as binary values
+// (transport/page_message.h); every
 // argument that is not Bytes gets its array back, so that its check and body see what was sent.
 void restore_arrays(const CommandSpec& spec, util::Json& args) {
   if (!args.is_object()) return;

@@ -16,8 +16,13 @@ struct Reply {
 };
 
 Reply resolve(const util::Json& value);
-// Resolves with the bytes as a JSON array of numbers, written directly (ipc/message.h).
+// Resolves with the bytes as a JSON array of numbers, written directly.
 Reply resolve_bytes(std::span<const std::uint8_t> bytes);
+
+// The JSON text of a byte array ("[0,17,255]"), as util::dump writes it, without a JSON value per
+// byte.
+std::string byte_array_text(std::span<const std::uint8_t> bytes);
+
 Reply reject(std::string message);
 
 // The result envelope, keys in sorted order: {"data", "success"} or {"code", "error", "success"}.

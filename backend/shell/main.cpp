@@ -11,7 +11,7 @@
 #include "shell/generated_context.h"
 #include "shell/shell.h"
 #include "shell/startup_trace.h"
-#include "util/allocator.h"
+#include "transport/allocator.h"
 
 namespace journaling_app {
 
@@ -58,7 +58,7 @@ void* build_context(void* data) {
 }
 
 int run(int argc, char** argv) {
-  util::keep_large_blocks_in_heap();
+  transport::keep_large_blocks_in_heap();
   shell::ShellOptions options;
   options.args.assign(argv, argv + argc);
 #ifdef TAVRIN_E2E

@@ -8,32 +8,21 @@
 #include <optional>
 
 #include "host/navigation.h"
-#include "ipc/message.h"
 #include "shell/main_loop.h"
-#include "shell/page_messages.h"
 #include "shell/startup_trace.h"
-#include "util/allocator.h"
+#include "transport/allocator.h"
+#include "transport/page_messages.h"
 #include "util/json.h"
-#include "util/page_text.h"
 
 namespace journaling_app::shell {
 
-// One pending answer to the page, by whichever way the call came. The answer is prepared on the
-// thread that gives it (usually a worker), so that the costly part of a large answer stays off the
-// main loop, then sent and destroyed on the main thread: WebKit's objects are not touched from
-// workers.
-class PageReply {
- public:
-  virtual ~PageReply() = default;
-  virtual void prepare(bool resolved, std::string text) = 0;
-  virtual void send() = 0;
-};
+namespace messages = transport::page_messages;
 
 namespace {
 
 // WebKit's own reply to the script message: the way the page takes when the web process extension
 // is missing, and for anything but a text given to postMessage.
-class ScriptReply : public PageReply {
+class ScriptReply : public transport::PageReply {
  public:
   ScriptReply(WebKitScriptMessageReply* reply, JSCContext* context)
       : reply_(webkit_script_message_reply_ref(reply)),
@@ -67,105 +56,67 @@ class ScriptReply : public PageReply {
 
 // The reply to a call the web process extension sent as a user message: the text already in the
 // form of the page's string, inline or, when large, in a sealed memory file.
-class ExtensionReply : public PageReply {
+class ExtensionReply : public transport::PageReply {
  public:
   explicit ExtensionReply(WebKitUserMessage* call)
       : call_(WEBKIT_USER_MESSAGE(g_object_ref(call))) {}
   ~ExtensionReply() override { g_object_unref(call_); }
   void prepare(bool resolved, std::string text) override {
-    resolved_ = resolved;
-    if (text.size() >= page_messages::kShareFrom) {
-      auto shared = util::share_page_text(text);
-      if (shared) {
-        shared_.emplace(std::move(*shared));
-        return;
-      }
-      std::fprintf(stderr, "a large answer goes inline: %s\n", shared.error().message.c_str());
-    }
-    inline_ = util::page_text(text);
+    answer_ = transport::page_answer(resolved, text);
   }
   void send() override {
     WebKitUserMessage* answer = nullptr;
-    if (shared_) {
-      const int fd = shared_->release();
+    if (answer_.shared) {
+      const int fd = answer_.shared->release();
       GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
       answer = webkit_user_message_new_with_fd_list(
-          page_messages::kSharedAnswer,
-          g_variant_new(page_messages::kSharedAnswerFormat, resolved_, shared_->wide(), 0,
-                        shared_->units()),
+          messages::kSharedAnswer,
+          g_variant_new(messages::kSharedAnswerFormat, answer_.resolved, answer_.shared->wide(), 0,
+                        answer_.shared->units()),
           files);
       g_object_unref(files);
     } else {
-      GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, inline_.bytes.data(),
-                                                  inline_.bytes.size(), 1);
+      const transport::PageText& text = answer_.inline_text;
+      GVariant* bytes =
+          g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.bytes.data(), text.bytes.size(), 1);
       answer = webkit_user_message_new(
-          page_messages::kAnswer,
-          g_variant_new(page_messages::kAnswerFormat, resolved_, inline_.wide, bytes));
+          messages::kAnswer,
+          g_variant_new(messages::kAnswerFormat, answer_.resolved, text.wide, bytes));
     }
     webkit_user_message_send_reply(call_, answer);
   }
 
  private:
   WebKitUserMessage* call_;
-  bool resolved_ = false;
-  std::optional<util::SharedPageText> shared_;
-  util::PageText inline_;
+  transport::PageAnswer answer_;
 };
 
-// A large answer leaves tens of megabytes free in the workers' heaps, kept there for the next read
-// (util/allocator.h); once no large answer has gone for a few seconds they go back to the system.
-// Main thread only.
-void release_heap_when_quiet() {
-  static guint pending = 0;
-  if (pending != 0) g_source_remove(pending);
-  pending = g_timeout_add_seconds(
-      5,
-      [](gpointer) -> gboolean {
-        pending = 0;
-        util::release_free_heap();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
-
-void answer_now(std::unique_ptr<PageReply> reply, bool resolved, std::string text) {
-  reply->prepare(resolved, std::move(text));
-  reply->send();
-}
-
-// The dispatcher's side of a reply: may answer from any thread; the answer is carried to the main
-// loop. A resolver dropped without an answer still settles the page's promise.
-class BridgeResolver : public ipc::Resolver {
+// The page's thread is the GTK main loop. A large answer leaves tens of megabytes free in the
+// workers' heaps, kept there for the next read (transport/allocator.h); once no large answer has
+// gone for a few seconds they go back to the system.
+class MainLoopThread : public transport::PageThread {
  public:
-  explicit BridgeResolver(std::unique_ptr<PageReply> reply) : reply_(std::move(reply)) {}
-  ~BridgeResolver() override {
-    if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
-  }
-  void resolve(std::string json_text) override {
-    if (!answered_.exchange(true)) settle(true, std::move(json_text));
-  }
-  void reject(std::string message) override {
-    if (!answered_.exchange(true)) settle(false, std::move(message));
+  void post(std::move_only_function<void()> task) override { post_to_main(std::move(task)); }
+  void large_answer_sent() override {
+    if (pending_ != 0) g_source_remove(pending_);
+    pending_ = g_timeout_add_seconds(
+        5,
+        [](gpointer self) -> gboolean {
+          static_cast<MainLoopThread*>(self)->pending_ = 0;
+          transport::release_free_heap();
+          return G_SOURCE_REMOVE;
+        },
+        this);
   }
 
  private:
-  // The reply travels to the main loop with the prepared answer and ends there.
-  void settle(bool resolved, std::string text) {
-    const bool large = text.size() >= page_messages::kShareFrom;
-    reply_->prepare(resolved, std::move(text));
-    post_to_main([reply = std::move(reply_), large] {
-      reply->send();
-      if (large) release_heap_when_quiet();
-    });
-  }
-
-  std::unique_ptr<PageReply> reply_;
-  std::atomic<bool> answered_{false};
+  guint pending_ = 0;
 };
 
-std::string string_of(const util::Json& object, const char* key) {
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+// One for the process: replies may still be on their way to the main loop when a view goes.
+MainLoopThread& main_loop_thread() {
+  static MainLoopThread* const thread = new MainLoopThread();
+  return *thread;
 }
 
 }  // namespace
@@ -196,7 +147,12 @@ void add_auto_sync_timings(WebKitUserContentManager* content) {
 
 AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
                        platform::UrlOpener& urls)
-    : options_(std::move(options)), dispatcher_(dispatcher), events_(events), urls_(urls) {
+    : options_(std::move(options)), calls_(dispatcher, events, main_loop_thread()), urls_(urls) {
+  if (startup_trace_enabled())
+    calls_.on_first_command([this](const std::string& command) {
+      startup_trace("first-command", command);
+      trace_page_timing();
+    });
   WebKitWebsiteDataManager* data =
       options_.storage_dir ? webkit_website_data_manager_new(
                                  "base-data-directory", options_.storage_dir->c_str(),
@@ -262,10 +218,7 @@ void AppWebView::load_page(std::string_view page) {
 }
 
 void AppWebView::deliver_event(const std::string& name, const util::Json& payload) {
-  // The page defines the callback before it listens; a page that is reloading simply misses it.
-  const std::string script =
-      "if (typeof window.__tavrinEvent === 'function') window.__tavrinEvent(" +
-      util::dump(util::Json(name)) + ", " + util::dump(payload) + ");";
+  const std::string script = transport::event_script(name, payload);
   webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()),
                                       nullptr, nullptr, nullptr, nullptr, nullptr);
 }
@@ -335,54 +288,28 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
   auto* self = static_cast<AppWebView*>(data);
   auto page_reply = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
   if (!jsc_value_is_string(value)) {
-    answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
+    transport::answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
     return TRUE;
   }
   gchar* text = jsc_value_to_string(value);
-  self->handle_message(text, std::move(page_reply));
+  self->calls_.receive(text, std::move(page_reply));
   g_free(text);
   return TRUE;
 }
 
 gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), page_messages::kCall) != 0) return FALSE;
+  if (g_strcmp0(webkit_user_message_get_name(message), messages::kCall) != 0) return FALSE;
   auto* self = static_cast<AppWebView*>(data);
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-    answer_now(std::make_unique<ExtensionReply>(message), false, "the bridge takes a JSON text");
+    transport::answer_now(std::make_unique<ExtensionReply>(message), false,
+                          "the bridge takes a JSON text");
     return TRUE;
   }
   gsize size = 0;
   const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-  self->handle_message(std::string(text, size), std::make_unique<ExtensionReply>(message));
+  self->calls_.receive(std::string_view(text, size), std::make_unique<ExtensionReply>(message));
   return TRUE;
-}
-
-void AppWebView::handle_message(const std::string& text, std::unique_ptr<PageReply> reply) {
-  auto message = ipc::read_message(text);
-  if (!message || !message->is_object()) {
-    answer_now(std::move(reply), false, "the bridge takes a JSON object");
-    return;
-  }
-  if (const std::string event = string_of(*message, "listen"); !event.empty()) {
-    answer_now(std::move(reply), true, "null");
-    events_.listen(event);
-    return;
-  }
-  if (const std::string event = string_of(*message, "unlisten"); !event.empty()) {
-    events_.unlisten(event);
-    answer_now(std::move(reply), true, "null");
-    return;
-  }
-  const std::string command = string_of(*message, "cmd");
-  if (startup_trace_enabled() && !first_command_seen_.exchange(true)) {
-    startup_trace("first-command", command);
-    trace_page_timing();
-  }
-  auto args = message->find("args");
-  ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
-                             std::make_shared<BridgeResolver>(std::move(reply))};
-  dispatcher_.handle(std::move(invocation));
 }
 
 gboolean AppWebView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,

@@ -2,7 +2,6 @@
 
 #include <webkit2/webkit2.h>
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,11 +13,10 @@
 #include "ipc/dispatcher.h"
 #include "ipc/event_bus.h"
 #include "platform/url_opener.h"
+#include "transport/page_calls.h"
 #include "util/json.h"
 
 namespace journaling_app::shell {
-
-class PageReply;
 
 struct WebViewOptions {
   const host::AppConfig* config = nullptr;
@@ -63,17 +61,14 @@ class AppWebView {
   static void on_automation_started(WebKitWebContext* context, WebKitAutomationSession* session,
                                     gpointer self);
 
-  void handle_message(const std::string& text, std::unique_ptr<PageReply> reply);
   void trace_page_timing();
 
   WebViewOptions options_;
-  ipc::Dispatcher& dispatcher_;
-  ipc::EventBus& events_;
+  transport::PageCalls calls_;
   platform::UrlOpener& urls_;
   WebKitWebContext* context_ = nullptr;
   WebKitUserContentManager* content_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  std::atomic<bool> first_command_seen_{false};
 };
 
 }  // namespace journaling_app::shell

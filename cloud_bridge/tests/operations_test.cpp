@@ -7,6 +7,7 @@
 
 #include "cloud_bridge/bridge.h"
 #include "scripted_service.h"
+#include "support/eventually.h"
 #include "util/base64.h"
 #include "util/json.h"
 
@@ -32,16 +33,7 @@ constexpr auto kNotSignedIn = "Not signed in to iCloud. Please sign in to use Cl
 constexpr std::chrono::milliseconds kAnswers = 30s;
 constexpr std::chrono::milliseconds kGivesUp = 100ms;
 
-// Polls until `done` holds; false if it still does not after a generous while.
-template <typename Done>
-bool eventually(Done done) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using journaling_app::testing::eventually;
 
 // Lines the bridge logs; shared with the bridge's completions, which may outlive a test's bridge.
 struct Lines {

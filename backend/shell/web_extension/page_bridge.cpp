@@ -23,11 +23,11 @@
 #include <iterator>
 #include <string>
 
-#include "shell/page_messages.h"
+#include "transport/page_messages.h"
 
 namespace {
 
-namespace messages = journaling_app::shell::page_messages;
+namespace messages = journaling_app::transport::page_messages;
 
 // The functions of the promise a call returned, kept alive until its reply.
 struct PendingCall {

@@ -10,7 +10,7 @@
 // the string with one copy instead of decoding UTF-8 on the page's thread: plain ASCII stays bytes
 // (a one-byte string there) and is followed by a NUL; anything else becomes UTF-16 code units in
 // host byte order, ill-formed UTF-8 as U+FFFD.
-namespace journaling_app::util {
+namespace journaling_app::transport {
 
 struct PageText {
   bool wide = false;
@@ -46,4 +46,4 @@ class SharedPageText {
 // Errors carry the system's text and errno.
 Result<SharedPageText> share_page_text(std::string_view utf8);
 
-}  // namespace journaling_app::util
+}  // namespace journaling_app::transport

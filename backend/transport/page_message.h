@@ -1,14 +1,12 @@
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 
 #include "util/json.h"
 #include "util/result.h"
 
-namespace journaling_app::ipc {
+namespace journaling_app::transport {
 
 // Reads a message of the page ({"cmd", "args"}, {"listen"}, ...) as util::parse does, except that
 // an array of plain integers 0..255 directly under "args" is read straight into a binary value
@@ -18,8 +16,4 @@ namespace journaling_app::ipc {
 // for every argument that is not Bytes.
 Result<util::Json> read_message(std::string_view text);
 
-// The JSON text of a byte array ("[0,17,255]"), as util::dump writes it, without a JSON value per
-// byte.
-std::string byte_array_text(std::span<const std::uint8_t> bytes);
-
-}  // namespace journaling_app::ipc
+}  // namespace journaling_app::transport

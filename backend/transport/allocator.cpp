@@ -1,8 +1,8 @@
-#include "util/allocator.h"
+#include "transport/allocator.h"
 
 #include <malloc.h>
 
-namespace journaling_app::util {
+namespace journaling_app::transport {
 
 void keep_large_blocks_in_heap() {
   // Blocks below 64 MiB come from the heap and are reused; up to 256 MiB of free heap top is kept.
@@ -15,4 +15,4 @@ void release_free_heap() {
   malloc_trim(0);
 }
 
-}  // namespace journaling_app::util
+}  // namespace journaling_app::transport

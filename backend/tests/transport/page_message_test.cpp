@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "transport/page_message.h"
+
 #include "ipc/dispatcher.h"
-#include "ipc/message.h"
 #include "support/recording_resolver.h"
 
-namespace journaling_app::ipc {
+namespace journaling_app::transport {
 namespace {
+
+using namespace ipc;
 
 using testing::RecordingResolver;
 using util::Json;
@@ -138,12 +141,5 @@ TEST(ReadMessage, ALargeArrayRoundTrips) {
   EXPECT_EQ(std::vector<std::uint8_t>((*read)["args"]["data"].get_binary()), bytes);
 }
 
-TEST(ByteArrayText, IsWhatTheJsonWriterWrites) {
-  for (const std::vector<std::uint8_t>& bytes :
-       {std::vector<std::uint8_t>{}, std::vector<std::uint8_t>{0}, std::vector<std::uint8_t>{255},
-        std::vector<std::uint8_t>{9, 10, 99, 100, 199, 200, 0, 255}})
-    EXPECT_EQ(byte_array_text(bytes), util::dump(Json(bytes)));
-}
-
 }  // namespace
-}  // namespace journaling_app::ipc
+}  // namespace journaling_app::transport

@@ -1,4 +1,4 @@
-#include "util/page_text.h"
+#include "transport/page_text.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 
 #include <string>
 
-namespace journaling_app::util {
+namespace journaling_app::transport {
 namespace {
 
 struct Case {
@@ -97,4 +97,4 @@ TEST(PageText, LargeMixedTextSurvivesTheAsciiFastPath) {
 }
 
 }  // namespace
-}  // namespace journaling_app::util
+}  // namespace journaling_app::transport

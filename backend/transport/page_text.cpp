@@ -1,4 +1,4 @@
-#include "util/page_text.h"
+#include "transport/page_text.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -10,9 +10,9 @@
 #include <thread>
 #include <utility>
 
-#include "util/utf8.h"
+#include "transport/utf16.h"
 
-namespace journaling_app::util {
+namespace journaling_app::transport {
 
 namespace {
 
@@ -103,4 +103,4 @@ Result<SharedPageText> share_page_text(std::string_view utf8) {
   return SharedPageText(shared.release(), units, wide);
 }
 
-}  // namespace journaling_app::util
+}  // namespace journaling_app::transport

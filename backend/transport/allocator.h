@@ -1,6 +1,6 @@
 #pragma once
 
-namespace journaling_app::util {
+namespace journaling_app::transport {
 
 // Keeps large freed blocks in the heap instead of handing them back to the system. A search answer
 // of a long journal is tens of megabytes; with glibc's defaults every search maps and faults in
@@ -13,4 +13,4 @@ void keep_large_blocks_in_heap();
 // after large reads, so that what they kept does not stay with the idle program.
 void release_free_heap();
 
-}  // namespace journaling_app::util
+}  // namespace journaling_app::transport

@@ -1,0 +1,108 @@
+#include "transport/page_calls.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "transport/page_message.h"
+#include "transport/page_messages.h"
+
+namespace journaling_app::transport {
+
+namespace {
+
+// The dispatcher's side of a reply: may answer from any thread; the prepared answer is carried to
+// the page's thread. A resolver dropped without an answer still settles the page's promise.
+class ReplyResolver : public ipc::Resolver {
+ public:
+  ReplyResolver(std::unique_ptr<PageReply> reply, PageThread& thread)
+      : reply_(std::move(reply)), thread_(thread) {}
+  ~ReplyResolver() override {
+    if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
+  }
+  void resolve(std::string json_text) override {
+    if (!answered_.exchange(true)) settle(true, std::move(json_text));
+  }
+  void reject(std::string message) override {
+    if (!answered_.exchange(true)) settle(false, std::move(message));
+  }
+
+ private:
+  // The reply travels to the page's thread with the prepared answer and ends there.
+  void settle(bool resolved, std::string text) {
+    const bool large = text.size() >= page_messages::kShareFrom;
+    reply_->prepare(resolved, std::move(text));
+    thread_.post([reply = std::move(reply_), large, &thread = thread_] {
+      reply->send();
+      if (large) thread.large_answer_sent();
+    });
+  }
+
+  std::unique_ptr<PageReply> reply_;
+  PageThread& thread_;
+  std::atomic<bool> answered_{false};
+};
+
+std::string string_of(const util::Json& object, const char* key) {
+  auto it = object.find(key);
+  return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+PageAnswer page_answer(bool resolved, std::string_view text) {
+  PageAnswer answer;
+  answer.resolved = resolved;
+  if (text.size() >= page_messages::kShareFrom) {
+    auto shared = share_page_text(text);
+    if (shared) {
+      answer.shared.emplace(std::move(*shared));
+      return answer;
+    }
+    std::fprintf(stderr, "a large answer goes inline: %s\n", shared.error().message.c_str());
+  }
+  answer.inline_text = page_text(text);
+  return answer;
+}
+
+void answer_now(std::unique_ptr<PageReply> reply, bool resolved, std::string text) {
+  reply->prepare(resolved, std::move(text));
+  reply->send();
+}
+
+PageCalls::PageCalls(ipc::Dispatcher& dispatcher, ipc::EventBus& events, PageThread& thread)
+    : dispatcher_(dispatcher), events_(events), thread_(thread) {}
+
+void PageCalls::on_first_command(std::function<void(const std::string& command)> seen) {
+  first_command_ = std::move(seen);
+}
+
+void PageCalls::receive(std::string_view text, std::unique_ptr<PageReply> reply) {
+  auto message = read_message(text);
+  if (!message || !message->is_object()) {
+    answer_now(std::move(reply), false, "the bridge takes a JSON object");
+    return;
+  }
+  if (const std::string event = string_of(*message, "listen"); !event.empty()) {
+    answer_now(std::move(reply), true, "null");
+    events_.listen(event);
+    return;
+  }
+  if (const std::string event = string_of(*message, "unlisten"); !event.empty()) {
+    events_.unlisten(event);
+    answer_now(std::move(reply), true, "null");
+    return;
+  }
+  const std::string command = string_of(*message, "cmd");
+  if (first_command_ && !first_command_seen_.exchange(true)) first_command_(command);
+  auto args = message->find("args");
+  ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
+                             std::make_shared<ReplyResolver>(std::move(reply), thread_)};
+  dispatcher_.handle(std::move(invocation));
+}
+
+std::string event_script(const std::string& name, const util::Json& payload) {
+  return "if (typeof window.__tavrinEvent === 'function') window.__tavrinEvent(" +
+         util::dump(util::Json(name)) + ", " + util::dump(payload) + ");";
+}
+
+}  // namespace journaling_app::transport
