@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/command_table.h"
-#include "ipc/message.h"
+#include "transport/page_message.h"
 
 namespace journaling_app::bench {
 
@@ -45,7 +45,7 @@ std::string CommandPath::call(const std::string& command, const util::Json& args
 std::string CommandPath::call_text(const std::string& message) {
   auto resolver = std::make_shared<FutureResolver>();
   auto answer = resolver->answer();
-  auto read = ipc::read_message(message);
+  auto read = transport::read_message(message);
   if (!read || !read->is_object()) {
     std::fprintf(stderr, "not a message: %s\n", message.substr(0, 300).c_str());
     std::exit(1);

@@ -23,8 +23,8 @@
 
 #include "cloud_bridge/cloud_service.h"
 #include "command_path.h"
-#include "ipc/message.h"
 #include "table.h"
+#include "transport/page_message.h"
 #include "util/crypto.h"
 #include "util/json.h"
 #include "util/uuid.h"
