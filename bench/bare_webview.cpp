@@ -1,5 +1,6 @@
-// The limit for the program's start-up: a bare WebKitGTK window loading a trivial page whose
-// script sends one message to the shell. Prints the same trace lines as the program does with
+// The limit for the program's start-up and memory: a bare WebKitGTK window, with the web view
+// settings the program gives its own (compositing off), loading a trivial page whose script sends
+// one message to the shell. Prints the same trace lines as the program does with
 // TAVRIN_STARTUP_TRACE set, and runs until it is sent SIGTERM.
 //   bare_webview [PAGE.html]   (a page of one's own in place of the trivial one)
 #include <glib-unix.h>
@@ -66,6 +67,11 @@ int main(int argc, char** argv) {
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "ipc", nullptr);
   GtkWidget* view =
       GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
+  // As the program's view (shell/web_view.cpp): without it the bare window would pay for a GL
+  // stack the program does not load, and the comparison would flatter the program.
+  webkit_settings_set_hardware_acceleration_policy(
+      webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)),
+      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) trace("page-loaded");

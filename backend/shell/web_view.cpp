@@ -93,11 +93,13 @@ class ExtensionReply : public transport::PageReply {
 
 // The page's thread is the GTK main loop. A large answer leaves tens of megabytes free in the
 // workers' heaps, kept there for the next read (transport/allocator.h); once no large answer has
-// gone for a few seconds they go back to the system.
+// gone for a few seconds they go back to the system. So does what start-up left free, once the
+// page has loaded.
 class MainLoopThread : public transport::PageThread {
  public:
   void post(std::move_only_function<void()> task) override { post_to_main(std::move(task)); }
-  void large_answer_sent() override {
+  void large_answer_sent() override { release_heap_later(); }
+  void release_heap_later() {
     if (pending_ != 0) g_source_remove(pending_);
     pending_ = g_timeout_add_seconds(
         5,
@@ -199,8 +201,7 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(&AppWebView::on_decide_policy), this);
   g_signal_connect(view_, "user-message-received", G_CALLBACK(&AppWebView::on_user_message), this);
-  if (startup_trace_enabled())
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(&AppWebView::on_load_changed), this);
 }
 
 AppWebView::~AppWebView() {
@@ -382,7 +383,9 @@ void AppWebView::trace_page_timing() {
 }
 
 void AppWebView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
-  if (event == WEBKIT_LOAD_FINISHED) startup_trace("page-loaded");
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  startup_trace("page-loaded");
+  main_loop_thread().release_heap_later();
 }
 
 void AppWebView::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session,

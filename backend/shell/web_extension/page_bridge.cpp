@@ -131,8 +131,9 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
 // A large answer leaves its text, and whatever the page made of it once it is done with it, to the
 // collector, which on a large machine takes its time. Once large answers stop coming it is told
 // that memory was abandoned, a few times over the next half minute (each hint brings the next full
-// collection closer), so that memory comes back down after a look at the whole journal. Each time,
-// what the C heap got back by then (the answer's message and buffers, the painting and text
+// collection closer), so that memory comes back down after a look at the whole journal; and so is
+// it after the page has started, which leaves its script's parsing and first render behind. Each
+// time, what the C heap got back by then (the answer's message and buffers, the painting and text
 // layout of a view the page has closed) goes back to the system too: glibc keeps freed blocks
 // inside its heaps, some eight megabytes here after a visit to the whole journal.
 struct QuietCollection {
@@ -280,6 +281,7 @@ void on_window_object_cleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFra
   if (install && JSValueIsObject(context, install))
     JSObjectCallAsFunction(context, JSValueToObject(context, install, nullptr), nullptr, 1,
                            &function, nullptr);
+  collect_when_quiet(page);
 }
 
 }  // namespace
