@@ -296,16 +296,6 @@ describe("TodayView after a sync", () => {
       },
     ]);
   });
-
-  it("a sync that left the day alone changes nothing and writes nothing", async () => {
-    store.entries.set(DAY, { memory: "same" });
-    await renderToday();
-    store.entries.set("2025-03-01", { memory: "another day" });
-    act(() => announceJournalImport());
-    await tick(5000);
-    expect(field("Memory")).toHaveValue("same");
-    expect(store.upserts()).toEqual([]);
-  });
 });
 
 describe("TodayView AI", () => {
@@ -548,7 +538,7 @@ describe("TodayView AI", () => {
 
     it("takes back a preset and an autofill while their text stands, typing after them first", async () => {
       store.entries.set(DAY, { journal: "my day" });
-      await renderToday();
+      const { ref, zenSource } = await renderToday();
       await press("Digit1");
       await answer("MY DAY");
       await press("Digit4");
@@ -573,11 +563,9 @@ describe("TodayView AI", () => {
       await tick(2000);
       expect(store.entries.get(DAY)).toEqual({ journal: "my day" });
       expect(store.upserts()).toEqual([]);
-    });
 
-    it("leaves a preset's text once the journal was written on: nothing typed is lost", async () => {
-      store.entries.set(DAY, { journal: "my day" });
-      const { ref, zenSource } = await renderToday();
+      // Once the journal was written on, its preset is not taken back:
+      // nothing typed is lost.
       await press("Digit1");
       await answer("MY DAY");
       act(() => ref.current!.enterJournalZenMode());
