@@ -330,7 +330,11 @@ describe("AI assistant", () => {
     await shows("Reversed: Improve Language");
   });
 
-  test("in the zen writer Control+Z takes back a preset, and nothing typed before it comes back", async () => {
+  test("in the zen writer Control+Z takes back typing after a preset, then the preset, and nothing before it", async () => {
+    // A word typed and deleted long before, in a field under the writer.
+    const memory = await valueOf("#memory");
+    await find("#memory").sendKeys(" echo", ...Array(5).fill(Key.BACK_SPACE));
+    await holds("#memory", memory);
     await writeJournal("zen text");
     const zen = await openZen();
     // A word typed and deleted long before the preset.
@@ -338,6 +342,10 @@ describe("AI assistant", () => {
     await holds("[data-zen-writer] textarea", "zen text");
     provider.answer("Zen text, improved.");
     await press("ctrl+shift+1");
+    await holds("[data-zen-writer] textarea", "Zen text, improved.");
+    // Typing after the preset is taken back first: it is not lost with it.
+    await zen.sendKeys(" More");
+    await press("ctrl+z");
     await holds("[data-zen-writer] textarea", "Zen text, improved.");
     await press("ctrl+z");
     await holds("[data-zen-writer] textarea", "zen text");
@@ -350,6 +358,7 @@ describe("AI assistant", () => {
     await holds("[data-zen-writer] textarea", "zen text!");
     await zen.sendKeys(Key.BACK_SPACE, Key.ESCAPE);
     await holds("#journal-editor", "zen text");
+    assert.equal(await valueOf("#memory"), memory);
   });
 
   test("the zen writer's autofill fills only blank fields, and Control+Z empties them again", async () => {

@@ -261,7 +261,12 @@ describe("zen writer from the calendar", () => {
     await app.invoke("todos_create", { date: other, title: "Pack the tent" });
     await app.invoke("todos_create", { date: today, title: "Water plants" });
     await app.clickButton("Previous");
-    await app.driver.findElement(By.css(`[data-date="${other}"]`)).click();
+    const cell = await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css(`[data-date="${other}"]`)))[0],
+      "last month's grid",
+    );
+    await cell.click();
     const title = await app.driver.executeScript(
       "return new Date(arguments[0] + 'T12:00').toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' });",
       other,
