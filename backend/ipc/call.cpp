@@ -46,8 +46,7 @@ Result<void> check_text_list(const util::Json& value) {
 }
 
 Result<void> check_bytes(const util::Json& value) {
-  if (value.is_binary())
-    return ok();  // read from the message as plain bytes (transport/page_message.h)
+  if (value.is_binary()) return ok();  // sent as bytes beside the message's text
   if (!value.is_array()) return expected(value, "a sequence of bytes");
   for (const auto& item : value)
     if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");

@@ -42,7 +42,7 @@ Result<void> check_any(const util::Json& value);
 inline constexpr ArgType Text{&check_text};           // string
 inline constexpr ArgType Boolean{&check_boolean};     // true / false
 inline constexpr ArgType TextList{&check_text_list};  // array of strings
-inline constexpr ArgType Bytes{&check_bytes};         // array of integers 0..255
+inline constexpr ArgType Bytes{&check_bytes};         // array of integers 0..255, or bytes
 inline constexpr ArgType Any{&check_any, true};  // any JSON value, null too; checked by the body
 
 // A module's own type as an argument: valid when `Reader` (JSON -> Result<T>) reads it.

@@ -1,6 +1,5 @@
 #include "ipc/dispatcher.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -20,6 +19,9 @@ class OnceResolver : public Resolver {
   }
   void reject(std::string text) override {
     if (inner_ && !answered_.exchange(true)) inner_->reject(std::move(text));
+  }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) override {
+    if (inner_ && !answered_.exchange(true)) inner_->resolve_bytes(std::move(bytes));
   }
 
  private:
@@ -62,25 +64,10 @@ std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
 
-// The page's message reader keeps plain byte arrays under "args" as binary values
-// (transport/page_message.h); every
-// argument that is not Bytes gets its array back, so that its check and body see what was sent.
-void restore_arrays(const CommandSpec& spec, util::Json& args) {
-  if (!args.is_object()) return;
-  for (auto& [key, value] : args.items()) {
-    if (!value.is_binary()) continue;
-    const bool bytes = std::ranges::any_of(spec.args, [&](const ArgSpec& arg) {
-      return arg.key == key && arg.type.check == args::Bytes.check;
-    });
-    if (!bytes) {
-      const std::vector<std::uint8_t> items = std::move(value.get_binary());
-      value = util::Json(items);
-    }
-  }
-}
-
 void answer(Resolver& resolver, Reply reply) {
-  if (reply.resolved)
+  if (reply.resolved && reply.bytes)
+    resolver.resolve_bytes(std::move(*reply.bytes));
+  else if (reply.resolved)
     resolver.resolve(std::move(reply.text));
   else
     resolver.reject(std::move(reply.text));
@@ -143,7 +130,6 @@ void Dispatcher::handle(Invocation invocation) {
 }
 
 void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
-  restore_arrays(spec, inv.args);
   if (auto rejection = check_arguments(spec, inv.args); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));
     return;

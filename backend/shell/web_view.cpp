@@ -4,13 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/navigation.h"
 #include "shell/main_loop.h"
 #include "shell/startup_trace.h"
 #include "transport/allocator.h"
+#include "transport/page_bytes.h"
 #include "transport/page_messages.h"
 #include "util/json.h"
 
@@ -35,14 +38,26 @@ class ScriptReply : public transport::PageReply {
     resolved_ = resolved;
     text_ = std::move(text);
   }
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    resolved_ = true;
+    bytes_ = std::move(bytes);
+  }
   void send() override {
     if (!resolved_) {
       webkit_script_message_reply_return_error_message(reply_, text_.c_str());
       return;
     }
-    GBytes* bytes = g_bytes_new(text_.data(), text_.size());
-    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
-    g_bytes_unref(bytes);
+    JSCValue* value = nullptr;
+    if (bytes_) {
+      value = jsc_value_new_typed_array(context_, JSC_TYPED_ARRAY_UINT8, bytes_->size());
+      gsize length = 0;
+      if (void* data = jsc_value_typed_array_get_data(value, &length); data && length > 0)
+        std::memcpy(data, bytes_->data(), length);
+    } else {
+      GBytes* bytes = g_bytes_new(text_.data(), text_.size());
+      value = jsc_value_new_string_from_bytes(context_, bytes);
+      g_bytes_unref(bytes);
+    }
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -52,6 +67,7 @@ class ScriptReply : public transport::PageReply {
   JSCContext* context_;
   bool resolved_ = false;
   std::string text_;
+  std::optional<std::vector<std::uint8_t>> bytes_;
 };
 
 // The reply to a call the web process extension sent as a user message: the text already in the
@@ -64,9 +80,14 @@ class ExtensionReply : public transport::PageReply {
   void prepare(bool resolved, std::string text) override {
     answer_ = transport::page_answer(resolved, text);
   }
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    bytes_ = transport::page_bytes(std::move(bytes));
+  }
   void send() override {
     WebKitUserMessage* answer = nullptr;
-    if (answer_.shared) {
+    if (bytes_) {
+      answer = bytes_message(*bytes_);
+    } else if (answer_.shared) {
       const int fd = answer_.shared->release();
       GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
       answer = webkit_user_message_new_with_fd_list(
@@ -87,9 +108,124 @@ class ExtensionReply : public transport::PageReply {
   }
 
  private:
+  static WebKitUserMessage* bytes_message(transport::PageBytes& bytes) {
+    if (bytes.shared) {
+      const int fd = bytes.shared->file.release();
+      GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+          messages::kSharedBytesAnswer, g_variant_new("(ht)", 0, bytes.shared->size), files);
+      g_object_unref(files);
+      return message;
+    }
+    GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.inline_bytes.data(),
+                                               bytes.inline_bytes.size(), 1);
+    return webkit_user_message_new(messages::kBytesAnswer, g_variant_new_tuple(&data, 1));
+  }
+
   WebKitUserMessage* call_;
   transport::PageAnswer answer_;
+  std::optional<transport::PageBytes> bytes_;
 };
+
+// A call with bytes beside its text, as either way of the page brings it.
+struct CallWithBytes {
+  std::string text;
+  std::vector<transport::BytesArgument> bytes;
+};
+
+constexpr const char* kNotACallWithBytes =
+    "the bridge takes a JSON text, or {call, bytes} with each of bytes a Uint8Array or ArrayBuffer";
+
+std::string text_of(GVariant* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+  return std::string(data, size);
+}
+
+// The web process extension's message: the text and the bytes, inline or in a sealed memory file.
+Result<CallWithBytes> call_with_bytes(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  const bool shared =
+      g_strcmp0(webkit_user_message_get_name(message), messages::kSharedBytesCall) == 0;
+  const char* type = shared ? messages::kSharedBytesCallType : messages::kBytesCallType;
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(type)))
+    return fail(kNotACallWithBytes);
+  CallWithBytes call;
+  GVariant* text = g_variant_get_child_value(parameters, 0);
+  call.text = text_of(text);
+  g_variant_unref(text);
+  GVariant* arguments = g_variant_get_child_value(parameters, 1);
+  const gsize count = g_variant_n_children(arguments);
+  std::vector<std::uint64_t> sizes;
+  for (gsize i = 0; i < count; ++i) {
+    GVariant* argument = g_variant_get_child_value(arguments, i);
+    GVariant* key = g_variant_get_child_value(argument, 0);
+    GVariant* value = g_variant_get_child_value(argument, 1);
+    transport::BytesArgument bytes{g_variant_get_string(key, nullptr), {}};
+    if (shared) {
+      sizes.push_back(g_variant_get_uint64(value));
+    } else {
+      gsize size = 0;
+      const auto* data =
+          static_cast<const std::uint8_t*>(g_variant_get_fixed_array(value, &size, 1));
+      bytes.bytes.assign(data, data + size);
+    }
+    call.bytes.push_back(std::move(bytes));
+    g_variant_unref(value);
+    g_variant_unref(key);
+    g_variant_unref(argument);
+  }
+  g_variant_unref(arguments);
+  if (!shared) return call;
+
+  gint32 handle = -1;
+  g_variant_get_child(parameters, 2, "h", &handle);
+  GUnixFDList* files = webkit_user_message_get_fd_list(message);
+  const bool listed = files && handle >= 0 && handle < g_unix_fd_list_get_length(files);
+  const transport::memory_file::Owned fd(listed ? g_unix_fd_list_get(files, handle, nullptr) : -1);
+  auto read = transport::read_shared_bytes(fd.get(), sizes);
+  if (!read) return fail("the call's bytes could not be read: " + read.error().message);
+  for (std::size_t i = 0; i < call.bytes.size(); ++i) call.bytes[i].bytes = std::move((*read)[i]);
+  return call;
+}
+
+// WebKit's own message, when the extension is missing: {call, bytes} as a JavaScript object.
+Result<CallWithBytes> call_with_bytes(JSCValue* value) {
+  if (!jsc_value_is_object(value)) return fail(kNotACallWithBytes);
+  JSCValue* text = jsc_value_object_get_property(value, "call");
+  JSCValue* bytes = jsc_value_object_get_property(value, "bytes");
+  CallWithBytes call;
+  bool fits = jsc_value_is_string(text) && jsc_value_is_object(bytes);
+  if (fits) {
+    gchar* utf8 = jsc_value_to_string(text);
+    call.text = utf8;
+    g_free(utf8);
+    gchar** keys = jsc_value_object_enumerate_properties(bytes);
+    for (gchar** key = keys; fits && key && *key; ++key) {
+      JSCValue* item = jsc_value_object_get_property(bytes, *key);
+      gsize size = 0;
+      const void* data = nullptr;
+      if (jsc_value_is_typed_array(item) &&
+          jsc_value_typed_array_get_type(item) == JSC_TYPED_ARRAY_UINT8) {
+        data = jsc_value_typed_array_get_data(item, &size);
+      } else if (jsc_value_is_array_buffer(item)) {
+        data = jsc_value_array_buffer_get_data(item, &size);
+      } else {
+        fits = false;
+      }
+      if (fits) {
+        const auto* begin = static_cast<const std::uint8_t*>(data);
+        call.bytes.push_back({*key, std::vector<std::uint8_t>(begin, begin + size)});
+      }
+      g_object_unref(item);
+    }
+    g_strfreev(keys);
+  }
+  g_object_unref(bytes);
+  g_object_unref(text);
+  if (!fits) return fail(kNotACallWithBytes);
+  return call;
+}
 
 // The page's thread is the GTK main loop. A large answer leaves tens of megabytes free in the
 // workers' heaps, kept there for the next read (transport/allocator.h); once no large answer has
@@ -287,28 +423,42 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
   auto page_reply = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
-  if (!jsc_value_is_string(value)) {
-    transport::answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    self->calls_.receive(text, std::move(page_reply));
+    g_free(text);
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->calls_.receive(text, std::move(page_reply));
-  g_free(text);
+  auto call = call_with_bytes(value);
+  if (!call) {
+    transport::answer_now(std::move(page_reply), false, call.error().message);
+    return TRUE;
+  }
+  self->calls_.receive_with_bytes(call->text, std::move(call->bytes), std::move(page_reply));
   return TRUE;
 }
 
 gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), messages::kCall) != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  const bool with_bytes = g_strcmp0(name, messages::kBytesCall) == 0 ||
+                          g_strcmp0(name, messages::kSharedBytesCall) == 0;
+  if (!with_bytes && g_strcmp0(name, messages::kCall) != 0) return FALSE;
   auto* self = static_cast<AppWebView*>(data);
+  auto reply = std::make_unique<ExtensionReply>(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-    transport::answer_now(std::make_unique<ExtensionReply>(message), false,
-                          "the bridge takes a JSON text");
+  if (with_bytes) {
+    auto call = call_with_bytes(message);
+    if (!call)
+      transport::answer_now(std::move(reply), false, call.error().message);
+    else
+      self->calls_.receive_with_bytes(call->text, std::move(call->bytes), std::move(reply));
     return TRUE;
   }
-  gsize size = 0;
-  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-  self->calls_.receive(std::string_view(text, size), std::make_unique<ExtensionReply>(message));
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    transport::answer_now(std::move(reply), false, "the bridge takes a JSON text");
+    return TRUE;
+  }
+  self->calls_.receive(text_of(parameters), std::move(reply));
   return TRUE;
 }
 

@@ -45,6 +45,11 @@ Result<std::vector<std::uint8_t>> read_to_end(int fd, std::uint64_t size_hint,
 
 }  // namespace
 
+std::unexpected<Error> errno_failure(std::string_view what) {
+  const int err = errno;
+  return fail(std::string(what) + ": " + std::generic_category().message(err), err);
+}
+
 std::string size_in_words(std::uint64_t bytes) {
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";

@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/result.h"
 
 namespace journaling_app::util {
+
+// The failure of a system call that just set errno: `what`, ": " and the system's text, its code
+// the errno.
+std::unexpected<Error> errno_failure(std::string_view what);
 
 // The whole file. The error text is the system's (strerror), its code the errno.
 Result<std::vector<std::uint8_t>> read_file(const std::string& path);

@@ -13,10 +13,11 @@ import {
   readSyncFiles,
   writeSyncFile,
 } from "@/lib/commands";
-import type {
-  Bytes,
-  CloudKitArtifactMetadata,
-  CloudKitProcessOptions,
+import {
+  type Bytes,
+  type CloudKitArtifactMetadata,
+  type CloudKitProcessOptions,
+  isBytes,
 } from "@/lib/records";
 import { SYNC_ARTIFACT_SUFFIX, parseArtifactName } from "./artifacts";
 import type { SyncTarget, SyncTargetInput } from "./target";
@@ -61,15 +62,11 @@ async function command<T>(call: Promise<T>): Promise<T> {
   }
 }
 
-/** Bytes as the commands answer them: a JSON array of numbers, or a byte buffer. */
+/** Bytes as a command may answer them: a byte buffer, or a JSON array of numbers. */
 function toBytes(value: unknown, failure: string): Bytes {
-  if (Array.isArray(value)) return value as Bytes;
-  if (value instanceof ArrayBuffer || value instanceof Uint8Array) {
-    const buffer = new Uint8Array(value);
-    const bytes: Bytes = new Array(buffer.length);
-    for (let i = 0; i < buffer.length; i++) bytes[i] = buffer[i];
-    return bytes;
-  }
+  if (isBytes(value)) return value;
+  if (value instanceof ArrayBuffer) return new Uint8Array(value);
+  if (Array.isArray(value)) return Uint8Array.from(value as number[]);
   throw new Error(failure);
 }
 
