@@ -100,15 +100,10 @@ std::optional<std::vector<std::string>> Call::optional_texts(std::string_view ke
   return out;
 }
 
-std::vector<std::uint8_t> Call::bytes(std::string_view key) const {
-  std::vector<std::uint8_t> out;
+std::span<const std::uint8_t> Call::bytes(std::string_view key) const {
   const auto* v = find(key);
-  if (v != nullptr && v->is_binary()) return v->get_binary();
-  if (v == nullptr || !v->is_array()) return out;
-  out.reserve(v->size());
-  for (const auto& item : *v)
-    if (is_byte(item)) out.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
-  return out;
+  if (v == nullptr || !v->is_binary()) return {};
+  return v->get_binary();
 }
 
 const util::Json& Call::value(std::string_view key) const {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,7 +73,8 @@ class Call {
   std::optional<bool> optional_boolean(std::string_view key) const;
   std::vector<std::string> texts(std::string_view key) const;
   std::optional<std::vector<std::string>> optional_texts(std::string_view key) const;
-  std::vector<std::uint8_t> bytes(std::string_view key) const;
+  // A Bytes argument's bytes (empty when absent); they live as long as the call.
+  std::span<const std::uint8_t> bytes(std::string_view key) const;
   // The raw value (for Any and the modules' own types); null when absent.
   const util::Json& value(std::string_view key) const;
 

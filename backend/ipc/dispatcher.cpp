@@ -64,6 +64,21 @@ std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
 
+// A Bytes argument sent as a JSON array of numbers is held as bytes from here on, as one sent
+// beside the text is, so that a body reads either without a copy.
+void hold_bytes(const CommandSpec& spec, util::Json& args) {
+  if (!args.is_object()) return;
+  for (const ArgSpec& arg : spec.args) {
+    if (arg.type.check != args::Bytes.check) continue;
+    auto it = args.find(arg.key);
+    if (it == args.end() || !it->is_array()) continue;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(it->size());
+    for (const auto& item : *it) bytes.push_back(item.get<std::uint8_t>());
+    *it = util::Json::binary(std::move(bytes));
+  }
+}
+
 void answer(Resolver& resolver, Reply reply) {
   if (reply.resolved && reply.bytes)
     resolver.resolve_bytes(std::move(*reply.bytes));
@@ -134,6 +149,7 @@ void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
     inv.resolver->reject(std::move(rejection));
     return;
   }
+  hold_bytes(spec, inv.args);
   const auto state = state_;  // a snapshot; state is registered once and never changes after
   if (auto rejection = check_state(spec, *state); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));

@@ -34,7 +34,7 @@ std::string config_path(const ipc::Call& call) {
 // A key handed in by the page, overwritten with zeros once the call is done with it.
 class KeyArgument {
  public:
-  explicit KeyArgument(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit KeyArgument(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
   KeyArgument(const KeyArgument&) = delete;
   KeyArgument& operator=(const KeyArgument&) = delete;
   ~KeyArgument() { sodium_memzero(bytes_.data(), bytes_.size()); }

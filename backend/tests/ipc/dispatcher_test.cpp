@@ -73,7 +73,8 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
          ++runs;
          Json data = {{"enabled", c.boolean("enabled")},
                       {"titlePresent", c.optional_text("title").has_value()},
-                      {"bytes", c.bytes("bytes")}};
+                      {"bytes", std::vector<std::uint8_t>(c.bytes("bytes").begin(),
+                                                          c.bytes("bytes").end())}};
          return envelope_ok(data);
        }},
   };

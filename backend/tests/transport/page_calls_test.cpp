@@ -111,9 +111,8 @@ const std::vector<ipc::CommandSpec> kTable = {
      [](const ipc::Call& c) {
        if (!c.value("key").is_null() && c.bytes("key").size() != 2)
          return ipc::reject("Invalid key length");
-       auto data = c.bytes("data");
-       std::reverse(data.begin(), data.end());
-       return ipc::resolve_bytes(std::move(data));
+       const auto data = c.bytes("data");
+       return ipc::resolve_bytes(std::vector<std::uint8_t>(data.rbegin(), data.rend()));
      }},
 };
 
