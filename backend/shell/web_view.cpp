@@ -4,7 +4,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -38,26 +37,18 @@ class ScriptReply : public transport::PageReply {
     resolved_ = resolved;
     text_ = std::move(text);
   }
+  // Only calls with bytes get bytes answers, and none come this way.
   void prepare_bytes(std::vector<std::uint8_t> bytes) override {
-    resolved_ = true;
-    bytes_ = std::move(bytes);
+    prepare(true, util::dump(util::Json(bytes)));
   }
   void send() override {
     if (!resolved_) {
       webkit_script_message_reply_return_error_message(reply_, text_.c_str());
       return;
     }
-    JSCValue* value = nullptr;
-    if (bytes_) {
-      value = jsc_value_new_typed_array(context_, JSC_TYPED_ARRAY_UINT8, bytes_->size());
-      gsize length = 0;
-      if (void* data = jsc_value_typed_array_get_data(value, &length); data && length > 0)
-        std::memcpy(data, bytes_->data(), length);
-    } else {
-      GBytes* bytes = g_bytes_new(text_.data(), text_.size());
-      value = jsc_value_new_string_from_bytes(context_, bytes);
-      g_bytes_unref(bytes);
-    }
+    GBytes* bytes = g_bytes_new(text_.data(), text_.size());
+    JSCValue* value = jsc_value_new_string_from_bytes(context_, bytes);
+    g_bytes_unref(bytes);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -67,7 +58,6 @@ class ScriptReply : public transport::PageReply {
   JSCContext* context_;
   bool resolved_ = false;
   std::string text_;
-  std::optional<std::vector<std::uint8_t>> bytes_;
 };
 
 // The reply to a call the web process extension sent as a user message: the text already in the
@@ -127,14 +117,14 @@ class ExtensionReply : public transport::PageReply {
   std::optional<transport::PageBytes> bytes_;
 };
 
-// A call with bytes beside its text, as either way of the page brings it.
+// A call with bytes beside its text, as the web process extension brings it.
 struct CallWithBytes {
   std::string text;
   std::vector<transport::BytesArgument> bytes;
 };
 
 constexpr const char* kNotACallWithBytes =
-    "the bridge takes a JSON text, or {call, bytes} with each of bytes a Uint8Array or ArrayBuffer";
+    "the bridge takes a call with bytes as its text and bytes";
 
 std::string text_of(GVariant* bytes) {
   gsize size = 0;
@@ -186,44 +176,6 @@ Result<CallWithBytes> call_with_bytes(WebKitUserMessage* message) {
   auto read = transport::read_shared_bytes(fd.get(), sizes);
   if (!read) return fail("the call's bytes could not be read: " + read.error().message);
   for (std::size_t i = 0; i < call.bytes.size(); ++i) call.bytes[i].bytes = std::move((*read)[i]);
-  return call;
-}
-
-// WebKit's own message, when the extension is missing: {call, bytes} as a JavaScript object.
-Result<CallWithBytes> call_with_bytes(JSCValue* value) {
-  if (!jsc_value_is_object(value)) return fail(kNotACallWithBytes);
-  JSCValue* text = jsc_value_object_get_property(value, "call");
-  JSCValue* bytes = jsc_value_object_get_property(value, "bytes");
-  CallWithBytes call;
-  bool fits = jsc_value_is_string(text) && jsc_value_is_object(bytes);
-  if (fits) {
-    gchar* utf8 = jsc_value_to_string(text);
-    call.text = utf8;
-    g_free(utf8);
-    gchar** keys = jsc_value_object_enumerate_properties(bytes);
-    for (gchar** key = keys; fits && key && *key; ++key) {
-      JSCValue* item = jsc_value_object_get_property(bytes, *key);
-      gsize size = 0;
-      const void* data = nullptr;
-      if (jsc_value_is_typed_array(item) &&
-          jsc_value_typed_array_get_type(item) == JSC_TYPED_ARRAY_UINT8) {
-        data = jsc_value_typed_array_get_data(item, &size);
-      } else if (jsc_value_is_array_buffer(item)) {
-        data = jsc_value_array_buffer_get_data(item, &size);
-      } else {
-        fits = false;
-      }
-      if (fits) {
-        const auto* begin = static_cast<const std::uint8_t*>(data);
-        call.bytes.push_back({*key, std::vector<std::uint8_t>(begin, begin + size)});
-      }
-      g_object_unref(item);
-    }
-    g_strfreev(keys);
-  }
-  g_object_unref(bytes);
-  g_object_unref(text);
-  if (!fits) return fail(kNotACallWithBytes);
   return call;
 }
 
@@ -423,18 +375,15 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
   auto page_reply = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
+  // Bytes never come this way: WebKit's message would make plain objects of them (the page sends
+  // them in the text when the extension is missing).
   if (jsc_value_is_string(value)) {
     gchar* text = jsc_value_to_string(value);
     self->calls_.receive(text, std::move(page_reply));
     g_free(text);
     return TRUE;
   }
-  auto call = call_with_bytes(value);
-  if (!call) {
-    transport::answer_now(std::move(page_reply), false, call.error().message);
-    return TRUE;
-  }
-  self->calls_.receive_with_bytes(call->text, std::move(call->bytes), std::move(page_reply));
+  transport::answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
   return TRUE;
 }
 

@@ -13,8 +13,9 @@
 // The second form of call, postMessage({call, bytes}), sends the command's text with arguments
 // as bytes beside it (each of bytes a Uint8Array or ArrayBuffer under its argument's key): they go
 // as bytes, inline or in a sealed memory file, never as text. Its promise resolves with the
-// answer's text, or with a Uint8Array when the command answered bytes. Anything else given to
-// postMessage goes WebKit's own way.
+// answer's text, or with a Uint8Array when the command answered bytes. The handler's `takesBytes`
+// tells the page that this form is there: WebKit's own message would turn bytes into plain
+// objects. Anything else given to postMessage goes WebKit's own way.
 //
 // Each call keeps its own promise functions until its reply arrives, so an answer can only reach
 // the call that asked; after a reload the old page's promise is settled and forgotten.
@@ -448,6 +449,7 @@ constexpr const char* kInstall = R"((function (send) {
   // starts would wait for the page's next task (often the next key press) to be finished, so each
   // call settles in a task of its own.
   const later = window.setTimeout.bind(window);
+  Object.defineProperty(prototype, "takesBytes", { value: true });
   prototype.postMessage = function postMessage(message) {
     if (this !== handler) return post.call(this, message);
     const withBytes = typeof message === "string" ? null : bytesCall(message);

@@ -45,11 +45,12 @@ describe("invokeRaw", () => {
 
 describe("invokeWithBytes", () => {
   // The shell's handler as the page sees it: what was posted, and a set answer.
-  function shellAnswering(answer: () => unknown) {
+  function shellAnswering(answer: () => unknown, takesBytes = true) {
     const posted: unknown[] = [];
     window.webkit = {
       messageHandlers: {
         ipc: {
+          takesBytes,
           postMessage: async (message) => {
             posted.push(message);
             return answer();
@@ -88,6 +89,20 @@ describe("invokeWithBytes", () => {
     await expect(invokeWithBytes("encrypt_data", {}, {})).resolves.toEqual(
       expected,
     );
+  });
+
+  it("without the extension sends the bytes in the text as arrays of numbers", async () => {
+    const posted = shellAnswering(() => "[7,8]", false);
+    await expect(
+      invokeWithBytes(
+        "encrypt_data",
+        { note: "x" },
+        { data: new Uint8Array([0, 255]), key: new Uint8Array([1]) },
+      ),
+    ).resolves.toEqual([7, 8]);
+    expect(posted).toEqual([
+      '{"cmd":"encrypt_data","args":{"note":"x","data":[0,255],"key":[1]}}',
+    ]);
   });
 
   it("passes a rejection through unchanged", async () => {

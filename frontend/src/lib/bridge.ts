@@ -1,9 +1,10 @@
 // The page talks to the native shell through one WebKit script-message handler
 // named "ipc". A command message answers with the back end's JSON text; listen
 // and unlisten messages tell the shell which events the page wants delivered
-// through window.__tavrinEvent. A command may also go with bytes beside its
-// text, {call, bytes}: those arguments travel as bytes, and a command that
-// answers bytes answers them as a Uint8Array.
+// through window.__tavrinEvent. Where the shell's web process extension is
+// there (the handler says `takesBytes`), a command may also go with bytes
+// beside its text, {call, bytes}: those arguments travel as bytes, and a
+// command that answers bytes answers them as a Uint8Array.
 
 type IpcMessage =
   | { cmd: string; args: Record<string, unknown> }
@@ -18,6 +19,7 @@ interface BytesMessage {
 
 interface IpcHandler {
   postMessage(message: string | BytesMessage): Promise<unknown>;
+  readonly takesBytes?: boolean;
 }
 
 declare global {
@@ -49,16 +51,32 @@ export async function invokeRaw<T = unknown>(
   return JSON.parse(text as string) as T;
 }
 
+/** The bytes as the text carries them: an array of numbers. */
+function numbers(bytes: Uint8Array): number[] {
+  // A plain loop: Array.from over a typed array is many times slower here.
+  const out: number[] = new Array(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes[i];
+  return out;
+}
+
 /**
  * As invokeRaw, with `bytes` sent as bytes beside the other arguments. An
  * answer of bytes resolves as a Uint8Array; any other answer as its parsed
- * JSON.
+ * JSON. Without the extension, the bytes go in the text as arrays of numbers
+ * and a bytes answer comes back as one.
  */
 export async function invokeWithBytes<T = unknown>(
   cmd: string,
   args: Record<string, unknown>,
   bytes: Record<string, Uint8Array>,
-): Promise<T | Uint8Array> {
+): Promise<T | Uint8Array | number[]> {
+  if (window.webkit?.messageHandlers?.ipc?.takesBytes !== true) {
+    const inText = { ...args };
+    for (const [key, value] of Object.entries(bytes)) {
+      inText[key] = numbers(value);
+    }
+    return invokeRaw<T>(cmd, inText);
+  }
   const answer = await post({ call: JSON.stringify({ cmd, args }), bytes });
   if (typeof answer === "string") return JSON.parse(answer) as T;
   return ArrayBuffer.isView(answer)

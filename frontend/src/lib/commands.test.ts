@@ -179,6 +179,22 @@ describe("calling a command", () => {
     ]);
   });
 
+  it("without the extension sends bytes as arrays of numbers and still gives bytes back", async () => {
+    const bridge = installFakeBridge(
+      { decrypt_data: () => new Uint8Array([5, 6]) },
+      { takesBytes: false },
+    );
+    const opened = await api.decryptData(
+      new Uint8Array([1, 2]),
+      new Uint8Array([3]),
+    );
+    expect(ArrayBuffer.isView(opened)).toBe(true);
+    expect([...opened]).toEqual([5, 6]);
+    expect(bridge.messages).toEqual([
+      '{"cmd":"decrypt_data","args":{"encryptedData":[1,2],"key":[3]}}',
+    ]);
+  });
+
   it("leaves out arguments given as undefined", async () => {
     const bridge = installFakeBridge({
       todos_update: ok(todoRecord(1)),

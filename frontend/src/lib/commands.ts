@@ -384,9 +384,13 @@ async function invoke<C extends CommandName>(
 ): Promise<CommandAnswer<C>> {
   const spec = COMMANDS[name];
   const given = (args ?? {}) as Record<string, unknown>;
-  const answer = hasBytes(spec)
+  let answer = hasBytes(spec)
     ? await invokeBytesCommand(spec, name, given)
     : await invokeRaw<unknown>(name, given);
+  // Bytes in the text come back as an array of numbers.
+  if (spec.answer.bytes && Array.isArray(answer)) {
+    answer = Uint8Array.from(answer as number[]);
+  }
   if (spec.answer.kind !== "envelope") {
     return answer as CommandAnswer<C>;
   }

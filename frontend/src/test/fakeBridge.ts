@@ -30,8 +30,13 @@ export interface FakeBridge {
   emit(name: string, payload: unknown): void;
 }
 
+/**
+ * `takesBytes`: whether the shell takes calls with bytes beside their text, as
+ * it does with its web process extension (the default).
+ */
 export function installFakeBridge(
   handlers: Record<string, CommandHandler> = {},
+  { takesBytes = true }: { takesBytes?: boolean } = {},
 ): FakeBridge {
   const table = new Map(Object.entries(handlers));
   const delays = new Map<string, number>();
@@ -50,6 +55,7 @@ export function installFakeBridge(
   window.webkit = {
     messageHandlers: {
       ipc: {
+        takesBytes,
         postMessage: async (posted: string | BytesMessage) => {
           bridge.messages.push(posted);
           const withBytes = typeof posted === "string" ? null : posted;
