@@ -62,11 +62,9 @@ async function command<T>(call: Promise<T>): Promise<T> {
   }
 }
 
-/** Bytes as a command may answer them: a byte buffer, or a JSON array of numbers. */
+/** The typed door's bytes answer; anything else is a failure. */
 function toBytes(value: unknown, failure: string): Bytes {
   if (isBytes(value)) return value;
-  if (value instanceof ArrayBuffer) return new Uint8Array(value);
-  if (Array.isArray(value)) return Uint8Array.from(value as number[]);
   throw new Error(failure);
 }
 
