@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "app/command_table.h"
-#include "transport/page_message.h"
 
 namespace journaling_app::bench {
 
@@ -23,10 +22,34 @@ class FutureResolver : public ipc::Resolver {
   std::promise<std::pair<bool, std::string>> answer_;
 };
 
+// Keeps a page call's answer until it is sent, then hands over its size.
+class SizeReply : public transport::PageReply {
+ public:
+  explicit SizeReply(std::promise<std::pair<bool, std::size_t>>& sent) : sent_(sent) {}
+  void prepare(bool resolved, std::string text) override {
+    resolved_ = resolved;
+    if (!resolved) std::fprintf(stderr, "rejected: %s\n", text.substr(0, 300).c_str());
+    text_ = std::move(text);
+  }
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    resolved_ = true;
+    bytes_ = std::move(bytes);
+  }
+  void send() override { sent_.set_value({resolved_, text_.size() + bytes_.size()}); }
+
+ private:
+  std::promise<std::pair<bool, std::size_t>>& sent_;
+  bool resolved_ = false;
+  std::string text_;
+  std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace
 
 CommandPath::CommandPath(ManagedState state, platform::Platform app)
-    : app_(app), dispatcher_(app::command_table(), pool_, app_) {
+    : app_(app),
+      dispatcher_(app::command_table(), pool_, app_),
+      page_(dispatcher_, events_, thread_) {
   dispatcher_.manage(std::move(state));
 }
 
@@ -42,24 +65,17 @@ std::string CommandPath::call(const std::string& command, const util::Json& args
   return text;
 }
 
-std::string CommandPath::call_text(const std::string& message) {
-  auto resolver = std::make_shared<FutureResolver>();
-  auto answer = resolver->answer();
-  auto read = transport::read_message(message);
-  if (!read || !read->is_object()) {
-    std::fprintf(stderr, "not a message: %s\n", message.substr(0, 300).c_str());
-    std::exit(1);
-  }
-  const std::string command = read->value("cmd", "");
-  auto args = read->find("args");
-  dispatcher_.handle(ipc::Invocation{
-      command, args != read->end() ? std::move(*args) : util::Json::object(), resolver});
-  auto [resolved, text] = answer.get();
-  if (!resolved) {
-    std::fprintf(stderr, "%s failed: %s\n", command.c_str(), text.substr(0, 300).c_str());
-    std::exit(1);
-  }
-  return text;
+std::size_t CommandPath::call_page(const std::string& message,
+                                   std::optional<std::vector<transport::BytesArgument>> bytes) {
+  std::promise<std::pair<bool, std::size_t>> sent;
+  auto answer = sent.get_future();
+  if (bytes)
+    page_.receive_with_bytes(message, std::move(*bytes), std::make_unique<SizeReply>(sent));
+  else
+    page_.receive(message, std::make_unique<SizeReply>(sent));
+  const auto [resolved, size] = answer.get();
+  if (!resolved) std::exit(1);
+  return size;
 }
 
 }  // namespace journaling_app::bench

@@ -1,7 +1,8 @@
 // The back end's memory for the steps of one sync pass that carry the batch, against the batch's
 // size: sealing it, writing it as a cloud record, listing the zone, reading the record back and
-// opening it, each as the page calls it (the message text in, through the real command table,
-// dispatcher and bridge over a cloud folder, to the answer text out). Each step runs in a fresh
+// opening it, each as the page calls it (the message text with its bytes beside it in, through the
+// page's calls, the real command table, dispatcher and bridge over a cloud folder, to the answer
+// out). Each step runs in a fresh
 // child process whose peak resident memory above its state before the message is the step's
 // cost; the pass holds at most its largest step's. Prints each cost over the batch's size (the
 // factor) for batches of 4, 16 and 32 MiB (the largest a record holds), and checks the target:
@@ -18,13 +19,13 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cloud_bridge/cloud_service.h"
 #include "command_path.h"
 #include "table.h"
-#include "transport/page_message.h"
 #include "util/crypto.h"
 #include "util/json.h"
 #include "util/uuid.h"
@@ -67,21 +68,23 @@ std::vector<std::uint8_t> key() {
   return std::vector<std::uint8_t>(32, 7);
 }
 
-// A message as the page sends it: {"cmd", "args"}, byte arrays as arrays of numbers.
+// A message as the page sends it: {"cmd", "args"}, with bytes arguments beside the text.
+using Bytes = std::vector<transport::BytesArgument>;
+struct Message {
+  std::string text;
+  std::optional<Bytes> bytes;
+};
+
 std::string message(const std::string& command, const std::string& args_text) {
   return R"({"cmd":")" + command + R"(","args":)" + args_text + "}";
 }
 
-std::string bytes_arg(const std::vector<std::uint8_t>& bytes) {
-  return ipc::byte_array_text(bytes);
-}
-
 // One step: what it needs made before it is measured (the page's own data), and then the message
-// text it sends, made inside the measured span since the back end receives and holds it.
+// it sends, made inside the measured span since the back end receives and holds it.
 struct Step {
   std::string name;
   std::function<std::vector<std::uint8_t>(std::uint64_t batch)> before;
-  std::function<std::string(std::uint64_t batch, const std::vector<std::uint8_t>& data)> text;
+  std::function<Message(std::uint64_t batch, const std::vector<std::uint8_t>& data)> text;
 };
 
 const std::vector<Step>& steps() {
@@ -89,24 +92,27 @@ const std::vector<Step>& steps() {
       {"seal (encrypt_data)",
        [](std::uint64_t batch) { return random_data(batch - kSealOverhead); },
        [](std::uint64_t, const std::vector<std::uint8_t>& data) {
-         return message("encrypt_data",
-                        R"({"data":)" + bytes_arg(data) + R"(,"key":)" + bytes_arg(key()) + "}");
+         return Message{message("encrypt_data", "{}"), Bytes{{"data", data}, {"key", key()}}};
        }},
       {"write (cloudkit_write_artifact)", [](std::uint64_t batch) { return random_data(batch); },
        [](std::uint64_t batch, const std::vector<std::uint8_t>& data) {
-         return message("cloudkit_write_artifact",
-                        R"({"target":)" + util::dump(kZone) + R"(,"payload":)" + bytes_arg(data) +
-                            R"(,"metadata":{"artifactId":")" + artifact_id(batch) + R"("}})");
+         return Message{message("cloudkit_write_artifact", R"({"target":)" + util::dump(kZone) +
+                                                               R"(,"metadata":{"artifactId":")" +
+                                                               artifact_id(batch) + R"("}})"),
+                        Bytes{{"payload", data}}};
        }},
       {"list (cloudkit_list_artifacts)", [](std::uint64_t) { return std::vector<std::uint8_t>{}; },
        [](std::uint64_t, const std::vector<std::uint8_t>&) {
-         return message("cloudkit_list_artifacts", R"({"target":)" + util::dump(kZone) + "}");
+         return Message{
+             message("cloudkit_list_artifacts", R"({"target":)" + util::dump(kZone) + "}"), {}};
        }},
       {"read (cloudkit_read_artifact)", [](std::uint64_t) { return std::vector<std::uint8_t>{}; },
        [](std::uint64_t batch, const std::vector<std::uint8_t>&) {
-         return message("cloudkit_read_artifact", R"({"target":)" + util::dump(kZone) +
-                                                      R"(,"artifactId":")" + artifact_id(batch) +
-                                                      R"("})");
+         // With bytes beside it (none), as the page sends a command that answers bytes.
+         return Message{message("cloudkit_read_artifact", R"({"target":)" + util::dump(kZone) +
+                                                              R"(,"artifactId":")" +
+                                                              artifact_id(batch) + R"("})"),
+                        Bytes{}};
        }},
       {"open (decrypt_data)",
        [](std::uint64_t batch) {
@@ -115,8 +121,8 @@ const std::vector<Step>& steps() {
          return std::move(*sealed);
        },
        [](std::uint64_t, const std::vector<std::uint8_t>& data) {
-         return message("decrypt_data", R"({"encryptedData":)" + bytes_arg(data) + R"(,"key":)" +
-                                            bytes_arg(key()) + "}");
+         return Message{message("decrypt_data", "{}"),
+                        Bytes{{"encryptedData", data}, {"key", key()}}};
        }},
   };
   return kSteps;
@@ -130,14 +136,14 @@ std::uint64_t measure(const Step& step, std::uint64_t batch, const std::string& 
   if (pid == 0) {
     ::close(fds[0]);
     CommandPath path(ManagedState{std::nullopt, AppState{data_dir + "/journal.sqlite", data_dir}});
-    path.call_text(message("cloudkit_ensure_target", R"({"target":)" + util::dump(kZone) + "}"));
+    path.call_page(message("cloudkit_ensure_target", R"({"target":)" + util::dump(kZone) + "}"));
     const std::vector<std::uint8_t> data = step.before(batch);
     // The peak starts again from here ("5": reset the high-water mark to the current size).
     std::ofstream("/proc/self/clear_refs") << "5";
     const std::uint64_t base = status_kib("VmRSS");
     {
-      const std::string answer = path.call_text(step.text(batch, data));
-      if (answer.empty()) std::_Exit(1);
+      Message sent = step.text(batch, data);
+      if (path.call_page(sent.text, std::move(sent.bytes)) == 0) std::_Exit(1);
     }
     const std::uint64_t peak = status_kib("VmHWM");
     const std::uint64_t grown = (peak > base ? peak - base : 0) * 1024;

@@ -81,8 +81,11 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
     return answer_text(*read);
   }
   if (operation == "write_artifact") {
+    // The payload's text is taken out before the rest is read, which would copy it.
+    std::string payload = util::take_string(*json, "payload");
     auto p = read_write_payload(*json);
     if (!p) return failure(p);
+    p->payload = std::move(payload);
     auto written = writeArtifact(p->target, p->artifactId, p->payload, p->metadata);
     if (!written) return failure(written);
     return encode(to_json(*written));

@@ -17,8 +17,12 @@ char* ck_bridge_perform(const char* operation, const char* payloadJSON, char** e
       return nullptr;
     }
     const std::string name = journaling_app::util::utf8_lossy(operation);
-    const std::string payload = journaling_app::util::utf8_lossy(payloadJSON);
-    auto answer = CloudKitBridge::shared().perform(name, payload);
+    // Read where the caller wrote it unless it must be mended: a write's payload is megabytes.
+    const std::string_view given(payloadJSON);
+    std::string mended;
+    if (!journaling_app::util::is_valid_utf8(given))
+      mended = journaling_app::util::utf8_lossy(given);
+    auto answer = CloudKitBridge::shared().perform(name, mended.empty() ? given : mended);
     if (!answer) {
       *errorOut = ::strdup(answer.error().message.c_str());
       return nullptr;

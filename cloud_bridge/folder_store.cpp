@@ -142,10 +142,9 @@ Result<Record> read_record(const fs::path& path, const RecordID& id,
   const bool needs_body = std::any_of(header->bytesFields.begin(), header->bytesFields.end(),
                                       [&](const auto& f) { return wanted(desiredKeys, f.key); });
   if (needs_body) {
-    auto body = file->read_at(header->headerSize, header->bodySize);
+    auto body = file->read_bytes_at(header->headerSize, header->bodySize);
     if (!body) return damaged(body.error().message);
-    auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(body->data()), body->size());
-    if (auto r = record_file::fill_bytes_fields(*header, bytes); !r)
+    if (auto r = record_file::fill_bytes_fields(*header, std::move(*body)); !r)
       return damaged(r.error().message);
   }
 
@@ -367,17 +366,22 @@ Result<Record> FolderStore::saveRecord(const Database& db, Record record) const 
     record.modificationDate = std::max(time, previous + std::chrono::nanoseconds(1));
   }
   // Nothing is kept that no reader would take.
-  const std::string contents = record_file::encode(record);
-  const std::uint64_t header_size = contents.find('\n') + 1;
+  const record_file::Parts contents = record_file::encode_parts(record);
+  std::uint64_t body_size = 0;
+  for (const auto part : contents.body) body_size += part.size();
   const std::string what = "cannot save record " + in_quotes(id.recordName);
-  if (header_size > record_file::kMaxHeaderBytes)
+  if (contents.header.size() > record_file::kMaxHeaderBytes)
     return cloud_fail(cloud_error::kInternalError,
                       "Cloud folder: " + what + ": its metadata is " +
                           util::larger_than(record_file::kMaxHeaderBytes));
-  if (contents.size() - header_size > kMaxRecordPayloadBytes)
+  if (body_size > kMaxRecordPayloadBytes)
     return cloud_fail(cloud_error::kInternalError, "Cloud folder: " + what + ": its payload is " +
                                                        util::larger_than(kMaxRecordPayloadBytes));
-  if (auto r = write_whole(path, contents, what); !r) return std::unexpected(r.error());
+  std::vector<std::span<const std::uint8_t>> parts = {std::span(
+      reinterpret_cast<const std::uint8_t*>(contents.header.data()), contents.header.size())};
+  parts.insert(parts.end(), contents.body.begin(), contents.body.end());
+  if (auto r = util::write_file_atomic(path.string(), parts, 0600); !r)
+    return folder_fail(what, r.error().code);
   return record;
 }
 

@@ -249,13 +249,14 @@ Result<ReadResponse> CloudKitBridge::readArtifact(const BridgeTarget& target,
   if (!record) return std::unexpected(record.error());
 
   auto field = record->fields.find("payload");
-  const Bytes* bytes = field == record->fields.end() ? nullptr : std::get_if<Bytes>(&field->second);
+  Bytes* bytes = field == record->fields.end() ? nullptr : std::get_if<Bytes>(&field->second);
   if (bytes == nullptr) {
     log(read_line("Error - no payload data in record"));
     return fail(CloudKitBridgeError::invalidRecordPayload);
   }
   log(read_line("Payload size: " + std::to_string(bytes->size()) + " bytes"));
-  return ReadResponse{util::base64_encode(*bytes), makeArtifact(*record, t->options).metadata};
+  auto metadata = makeArtifact(*record, t->options).metadata;
+  return ReadResponse{std::move(*bytes), std::move(metadata)};
 }
 
 Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,

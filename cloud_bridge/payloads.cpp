@@ -1,5 +1,7 @@
 #include "cloud_bridge/payloads.h"
 
+#include "util/base64.h"
+
 #include <cmath>
 #include <limits>
 
@@ -286,8 +288,8 @@ Json to_json(const ListResponse& response) {
 
 std::string answer_text(const ReadResponse& response) {
   std::string out = R"({"metadata":)" + util::dump(to_json(response.metadata)) + R"(,"payload":")";
-  out.reserve(out.size() + response.payload.size() + 2);
-  out += response.payload;
+  out.reserve(out.size() + (response.payload.size() + 2) / 3 * 4 + 3);
+  util::base64_append(out, response.payload);
   out += "\"}";
   return out;
 }

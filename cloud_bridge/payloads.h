@@ -79,7 +79,7 @@ struct ListResponse {
 };
 
 struct ReadResponse {
-  std::string payload;  // standard Base64
+  std::vector<std::uint8_t> payload;  // written as standard Base64
   BridgeArtifactMetadata metadata;
 };
 

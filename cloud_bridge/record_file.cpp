@@ -88,9 +88,9 @@ std::optional<std::string> decode_name(std::string_view component) {
   return out;
 }
 
-std::string encode(const Record& record) {
+Parts encode_parts(const Record& record) {
   Json fields = Json::object();
-  std::vector<const Bytes*> body_parts;
+  std::vector<std::span<const std::uint8_t>> body_parts;
   std::uint64_t body_size = 0;
   for (const auto& [key, value] : record.fields) {
     if (const auto* text = std::get_if<std::string>(&value)) {
@@ -102,12 +102,12 @@ std::string encode(const Record& record) {
     } else {
       const auto& bytes = std::get<Bytes>(value);
       fields[key] = {{"bytes", bytes.size()}};
-      body_parts.push_back(&bytes);
+      body_parts.emplace_back(bytes);
       body_size += bytes.size();
     }
   }
   uLong crc = crc32_z(0, nullptr, 0);
-  for (const Bytes* part : body_parts) crc = crc32_z(crc, part->data(), part->size());
+  for (const auto part : body_parts) crc = crc32_z(crc, part.data(), part.size());
 
   const Json header = {
       {"format", kRecordFormat},
@@ -121,10 +121,13 @@ std::string encode(const Record& record) {
       {"bodySize", body_size},
       {"bodyCrc32", crc},
   };
-  std::string out = util::dump(header);
-  out += '\n';
-  out.reserve(out.size() + body_size);
-  for (const Bytes* part : body_parts) out.append(part->begin(), part->end());
+  return Parts{util::dump(header) + '\n', std::move(body_parts)};
+}
+
+std::string encode(const Record& record) {
+  Parts parts = encode_parts(record);
+  std::string out = std::move(parts.header);
+  for (const auto part : parts.body) out.append(part.begin(), part.end());
   return out;
 }
 
@@ -180,12 +183,18 @@ Result<Header> parse_header(std::string_view text) {
   return header;
 }
 
-Result<void> fill_bytes_fields(Header& header, std::span<const std::uint8_t> body) {
+Result<void> fill_bytes_fields(Header& header, Bytes body) {
   if (body.size() != header.bodySize || crc_of(body) != header.bodyCrc32)
     return fail("record file whose contents do not match its checksum");
+  // The usual record, one bytes field: it takes the body as it is.
+  if (header.bytesFields.size() == 1) {
+    header.record.fields[header.bytesFields.front().key] = std::move(body);
+    return ok();
+  }
+  const std::span<const std::uint8_t> whole = body;
   std::size_t at = 0;
   for (const auto& field : header.bytesFields) {
-    const auto part = body.subspan(at, field.size);
+    const auto part = whole.subspan(at, field.size);
     header.record.fields[field.key] = Bytes(part.begin(), part.end());
     at += field.size;
   }

@@ -43,12 +43,19 @@ struct Header {
 };
 
 std::string encode(const Record& record);
+// The same file as its first line (with its newline) and the bytes fields' contents after it, for
+// a writer that takes them as they are rather than copied into one text.
+struct Parts {
+  std::string header;
+  std::vector<std::span<const std::uint8_t>> body;
+};
+Parts encode_parts(const Record& record);
 
 // Reads the first line; `text` holds at least that line. The error says what is wrong.
 Result<Header> parse_header(std::string_view text);
 
 // Fills the header's bytes fields from the body, after checking it against the header.
-Result<void> fill_bytes_fields(Header& header, std::span<const std::uint8_t> body);
+Result<void> fill_bytes_fields(Header& header, Bytes body);
 
 // A subscription file.
 std::string encode(const QuerySubscription& subscription);

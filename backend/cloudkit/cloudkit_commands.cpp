@@ -41,7 +41,7 @@ ipc::Reply cloudkit_read_artifact(const ipc::Call& call) {
   if (!target) return ipc::reject(target.error().message);
   auto bytes = cloudkit::native::read_artifact(std::move(*target), call.text("artifactId"));
   if (!bytes) return ipc::reject(bytes.error().message);
-  return ipc::resolve_bytes(*bytes);
+  return ipc::resolve_bytes(std::move(*bytes));
 }
 
 ipc::Reply cloudkit_write_artifact(const ipc::Call& call) {

@@ -34,12 +34,10 @@ Result<void> succeeded(const Result<Json>& answer) {
   return ok();
 }
 
-}  // namespace
-
-Result<Json> perform_bridge(std::string_view operation, const Json& payload) {
+// Runs one bridge operation with the payload's text.
+Result<Json> perform_bridge_text(std::string_view operation, const std::string& payload_text) {
   if (auto r = check_no_nul(operation, "The operation name"); !r) return std::unexpected(r.error());
   const std::string name(operation);
-  const std::string payload_text = util::dump(payload);
   if (auto r = check_no_nul(payload_text, "The payload"); !r) return std::unexpected(r.error());
 
   char* error_out = nullptr;
@@ -48,9 +46,17 @@ Result<Json> perform_bridge(std::string_view operation, const Json& payload) {
   BridgeText error(error_out, &ck_bridge_free);
   if (error) return fail(util::utf8_lossy(error.get()));  // a result beside it goes unread
   if (!result) return Json(nullptr);
-  const std::string answer = util::utf8_lossy(result.get());
+  // Read where the bridge wrote it: a read's answer is tens of megabytes.
+  const std::string_view answer(result.get());
   if (answer.empty()) return Json(nullptr);
+  if (!util::is_valid_utf8(answer)) return util::parse(util::utf8_lossy(answer));
   return util::parse(answer);
+}
+
+}  // namespace
+
+Result<Json> perform_bridge(std::string_view operation, const Json& payload) {
+  return perform_bridge_text(operation, util::dump(payload));
 }
 
 Result<void> ensure_target(CloudKitTarget target) {
@@ -64,24 +70,29 @@ Result<CloudKitListResponse> list_artifacts(CloudKitTarget target) {
 }
 
 Result<std::vector<std::uint8_t>> read_artifact(CloudKitTarget target, std::string artifact_id) {
-  auto response = read_answer(
-      perform_bridge("read_artifact",
-                     Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}}),
-      &read_response_from_json);
-  if (!response) return std::unexpected(response.error());
-  return util::base64_decode(response->payload);
+  auto answer = perform_bridge(
+      "read_artifact", Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}});
+  if (!answer) return std::unexpected(answer.error());
+  // The payload's text is taken out before the rest of the answer is read, which would copy it.
+  const std::string payload = util::take_string(*answer, "payload");
+  if (auto response = read_response_from_json(*answer); !response)
+    return std::unexpected(response.error());
+  return util::base64_decode(payload);
 }
 
 Result<CloudKitWriteResponse> write_artifact(CloudKitTarget target,
-                                             std::vector<std::uint8_t> payload,
+                                             std::span<const std::uint8_t> payload,
                                              CloudKitArtifactMetadata metadata) {
+  // Written as util::dump writes the object, keys sorted, with the payload's Base64 (which needs
+  // no escaping) appended in place rather than copied through a JSON value.
   const Json artifact_id = metadata.artifactId ? Json(*metadata.artifactId) : Json(nullptr);
-  return read_answer(
-      perform_bridge("write_artifact", Json{{"artifactId", artifact_id},
-                                            {"metadata", to_json(metadata)},
-                                            {"payload", util::base64_encode(payload)},
-                                            {"target", to_json(target)}}),
-      &write_response_from_json);
+  std::string text = R"({"artifactId":)" + util::dump(artifact_id) + R"(,"metadata":)" +
+                     util::dump(to_json(metadata)) + R"(,"payload":")";
+  const std::string rest = R"(","target":)" + util::dump(to_json(target)) + "}";
+  text.reserve(text.size() + (payload.size() + 2) / 3 * 4 + rest.size() + 1);
+  util::base64_append(text, payload);
+  text += rest;
+  return read_answer(perform_bridge_text("write_artifact", text), &write_response_from_json);
 }
 
 Result<void> delete_artifacts(CloudKitTarget target, std::vector<std::string> artifact_ids) {

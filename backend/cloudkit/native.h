@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,7 @@ Result<void> ensure_target(CloudKitTarget target);
 Result<CloudKitListResponse> list_artifacts(CloudKitTarget target);
 Result<std::vector<std::uint8_t>> read_artifact(CloudKitTarget target, std::string artifact_id);
 Result<CloudKitWriteResponse> write_artifact(CloudKitTarget target,
-                                             std::vector<std::uint8_t> payload,
+                                             std::span<const std::uint8_t> payload,
                                              CloudKitArtifactMetadata metadata);
 Result<void> delete_artifacts(CloudKitTarget target, std::vector<std::string> artifact_ids);
 Result<void> mark_processed(CloudKitTarget target, CloudKitArtifact artifact,

@@ -46,8 +46,7 @@ Result<void> check_text_list(const util::Json& value) {
 }
 
 Result<void> check_bytes(const util::Json& value) {
-  if (value.is_binary())
-    return ok();  // read from the message as plain bytes (transport/page_message.h)
+  if (value.is_binary()) return ok();  // sent as bytes beside the message's text
   if (!value.is_array()) return expected(value, "a sequence of bytes");
   for (const auto& item : value)
     if (!is_byte(item)) return fail("invalid value: " + type_name(item) + ", expected u8");
@@ -101,15 +100,10 @@ std::optional<std::vector<std::string>> Call::optional_texts(std::string_view ke
   return out;
 }
 
-std::vector<std::uint8_t> Call::bytes(std::string_view key) const {
-  std::vector<std::uint8_t> out;
+std::span<const std::uint8_t> Call::bytes(std::string_view key) const {
   const auto* v = find(key);
-  if (v != nullptr && v->is_binary()) return v->get_binary();
-  if (v == nullptr || !v->is_array()) return out;
-  out.reserve(v->size());
-  for (const auto& item : *v)
-    if (is_byte(item)) out.push_back(static_cast<std::uint8_t>(item.get<std::int64_t>()));
-  return out;
+  if (v == nullptr || !v->is_binary()) return {};
+  return v->get_binary();
 }
 
 const util::Json& Call::value(std::string_view key) const {

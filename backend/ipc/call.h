@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,7 +43,7 @@ Result<void> check_any(const util::Json& value);
 inline constexpr ArgType Text{&check_text};           // string
 inline constexpr ArgType Boolean{&check_boolean};     // true / false
 inline constexpr ArgType TextList{&check_text_list};  // array of strings
-inline constexpr ArgType Bytes{&check_bytes};         // array of integers 0..255
+inline constexpr ArgType Bytes{&check_bytes};         // array of integers 0..255, or bytes
 inline constexpr ArgType Any{&check_any, true};  // any JSON value, null too; checked by the body
 
 // A module's own type as an argument: valid when `Reader` (JSON -> Result<T>) reads it.
@@ -72,7 +73,8 @@ class Call {
   std::optional<bool> optional_boolean(std::string_view key) const;
   std::vector<std::string> texts(std::string_view key) const;
   std::optional<std::vector<std::string>> optional_texts(std::string_view key) const;
-  std::vector<std::uint8_t> bytes(std::string_view key) const;
+  // A Bytes argument's bytes (empty when absent); they live as long as the call.
+  std::span<const std::uint8_t> bytes(std::string_view key) const;
   // The raw value (for Any and the modules' own types); null when absent.
   const util::Json& value(std::string_view key) const;
 

@@ -1,6 +1,5 @@
 #include "ipc/dispatcher.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <exception>
@@ -20,6 +19,9 @@ class OnceResolver : public Resolver {
   }
   void reject(std::string text) override {
     if (inner_ && !answered_.exchange(true)) inner_->reject(std::move(text));
+  }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) override {
+    if (inner_ && !answered_.exchange(true)) inner_->resolve_bytes(std::move(bytes));
   }
 
  private:
@@ -62,25 +64,25 @@ std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
 
-// The page's message reader keeps plain byte arrays under "args" as binary values
-// (transport/page_message.h); every
-// argument that is not Bytes gets its array back, so that its check and body see what was sent.
-void restore_arrays(const CommandSpec& spec, util::Json& args) {
+// A Bytes argument sent as a JSON array of numbers is held as bytes from here on, as one sent
+// beside the text is, so that a body reads either without a copy.
+void hold_bytes(const CommandSpec& spec, util::Json& args) {
   if (!args.is_object()) return;
-  for (auto& [key, value] : args.items()) {
-    if (!value.is_binary()) continue;
-    const bool bytes = std::ranges::any_of(spec.args, [&](const ArgSpec& arg) {
-      return arg.key == key && arg.type.check == args::Bytes.check;
-    });
-    if (!bytes) {
-      const std::vector<std::uint8_t> items = std::move(value.get_binary());
-      value = util::Json(items);
-    }
+  for (const ArgSpec& arg : spec.args) {
+    if (arg.type.check != args::Bytes.check) continue;
+    auto it = args.find(arg.key);
+    if (it == args.end() || !it->is_array()) continue;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(it->size());
+    for (const auto& item : *it) bytes.push_back(item.get<std::uint8_t>());
+    *it = util::Json::binary(std::move(bytes));
   }
 }
 
 void answer(Resolver& resolver, Reply reply) {
-  if (reply.resolved)
+  if (reply.resolved && reply.bytes)
+    resolver.resolve_bytes(std::move(*reply.bytes));
+  else if (reply.resolved)
     resolver.resolve(std::move(reply.text));
   else
     resolver.reject(std::move(reply.text));
@@ -143,11 +145,11 @@ void Dispatcher::handle(Invocation invocation) {
 }
 
 void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
-  restore_arrays(spec, inv.args);
   if (auto rejection = check_arguments(spec, inv.args); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));
     return;
   }
+  hold_bytes(spec, inv.args);
   const auto state = state_;  // a snapshot; state is registered once and never changes after
   if (auto rejection = check_state(spec, *state); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));

@@ -1,27 +1,28 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/json.h"
 
 namespace journaling_app::ipc {
 
-// A body's answer: resolved with JSON text, or rejected with a plain error text.
+// A body's answer: resolved with JSON text, or rejected with a plain error text; or resolved with
+// bytes, which the transport carries as bytes where the call came with bytes beside its text, and
+// else as their JSON text, an array of numbers (Resolver::resolve_bytes).
 struct Reply {
   bool resolved = true;
   std::string text;
+  std::optional<std::vector<std::uint8_t>> bytes = std::nullopt;  // `text` is then empty
 };
 
 Reply resolve(const util::Json& value);
-// Resolves with the bytes as a JSON array of numbers, written directly.
+Reply resolve_bytes(std::vector<std::uint8_t> bytes);
 Reply resolve_bytes(std::span<const std::uint8_t> bytes);
-
-// The JSON text of a byte array ("[0,17,255]"), as util::dump writes it, without a JSON value per
-// byte.
-std::string byte_array_text(std::span<const std::uint8_t> bytes);
 
 Reply reject(std::string message);
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "util/json.h"
 
@@ -16,6 +18,9 @@ class Resolver {
   virtual void resolve(std::string json_text) = 0;
   // A plain error text: shell rejections and raw commands' failures.
   virtual void reject(std::string message) = 0;
+  // A bytes answer. Resolves with their JSON text, an array of numbers, unless the transport
+  // carries bytes as they are.
+  virtual void resolve_bytes(std::vector<std::uint8_t> bytes);
 };
 
 struct Invocation {

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "host/navigation.h"
 #include "shell/main_loop.h"
 #include "shell/startup_trace.h"
 #include "transport/allocator.h"
+#include "transport/page_bytes.h"
 #include "transport/page_messages.h"
 #include "util/json.h"
 
@@ -34,6 +36,10 @@ class ScriptReply : public transport::PageReply {
   void prepare(bool resolved, std::string text) override {
     resolved_ = resolved;
     text_ = std::move(text);
+  }
+  // Only calls with bytes get bytes answers, and none come this way.
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    prepare(true, util::dump(util::Json(bytes)));
   }
   void send() override {
     if (!resolved_) {
@@ -64,9 +70,14 @@ class ExtensionReply : public transport::PageReply {
   void prepare(bool resolved, std::string text) override {
     answer_ = transport::page_answer(resolved, text);
   }
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    bytes_ = transport::page_bytes(std::move(bytes));
+  }
   void send() override {
     WebKitUserMessage* answer = nullptr;
-    if (answer_.shared) {
+    if (bytes_) {
+      answer = bytes_message(*bytes_);
+    } else if (answer_.shared) {
       const int fd = answer_.shared->release();
       GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
       answer = webkit_user_message_new_with_fd_list(
@@ -87,9 +98,86 @@ class ExtensionReply : public transport::PageReply {
   }
 
  private:
+  static WebKitUserMessage* bytes_message(transport::PageBytes& bytes) {
+    if (bytes.shared) {
+      const int fd = bytes.shared->file.release();
+      GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+          messages::kSharedBytesAnswer, g_variant_new("(ht)", 0, bytes.shared->size), files);
+      g_object_unref(files);
+      return message;
+    }
+    GVariant* data = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, bytes.inline_bytes.data(),
+                                               bytes.inline_bytes.size(), 1);
+    return webkit_user_message_new(messages::kBytesAnswer, g_variant_new_tuple(&data, 1));
+  }
+
   WebKitUserMessage* call_;
   transport::PageAnswer answer_;
+  std::optional<transport::PageBytes> bytes_;
 };
+
+// A call with bytes beside its text, as the web process extension brings it.
+struct CallWithBytes {
+  std::string text;
+  std::vector<transport::BytesArgument> bytes;
+};
+
+constexpr const char* kNotACallWithBytes =
+    "the bridge takes a call with bytes as its text and bytes";
+
+std::string text_of(GVariant* bytes) {
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_variant_get_fixed_array(bytes, &size, 1));
+  return std::string(data, size);
+}
+
+// The web process extension's message: the text and the bytes, inline or in a sealed memory file.
+Result<CallWithBytes> call_with_bytes(WebKitUserMessage* message) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  const bool shared =
+      g_strcmp0(webkit_user_message_get_name(message), messages::kSharedBytesCall) == 0;
+  const char* type = shared ? messages::kSharedBytesCallType : messages::kBytesCallType;
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(type)))
+    return fail(kNotACallWithBytes);
+  CallWithBytes call;
+  GVariant* text = g_variant_get_child_value(parameters, 0);
+  call.text = text_of(text);
+  g_variant_unref(text);
+  GVariant* arguments = g_variant_get_child_value(parameters, 1);
+  const gsize count = g_variant_n_children(arguments);
+  std::vector<std::uint64_t> sizes;
+  for (gsize i = 0; i < count; ++i) {
+    GVariant* argument = g_variant_get_child_value(arguments, i);
+    GVariant* key = g_variant_get_child_value(argument, 0);
+    GVariant* value = g_variant_get_child_value(argument, 1);
+    transport::BytesArgument bytes{g_variant_get_string(key, nullptr), {}};
+    if (shared) {
+      sizes.push_back(g_variant_get_uint64(value));
+    } else {
+      gsize size = 0;
+      const auto* data =
+          static_cast<const std::uint8_t*>(g_variant_get_fixed_array(value, &size, 1));
+      bytes.bytes.assign(data, data + size);
+    }
+    call.bytes.push_back(std::move(bytes));
+    g_variant_unref(value);
+    g_variant_unref(key);
+    g_variant_unref(argument);
+  }
+  g_variant_unref(arguments);
+  if (!shared) return call;
+
+  gint32 handle = -1;
+  g_variant_get_child(parameters, 2, "h", &handle);
+  GUnixFDList* files = webkit_user_message_get_fd_list(message);
+  const bool listed = files && handle >= 0 && handle < g_unix_fd_list_get_length(files);
+  const transport::memory_file::Owned fd(listed ? g_unix_fd_list_get(files, handle, nullptr) : -1);
+  auto read = transport::read_shared_bytes(fd.get(), sizes);
+  if (!read) return fail("the call's bytes could not be read: " + read.error().message);
+  for (std::size_t i = 0; i < call.bytes.size(); ++i) call.bytes[i].bytes = std::move((*read)[i]);
+  return call;
+}
 
 // The page's thread is the GTK main loop. A large answer leaves tens of megabytes free in the
 // workers' heaps, kept there for the next read (transport/allocator.h); once no large answer has
@@ -288,28 +376,39 @@ gboolean AppWebView::on_message(WebKitUserContentManager*, JSCValue* value,
                                 WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<AppWebView*>(data);
   auto page_reply = std::make_unique<ScriptReply>(reply, jsc_value_get_context(value));
-  if (!jsc_value_is_string(value)) {
-    transport::answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
+  // Bytes never come this way: WebKit's message would make plain objects of them (the page sends
+  // them in the text when the extension is missing).
+  if (jsc_value_is_string(value)) {
+    gchar* text = jsc_value_to_string(value);
+    self->calls_.receive(text, std::move(page_reply));
+    g_free(text);
     return TRUE;
   }
-  gchar* text = jsc_value_to_string(value);
-  self->calls_.receive(text, std::move(page_reply));
-  g_free(text);
+  transport::answer_now(std::move(page_reply), false, "the bridge takes a JSON text");
   return TRUE;
 }
 
 gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), messages::kCall) != 0) return FALSE;
+  const char* name = webkit_user_message_get_name(message);
+  const bool with_bytes = g_strcmp0(name, messages::kBytesCall) == 0 ||
+                          g_strcmp0(name, messages::kSharedBytesCall) == 0;
+  if (!with_bytes && g_strcmp0(name, messages::kCall) != 0) return FALSE;
   auto* self = static_cast<AppWebView*>(data);
+  auto reply = std::make_unique<ExtensionReply>(message);
   GVariant* parameters = webkit_user_message_get_parameters(message);
-  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
-    transport::answer_now(std::make_unique<ExtensionReply>(message), false,
-                          "the bridge takes a JSON text");
+  if (with_bytes) {
+    auto call = call_with_bytes(message);
+    if (!call)
+      transport::answer_now(std::move(reply), false, call.error().message);
+    else
+      self->calls_.receive_with_bytes(call->text, std::move(call->bytes), std::move(reply));
     return TRUE;
   }
-  gsize size = 0;
-  const auto* text = static_cast<const char*>(g_variant_get_fixed_array(parameters, &size, 1));
-  self->calls_.receive(std::string_view(text, size), std::make_unique<ExtensionReply>(message));
+  if (parameters == nullptr || !g_variant_is_of_type(parameters, G_VARIANT_TYPE_BYTESTRING)) {
+    transport::answer_now(std::move(reply), false, "the bridge takes a JSON text");
+    return TRUE;
+  }
+  self->calls_.receive(text_of(parameters), std::move(reply));
   return TRUE;
 }
 

@@ -34,7 +34,7 @@ std::string config_path(const ipc::Call& call) {
 // A key handed in by the page, overwritten with zeros once the call is done with it.
 class KeyArgument {
  public:
-  explicit KeyArgument(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  explicit KeyArgument(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
   KeyArgument(const KeyArgument&) = delete;
   KeyArgument& operator=(const KeyArgument&) = delete;
   ~KeyArgument() { sodium_memzero(bytes_.data(), bytes_.size()); }
@@ -44,9 +44,9 @@ class KeyArgument {
   std::vector<std::uint8_t> bytes_;
 };
 
-ipc::Reply raw(const Result<std::vector<std::uint8_t>>& bytes) {
+ipc::Reply raw(Result<std::vector<std::uint8_t>> bytes) {
   if (!bytes) return ipc::reject(bytes.error().message);
-  return ipc::resolve_bytes(*bytes);
+  return ipc::resolve_bytes(std::move(*bytes));
 }
 
 std::string_view folder_sync_code(sync::FolderSyncFault fault) {
@@ -192,7 +192,7 @@ ipc::Reply read_sync_file(const ipc::Call& call) {
   if (auto fault = sync_file_path_fault(path)) return ipc::reject("Failed to read file: " + *fault);
   auto bytes = sync::read_sync_file_bytes(path);
   if (!bytes) return ipc::reject("Failed to read file: " + bytes.error().message);
-  return ipc::resolve_bytes(*bytes);
+  return ipc::resolve_bytes(std::move(*bytes));
 }
 
 ipc::Reply write_sync_file(const ipc::Call& call) {

@@ -1,9 +1,7 @@
 #include "transport/page_calls.h"
 
-#include <cstdio>
 #include <utility>
 
-#include "transport/page_message.h"
 #include "transport/page_messages.h"
 
 namespace journaling_app::transport {
@@ -14,8 +12,8 @@ namespace {
 // the page's thread. A resolver dropped without an answer still settles the page's promise.
 class ReplyResolver : public ipc::Resolver {
  public:
-  ReplyResolver(std::unique_ptr<PageReply> reply, PageThread& thread)
-      : reply_(std::move(reply)), thread_(thread) {}
+  ReplyResolver(std::unique_ptr<PageReply> reply, PageThread& thread, bool takes_bytes)
+      : reply_(std::move(reply)), thread_(thread), takes_bytes_(takes_bytes) {}
   ~ReplyResolver() override {
     if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
   }
@@ -25,12 +23,23 @@ class ReplyResolver : public ipc::Resolver {
   void reject(std::string message) override {
     if (!answered_.exchange(true)) settle(false, std::move(message));
   }
+  void resolve_bytes(std::vector<std::uint8_t> bytes) override {
+    if (!takes_bytes_) return ipc::Resolver::resolve_bytes(std::move(bytes));
+    if (answered_.exchange(true)) return;
+    const bool large = bytes.size() >= page_messages::kShareFrom;
+    reply_->prepare_bytes(std::move(bytes));
+    post(large);
+  }
 
  private:
-  // The reply travels to the page's thread with the prepared answer and ends there.
   void settle(bool resolved, std::string text) {
     const bool large = text.size() >= page_messages::kShareFrom;
     reply_->prepare(resolved, std::move(text));
+    post(large);
+  }
+
+  // The reply travels to the page's thread with the prepared answer and ends there.
+  void post(bool large) {
     thread_.post([reply = std::move(reply_), large, &thread = thread_] {
       reply->send();
       if (large) thread.large_answer_sent();
@@ -39,6 +48,7 @@ class ReplyResolver : public ipc::Resolver {
 
   std::unique_ptr<PageReply> reply_;
   PageThread& thread_;
+  const bool takes_bytes_;
   std::atomic<bool> answered_{false};
 };
 
@@ -52,15 +62,8 @@ std::string string_of(const util::Json& object, const char* key) {
 PageAnswer page_answer(bool resolved, std::string_view text) {
   PageAnswer answer;
   answer.resolved = resolved;
-  if (text.size() >= page_messages::kShareFrom) {
-    auto shared = share_page_text(text);
-    if (shared) {
-      answer.shared.emplace(std::move(*shared));
-      return answer;
-    }
-    std::fprintf(stderr, "a large answer goes inline: %s\n", shared.error().message.c_str());
-  }
-  answer.inline_text = page_text(text);
+  answer.shared = shared_if_large(text.size(), [&] { return share_page_text(text); });
+  if (!answer.shared) answer.inline_text = page_text(text);
   return answer;
 }
 
@@ -77,7 +80,17 @@ void PageCalls::on_first_command(std::function<void(const std::string& command)>
 }
 
 void PageCalls::receive(std::string_view text, std::unique_ptr<PageReply> reply) {
-  auto message = read_message(text);
+  receive(text, nullptr, std::move(reply));
+}
+
+void PageCalls::receive_with_bytes(std::string_view text, std::vector<BytesArgument> bytes,
+                                   std::unique_ptr<PageReply> reply) {
+  receive(text, &bytes, std::move(reply));
+}
+
+void PageCalls::receive(std::string_view text, std::vector<BytesArgument>* bytes,
+                        std::unique_ptr<PageReply> reply) {
+  auto message = util::parse(text);
   if (!message || !message->is_object()) {
     answer_now(std::move(reply), false, "the bridge takes a JSON object");
     return;
@@ -93,10 +106,20 @@ void PageCalls::receive(std::string_view text, std::unique_ptr<PageReply> reply)
     return;
   }
   const std::string command = string_of(*message, "cmd");
+  util::Json args = util::Json::object();
+  if (auto given = message->find("args"); given != message->end()) args = std::move(*given);
+  if (bytes != nullptr) {
+    if (!args.is_object()) {
+      answer_now(std::move(reply), false, "the bridge takes bytes beside an arguments object");
+      return;
+    }
+    for (BytesArgument& argument : *bytes)
+      args[argument.key] = util::Json::binary(std::move(argument.bytes));
+  }
   if (first_command_ && !first_command_seen_.exchange(true)) first_command_(command);
-  auto args = message->find("args");
-  ipc::Invocation invocation{command, args != message->end() ? *args : util::Json::object(),
-                             std::make_shared<ReplyResolver>(std::move(reply), thread_)};
+  ipc::Invocation invocation{
+      command, std::move(args),
+      std::make_shared<ReplyResolver>(std::move(reply), thread_, bytes != nullptr)};
   dispatcher_.handle(std::move(invocation));
 }
 

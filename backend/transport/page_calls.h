@@ -6,9 +6,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ipc/dispatcher.h"
 #include "ipc/event_bus.h"
+#include "transport/page_bytes.h"
 #include "transport/page_text.h"
 #include "util/json.h"
 
@@ -26,6 +28,8 @@ class PageReply {
  public:
   virtual ~PageReply() = default;
   virtual void prepare(bool resolved, std::string text) = 0;
+  // A bytes answer to a call that came with bytes (PageCalls::receive_with_bytes).
+  virtual void prepare_bytes(std::vector<std::uint8_t> bytes) = 0;
   virtual void send() = 0;
 };
 
@@ -53,7 +57,9 @@ void answer_now(std::unique_ptr<PageReply> reply, bool resolved, std::string tex
 
 // The messages the page posts: {"cmd", "args"} runs a command, {"listen"} and {"unlisten"} an
 // event's subscription. Each message is answered exactly once: a command by the dispatcher's
-// answer, or by a rejection when its task ends without one.
+// answer, or by a rejection when its task ends without one. A command may come with bytes beside
+// its text, as arguments that the text leaves out; its bytes answer then goes back as bytes, where
+// the text alone gets their JSON text, an array of numbers.
 class PageCalls {
  public:
   PageCalls(ipc::Dispatcher& dispatcher, ipc::EventBus& events, PageThread& thread);
@@ -64,11 +70,17 @@ class PageCalls {
 
   // On the page's thread: one message's text and the way its answer goes back.
   void receive(std::string_view text, std::unique_ptr<PageReply> reply);
+  // The same for a command with bytes beside its text.
+  void receive_with_bytes(std::string_view text, std::vector<BytesArgument> bytes,
+                          std::unique_ptr<PageReply> reply);
 
  private:
   ipc::Dispatcher& dispatcher_;
   ipc::EventBus& events_;
   PageThread& thread_;
+  void receive(std::string_view text, std::vector<BytesArgument>* bytes,
+               std::unique_ptr<PageReply> reply);
+
   std::function<void(const std::string&)> first_command_;
   std::atomic<bool> first_command_seen_{false};
 };

@@ -11,6 +11,15 @@ namespace journaling_app::transport::page_messages {
 // Page to view: the text given to postMessage, as UTF-8 bytes ("ay").
 inline constexpr const char* kCall = "tavrin-call";
 
+// Page to view, a call with bytes beside its text (postMessage({call, bytes})): the text as UTF-8
+// bytes, then each bytes argument's key under "args" with its bytes, inline.
+inline constexpr const char* kBytesCall = "tavrin-bytes-call";
+inline constexpr const char* kBytesCallType = "(aya(say))";
+// The same with the bytes in a sealed memory file, the message's only file descriptor: each key
+// with the size of its bytes, which follow one another in the file in that order, and the handle.
+inline constexpr const char* kSharedBytesCall = "tavrin-shared-bytes-call";
+inline constexpr const char* kSharedBytesCallType = "(aya(st)h)";
+
 // View to page, the reply to a call. Both carry (resolved, wide, ...): whether the promise
 // resolves or rejects, and whether the text is UTF-16 code units or ASCII bytes ending in a NUL
 // (page_text.h).
@@ -22,8 +31,16 @@ inline constexpr const char* kAnswerFormat = "(bb@ay)";
 inline constexpr const char* kSharedAnswer = "tavrin-shared-answer";
 inline constexpr const char* kSharedAnswerFormat = "(bbht)";
 
-// Answers from this size on go in a memory file: copying them through WebKit's messages costs more
-// than making the file.
+// View to page, the reply to a call with bytes whose command answered bytes (any other answer to
+// it is one of the two above): the bytes inline, "(ay)"; or in a sealed memory file, "(ht)", the
+// handle and the number of bytes.
+inline constexpr const char* kBytesAnswer = "tavrin-bytes-answer";
+inline constexpr const char* kBytesAnswerType = "(ay)";
+inline constexpr const char* kSharedBytesAnswer = "tavrin-shared-bytes-answer";
+inline constexpr const char* kSharedBytesAnswerType = "(ht)";
+
+// Texts and bytes from this size on go in a memory file: copying them through WebKit's messages
+// costs more than making the file.
 inline constexpr std::size_t kShareFrom = 256 * 1024;
 
 }  // namespace journaling_app::transport::page_messages

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "transport/memory_file.h"
 #include "util/result.h"
 
 // An answer's text in the form the page's JavaScript string takes, so that the web process makes
@@ -23,22 +25,18 @@ PageText page_text(std::string_view utf8);
 // than being copied through WebKit's messages. Owns the file descriptor.
 class SharedPageText {
  public:
-  SharedPageText(int fd, std::uint64_t units, bool wide) : fd_(fd), units_(units), wide_(wide) {}
-  SharedPageText(SharedPageText&& other) noexcept;
-  SharedPageText& operator=(SharedPageText&& other) noexcept;
-  SharedPageText(const SharedPageText&) = delete;
-  SharedPageText& operator=(const SharedPageText&) = delete;
-  ~SharedPageText();
+  SharedPageText(memory_file::Owned file, std::uint64_t units, bool wide)
+      : file_(std::move(file)), units_(units), wide_(wide) {}
 
-  int fd() const { return fd_; }
+  int fd() const { return file_.get(); }
   // Characters of the string: bytes before the NUL, or UTF-16 units.
   std::uint64_t units() const { return units_; }
   bool wide() const { return wide_; }
   // Hands the descriptor over; the caller closes it.
-  int release();
+  int release() { return file_.release(); }
 
  private:
-  int fd_ = -1;
+  memory_file::Owned file_;
   std::uint64_t units_ = 0;
   bool wide_ = false;
 };

@@ -28,21 +28,26 @@ std::string symbol_fault(const char* what, unsigned char symbol, std::size_t off
 
 }  // namespace
 
-std::string base64_encode(std::span<const std::uint8_t> bytes) {
+void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
   // OpenSSL takes an int length: the bytes go in pieces of whole 3-byte groups, so only the last
   // piece gets fill. Pieces this small cost nothing and let a test cross their edges.
   constexpr std::size_t kChunk = 3 * 16 * 1024;
+  const std::size_t start = out.size();
   const std::size_t length = (bytes.size() + 2) / 3 * 4;
-  std::string out;
   // One more for the NUL that OpenSSL writes after the text.
-  out.resize_and_overwrite(length + 1, [&](char* text, std::size_t) {
-    auto* at = reinterpret_cast<unsigned char*>(text);
+  out.resize_and_overwrite(start + length + 1, [&](char* text, std::size_t) {
+    auto* at = reinterpret_cast<unsigned char*>(text + start);
     for (std::size_t offset = 0; offset < bytes.size(); offset += kChunk) {
       const std::size_t n = std::min(kChunk, bytes.size() - offset);
       at += EVP_EncodeBlock(at, bytes.data() + offset, static_cast<int>(n));
     }
-    return length;
+    return start + length;
   });
+}
+
+std::string base64_encode(std::span<const std::uint8_t> bytes) {
+  std::string out;
+  base64_append(out, bytes);
   return out;
 }
 

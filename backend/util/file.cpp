@@ -45,6 +45,11 @@ Result<std::vector<std::uint8_t>> read_to_end(int fd, std::uint64_t size_hint,
 
 }  // namespace
 
+std::unexpected<Error> errno_failure(std::string_view what) {
+  const int err = errno;
+  return fail(std::string(what) + ": " + std::generic_category().message(err), err);
+}
+
 std::string size_in_words(std::uint64_t bytes) {
   if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
@@ -96,12 +101,12 @@ RegularFile::~RegularFile() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-Result<std::string> RegularFile::read_at(std::uint64_t offset, std::size_t count) const {
-  std::string out(count, '\0');
+Result<std::size_t> RegularFile::read_into(void* out, std::uint64_t offset,
+                                           std::size_t count) const {
+  auto* at = static_cast<char*>(out);
   std::size_t done = 0;
   while (done < count) {
-    const ssize_t n =
-        ::pread(fd_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+    const ssize_t n = ::pread(fd_, at + done, count - done, static_cast<off_t>(offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
       return system_error(errno);
@@ -109,7 +114,23 @@ Result<std::string> RegularFile::read_at(std::uint64_t offset, std::size_t count
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  out.resize(done);
+  return done;
+}
+
+Result<std::string> RegularFile::read_at(std::uint64_t offset, std::size_t count) const {
+  std::string out(count, '\0');
+  auto done = read_into(out.data(), offset, count);
+  if (!done) return std::unexpected(done.error());
+  out.resize(*done);
+  return out;
+}
+
+Result<std::vector<std::uint8_t>> RegularFile::read_bytes_at(std::uint64_t offset,
+                                                             std::size_t count) const {
+  std::vector<std::uint8_t> out(count);
+  auto done = read_into(out.data(), offset, count);
+  if (!done) return std::unexpected(done.error());
+  out.resize(*done);
   return out;
 }
 
@@ -130,6 +151,12 @@ Result<std::vector<std::uint8_t>> read_regular_file(const std::string& path,
 
 Result<void> write_file_atomic(const std::string& path, std::span<const std::uint8_t> bytes,
                                mode_t mode) {
+  const std::span<const std::uint8_t> whole[] = {bytes};
+  return write_file_atomic(path, whole, mode);
+}
+
+Result<void> write_file_atomic(const std::string& path,
+                               std::span<const std::span<const std::uint8_t>> parts, mode_t mode) {
   const std::string dir = parent_of(path);
   const auto slash = path.find_last_of('/');
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -144,14 +171,16 @@ Result<void> write_file_atomic(const std::string& path, std::span<const std::uin
   };
 
   if (mode != 0600 && ::fchmod(fd, mode) != 0) return abandon(errno);
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return abandon(errno);
+  for (const auto bytes : parts) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+      const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return abandon(errno);
+      }
+      done += static_cast<std::size_t>(n);
     }
-    done += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return abandon(errno);
   if (::close(fd) != 0) {

@@ -1,6 +1,7 @@
 #include "util/json.h"
 
 #include <optional>
+#include <utility>
 
 namespace journaling_app::util {
 
@@ -74,6 +75,13 @@ std::string dump(const nlohmann::ordered_json& value) {
 
 std::string dump_pretty(const nlohmann::json& value) {
   return value.dump(2, ' ', false, kReplace);
+}
+
+std::string take_string(nlohmann::json& object, std::string_view key) {
+  if (!object.is_object()) return {};
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return {};
+  return std::exchange(it->get_ref<std::string&>(), std::string());
 }
 
 Result<nlohmann::json> parse(std::string_view text) {

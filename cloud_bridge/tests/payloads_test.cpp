@@ -126,8 +126,8 @@ TEST(BridgePayloads, AnswersHaveSortedKeysAndLeaveAbsentFieldsOut) {
             R"("deviceId":"dev","exportedAt":"2024","modifiedAt":"2024-05-02T08:30:00Z",)"
             R"("zoneName":"zone"}},{"id":"bare","metadata":{"zoneName":"z"}}]})");
   EXPECT_EQ(util::dump(to_json(ListResponse{})), R"({"artifacts":[]})");
-  EXPECT_EQ(answer_text(ReadResponse{"QQ==", {}}), R"({"metadata":{},"payload":"QQ=="})");
-  EXPECT_EQ(answer_text(ReadResponse{"", bare.metadata}),
+  EXPECT_EQ(answer_text(ReadResponse{{0x41}, {}}), R"({"metadata":{},"payload":"QQ=="})");
+  EXPECT_EQ(answer_text(ReadResponse{{}, bare.metadata}),
             R"({"metadata":{"zoneName":"z"},"payload":""})");
   EXPECT_EQ(util::dump(to_json(WriteResponse{bare})),
             R"({"artifact":{"id":"bare","metadata":{"zoneName":"z"}}})");

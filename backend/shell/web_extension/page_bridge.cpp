@@ -8,7 +8,14 @@
 // answer reaches the page as bytes that its TextDecoder makes into a one-byte string in one pass:
 // the C API has no such call, and its UTF-8 one widens to UTF-16 and narrows again. The promise
 // keeps its contract: it resolves with the answer's text, or rejects with an Error holding the
-// rejection's text. Anything but a text given to postMessage goes WebKit's own way.
+// rejection's text.
+//
+// The second form of call, postMessage({call, bytes}), sends the command's text with arguments
+// as bytes beside it (each of bytes a Uint8Array or ArrayBuffer under its argument's key): they go
+// as bytes, inline or in a sealed memory file, never as text. Its promise resolves with the
+// answer's text, or with a Uint8Array when the command answered bytes. The handler's `takesBytes`
+// tells the page that this form is there: WebKit's own message would turn bytes into plain
+// objects. Anything else given to postMessage goes WebKit's own way.
 //
 // Each call keeps its own promise functions until its reply arrives, so an answer can only reach
 // the call that asked; after a reload the old page's promise is settled and forgotten.
@@ -20,14 +27,19 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "transport/memory_file.h"
 #include "transport/page_messages.h"
 
 namespace {
 
 namespace messages = journaling_app::transport::page_messages;
+namespace memory_file = journaling_app::transport::memory_file;
 
 // The functions of the promise a call returned, kept alive until its reply.
 struct PendingCall {
@@ -60,23 +72,37 @@ JSStringRef text_of(bool wide, const void* data, std::size_t bytes) {
   return JSStringCreateWithUTF8CString(static_cast<const char*>(data));
 }
 
-// An ASCII answer's bytes, read from its file into a new Uint8Array for the page to decode into its
-// one-byte string in one pass; null when the file is not the size promised. (Over the mapped file
-// itself it would cost no copy, but JavaScriptCore only takes memory of its own in a web process.)
-JSObjectRef shared_bytes_of(JSContextRef context, int fd, guint64 units) {
+// `size` bytes of a file, from its start, in a new Uint8Array; null when they cannot be read. (Over
+// the mapped file itself it would cost no copy, but JavaScriptCore only takes memory of its own in
+// a web process.)
+JSObjectRef file_bytes_of(JSContextRef context, int fd, guint64 size) {
+  JSObjectRef bytes = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, size, nullptr);
+  if (!bytes) return nullptr;
+  auto* data = static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(context, bytes, nullptr));
+  if (size > 0 && (!data || !memory_file::read_at(fd, 0, {data, size}))) return nullptr;
+  return bytes;
+}
+
+// An ASCII answer's bytes, read from its file for the page to decode into its one-byte string in
+// one pass; null when the file is not the size promised.
+JSObjectRef shared_ascii_of(JSContextRef context, int fd, guint64 units) {
   struct stat info {};
   if (units == 0 || fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != units + 1)
     return nullptr;
-  JSObjectRef bytes = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, units, nullptr);
-  if (!bytes) return nullptr;
-  auto* data = static_cast<char*>(JSObjectGetTypedArrayBytesPtr(context, bytes, nullptr));
-  std::size_t done = 0;
-  while (data && done < units) {
-    const ssize_t got = pread(fd, data + done, units - done, static_cast<off_t>(done));
-    if (got <= 0) return nullptr;
-    done += static_cast<std::size_t>(got);
-  }
-  return data ? bytes : nullptr;
+  return file_bytes_of(context, fd, units);
+}
+
+// A bytes answer in a Uint8Array: inline, or from its file, which must hold exactly the size
+// promised.
+JSObjectRef inline_bytes_of(JSContextRef context, GVariant* parameters) {
+  GVariant* bytes = g_variant_get_child_value(parameters, 0);
+  gsize size = 0;
+  const void* data = g_variant_get_fixed_array(bytes, &size, 1);
+  JSObjectRef array = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, size, nullptr);
+  void* into = array ? JSObjectGetTypedArrayBytesPtr(context, array, nullptr) : nullptr;
+  if (size > 0 && into) std::memcpy(into, data, size);
+  g_variant_unref(bytes);
+  return size == 0 || into ? array : nullptr;
 }
 
 // The text of a shared answer: the file must hold exactly the units promised.
@@ -91,15 +117,53 @@ JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
   return text;
 }
 
-// The answer as the page's string, or for a large ASCII answer as its bytes for the page to decode;
-// null when the reply is not one of ours. `large` tells whether it came in a memory file.
-JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& resolved,
+// Whether the reply's parameters are of `type`.
+bool has_type(GVariant* parameters, const char* type) {
+  return parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(type));
+}
+
+// The reply's one file, or -1.
+int file_of(WebKitUserMessage* reply, gint32 handle) {
+  GUnixFDList* files = webkit_user_message_get_fd_list(reply);
+  if (!files || handle < 0 || handle >= g_unix_fd_list_get_length(files)) return -1;
+  return g_unix_fd_list_get(files, handle, nullptr);
+}
+
+// How an answer reaches the page's promise.
+enum class Form {
+  Text,   // the page's string
+  Ascii,  // a large ASCII answer's bytes, for the page to decode
+  Bytes,  // a bytes answer's Uint8Array
+};
+
+// The answer's value (see Form); null when the reply is not one of ours. `large` tells whether it
+// came in a memory file.
+JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& resolved, Form& form,
                         bool& large) {
   const char* name = webkit_user_message_get_name(reply);
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   gboolean ok = FALSE, wide = FALSE;
   JSValueRef value = nullptr;
   large = false;
+  form = Form::Text;
+  if (g_strcmp0(name, messages::kBytesAnswer) == 0 &&
+      has_type(parameters, messages::kBytesAnswerType)) {
+    resolved = true;
+    form = Form::Bytes;
+    return inline_bytes_of(context, parameters);
+  }
+  if (g_strcmp0(name, messages::kSharedBytesAnswer) == 0 &&
+      has_type(parameters, messages::kSharedBytesAnswerType)) {
+    gint32 handle = -1;
+    guint64 size = 0;
+    g_variant_get(parameters, messages::kSharedBytesAnswerType, &handle, &size);
+    resolved = true;
+    form = Form::Bytes;
+    const memory_file::Owned fd(file_of(reply, handle));
+    if (fd.get() < 0 || !memory_file::sealed_with_size(fd.get(), size)) return nullptr;
+    large = true;
+    return file_bytes_of(context, fd.get(), size);
+  }
   if (g_strcmp0(name, messages::kAnswer) == 0 && parameters &&
       g_variant_check_format_string(parameters, messages::kAnswerFormat, FALSE)) {
     GVariant* bytes = nullptr;
@@ -113,15 +177,15 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
     gint32 handle = -1;
     guint64 units = 0;
     g_variant_get(parameters, messages::kSharedAnswerFormat, &ok, &wide, &handle, &units);
-    GUnixFDList* files = webkit_user_message_get_fd_list(reply);
-    const int fd = files ? g_unix_fd_list_get(files, handle, nullptr) : -1;
-    if (fd >= 0) {
+    const memory_file::Owned fd(file_of(reply, handle));
+    if (fd.get() >= 0) {
       large = true;
-      if (ok && !wide)
-        value = shared_bytes_of(context, fd, units);
-      else if (JSStringRef text = shared_text_of(wide, fd, units))
+      if (ok && !wide) {
+        value = shared_ascii_of(context, fd.get(), units);
+        form = Form::Ascii;
+      } else if (JSStringRef text = shared_text_of(wide, fd.get(), units)) {
         value = string_value(context, text);
-      close(fd);
+      }
     }
   }
   resolved = ok;
@@ -179,12 +243,13 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
   bool resolved = false, large = false;
+  Form form = Form::Text;
   JSValueRef value = nullptr;
   if (!reply) {
     value = error_value(context, error->message);
     g_error_free(error);
   } else {
-    value = answer_value(context, reply, resolved, large);
+    value = answer_value(context, reply, resolved, form, large);
     if (!value) {
       value = error_value(context, "the shell's answer could not be read");
       resolved = false;
@@ -194,8 +259,10 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     }
     g_object_unref(reply);
   }
-  JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr, 1, &value,
-                         nullptr);
+  // resolve(value, form): the page's string, or the bytes of an ASCII text or of a bytes answer.
+  const JSValueRef arguments[] = {value, JSValueMakeNumber(context, static_cast<int>(form))};
+  JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr,
+                         resolved ? 2 : 1, arguments, nullptr);
   JSValueUnprotect(context, call->resolve);
   JSValueUnprotect(context, call->reject);
   JSGlobalContextRelease(call->context);
@@ -206,27 +273,145 @@ WebKitWebPage* page_of(JSObjectRef function) {
   return static_cast<WebKitWebPage*>(JSObjectGetPrivate(function));
 }
 
-// send(text, resolve, reject): the page's half of one call.
-JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
-                const JSValueRef arguments[], JSValueRef* exception) {
-  if (count != 3 || !JSValueIsString(context, arguments[0]) ||
-      !JSValueIsObject(context, arguments[1]) || !JSValueIsObject(context, arguments[2])) {
-    *exception = error_value(context, "send(text, resolve, reject)");
-    return nullptr;
-  }
-  JSStringRef text = JSValueToStringCopy(context, arguments[0], nullptr);
+// One argument sent as bytes: a stretch of an ArrayBuffer that the call's arguments keep alive.
+struct BytesPart {
+  std::string key;
+  JSObjectRef buffer;
+  std::size_t offset, size;
+};
+
+std::string utf8_of(JSContextRef context, JSValueRef value) {
+  JSStringRef text = JSValueToStringCopy(context, value, nullptr);
   std::string utf8(JSStringGetMaximumUTF8CStringSize(text), '\0');
   utf8.resize(JSStringGetUTF8CString(text, utf8.data(), utf8.size()) - 1);
   JSStringRelease(text);
+  return utf8;
+}
+
+// A whole number from 0 to `most`, or false.
+bool size_of(JSContextRef context, JSValueRef value, double most, std::size_t& out) {
+  if (!JSValueIsNumber(context, value)) return false;
+  const double number = JSValueToNumber(context, value, nullptr);
+  if (!(number >= 0 && number <= most) || std::floor(number) != number) return false;
+  out = static_cast<std::size_t>(number);
+  return true;
+}
+
+// The parts of [key, buffer, offset, size, ...], each within its buffer; false when they are not.
+bool parts_of(JSContextRef context, JSValueRef list, std::vector<BytesPart>& parts) {
+  if (!JSValueIsArray(context, list)) return false;
+  JSObjectRef array = JSValueToObject(context, list, nullptr);
+  JSStringRef length_name = JSStringCreateWithUTF8CString("length");
+  std::size_t length = 0;
+  const bool counted =
+      size_of(context, JSObjectGetProperty(context, array, length_name, nullptr), 1 << 20, length);
+  JSStringRelease(length_name);
+  if (!counted || length % 4 != 0) return false;
+  for (unsigned i = 0; i < length; i += 4) {
+    JSValueRef key = JSObjectGetPropertyAtIndex(context, array, i, nullptr);
+    JSValueRef buffer = JSObjectGetPropertyAtIndex(context, array, i + 1, nullptr);
+    if (!JSValueIsString(context, key) ||
+        JSValueGetTypedArrayType(context, buffer, nullptr) != kJSTypedArrayTypeArrayBuffer)
+      return false;
+    BytesPart part{utf8_of(context, key), JSValueToObject(context, buffer, nullptr), 0, 0};
+    const auto room =
+        static_cast<double>(JSObjectGetArrayBufferByteLength(context, part.buffer, nullptr));
+    if (!size_of(context, JSObjectGetPropertyAtIndex(context, array, i + 2, nullptr), room,
+                 part.offset) ||
+        !size_of(context, JSObjectGetPropertyAtIndex(context, array, i + 3, nullptr),
+                 room - static_cast<double>(part.offset), part.size))
+      return false;
+    parts.push_back(std::move(part));
+  }
+  return true;
+}
+
+// The bytes of a part. The pointer holds only until the next call into JavaScriptCore: copy at
+// once.
+const std::uint8_t* data_of(JSContextRef context, const BytesPart& part) {
+  const auto* data = static_cast<const std::uint8_t*>(
+      JSObjectGetArrayBufferBytesPtr(context, part.buffer, nullptr));
+  return data ? data + part.offset : nullptr;
+}
+
+// The message of a call with bytes: inline when they are small, else in a sealed memory file
+// (inline after all when the file cannot be made); null when a buffer has gone.
+WebKitUserMessage* bytes_call(JSContextRef context, const std::string& text,
+                              const std::vector<BytesPart>& parts) {
+  std::size_t total = 0;
+  for (const auto& part : parts) total += part.size;
+  GVariant* message_text =
+      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
+  if (total >= messages::kShareFrom) {
+    memory_file::Owned file(memory_file::create("tavrin-call"));
+    bool written = file.get() >= 0;
+    GVariantBuilder sizes;
+    g_variant_builder_init(&sizes, G_VARIANT_TYPE("a(st)"));
+    for (const auto& part : parts) {
+      const std::uint8_t* data = data_of(context, part);
+      written = written && (part.size == 0 || data) &&
+                memory_file::write_all(file.get(), data, part.size);
+      g_variant_builder_add(&sizes, "(st)", part.key.c_str(), static_cast<guint64>(part.size));
+    }
+    if (written && memory_file::seal(file.get())) {
+      const int fd = file.release();
+      GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      GVariant* children[] = {message_text, g_variant_builder_end(&sizes), g_variant_new_handle(0)};
+      WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+          messages::kSharedBytesCall, g_variant_new_tuple(children, 3), files);
+      g_object_unref(files);
+      return message;
+    }
+    g_variant_builder_clear(&sizes);
+  }
+  GVariantBuilder arguments;
+  g_variant_builder_init(&arguments, G_VARIANT_TYPE("a(say)"));
+  for (const auto& part : parts) {
+    const std::uint8_t* data = data_of(context, part);
+    if (part.size > 0 && !data) {
+      g_variant_builder_clear(&arguments);
+      g_variant_unref(g_variant_ref_sink(message_text));
+      return nullptr;
+    }
+    GVariant* pair[] = {g_variant_new_string(part.key.c_str()),
+                        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, data, part.size, 1)};
+    g_variant_builder_add_value(&arguments, g_variant_new_tuple(pair, 2));
+  }
+  GVariant* children[] = {message_text, g_variant_builder_end(&arguments)};
+  return webkit_user_message_new(messages::kBytesCall, g_variant_new_tuple(children, 2));
+}
+
+// send(text, resolve, reject[, parts]): the page's half of one call; `parts` are the bytes beside
+// its text, [key, buffer, offset, size, ...].
+JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
+                const JSValueRef arguments[], JSValueRef* exception) {
+  std::vector<BytesPart> parts;
+  if ((count != 3 && count != 4) || !JSValueIsString(context, arguments[0]) ||
+      !JSValueIsObject(context, arguments[1]) || !JSValueIsObject(context, arguments[2]) ||
+      (count == 4 && !parts_of(context, arguments[3], parts))) {
+    *exception = error_value(context, "send(text, resolve, reject[, parts])");
+    return nullptr;
+  }
+  const std::string utf8 = utf8_of(context, arguments[0]);
+  WebKitUserMessage* message = nullptr;
+  if (count == 4) {
+    message = bytes_call(context, utf8, parts);
+    if (!message) {
+      *exception = error_value(context, "the bytes of the call are gone");
+      return nullptr;
+    }
+  } else {
+    message = webkit_user_message_new(
+        messages::kCall,
+        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, utf8.data(), utf8.size(), 1));
+  }
 
   auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
                                JSValueToObject(context, arguments[1], nullptr),
                                JSValueToObject(context, arguments[2], nullptr)};
   JSValueProtect(context, call->resolve);
   JSValueProtect(context, call->reject);
-  GVariant* body = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, utf8.data(), utf8.size(), 1);
-  webkit_web_page_send_message_to_view(
-      page_of(function), webkit_user_message_new(messages::kCall, body), nullptr, on_reply, call);
+  webkit_web_page_send_message_to_view(page_of(function), message, nullptr, on_reply, call);
   return JSValueMakeUndefined(context);
 }
 
@@ -239,22 +424,50 @@ constexpr const char* kInstall = R"((function (send) {
   // Taken before any page script runs, so the page cannot see the bytes of an answer.
   const decoder = new TextDecoder("utf-8", { ignoreBOM: true });
   const decode = decoder.decode.bind(decoder);
+  const keys = Object.keys;
+  const isView = ArrayBuffer.isView;
+  const Bytes = Uint8Array;
+  const Buffer = ArrayBuffer;
+  // {call, bytes} as the text and [key, buffer, offset, size, ...]; null when it is not such a
+  // call, which then goes WebKit's own way (and is refused there). The extension checks each
+  // stretch against its buffer again: the page may have changed what these read.
+  const bytesCall = (message) => {
+    if (message === null || typeof message !== "object") return null;
+    const text = message.call;
+    const bytes = message.bytes;
+    if (typeof text !== "string" || bytes === null || typeof bytes !== "object") return null;
+    const parts = [];
+    for (const key of keys(bytes)) {
+      const value = bytes[key];
+      if (value instanceof Bytes && isView(value))
+        parts.push(key, value.buffer, value.byteOffset, value.byteLength);
+      else if (value instanceof Buffer) parts.push(key, value, 0, value.byteLength);
+      else return null;
+    }
+    return { text, parts };
+  };
   // The reply comes from outside the page's event loop: settled there, the work its promise
   // starts would wait for the page's next task (often the next key press) to be finished, so each
   // call settles in a task of its own.
   const later = window.setTimeout.bind(window);
+  Object.defineProperty(prototype, "takesBytes", { value: true });
   prototype.postMessage = function postMessage(message) {
-    if (this !== handler || typeof message !== "string") return post.call(this, message);
+    if (this !== handler) return post.call(this, message);
+    const withBytes = typeof message === "string" ? null : bytesCall(message);
+    if (typeof message !== "string" && !withBytes) return post.call(this, message);
     return new Promise((resolve, reject) => {
-      const settle = (answer) =>
+      // form: 0 the page's string, 1 a large ASCII text's bytes to decode, 2 a bytes answer.
+      const settle = (answer, form) =>
         later(() => {
           try {
-            resolve(typeof answer === "string" ? answer : decode(answer));
+            resolve(form === 1 ? decode(answer) : answer);
           } catch (error) {
             reject(error);
           }
         }, 0);
-      send(message, settle, (error) => later(() => reject(error), 0));
+      const fail = (error) => later(() => reject(error), 0);
+      if (withBytes) send(withBytes.text, settle, fail, withBytes.parts);
+      else send(message, settle, fail);
     });
   };
   return true;

@@ -19,7 +19,7 @@ using testing::CommandRunner;
 using util::Json;
 
 // A command as both sides write it down: its name, its argument keys in the order they are read
-// (an optional one ends in ?) and how it answers.
+// (an optional one ends in ?, one sent as bytes beside the text in #) and how it answers.
 struct Contract {
   std::string name;
   std::string args;
@@ -38,15 +38,17 @@ std::string answer_word(ipc::AnswerKind kind) {
   return "?";
 }
 
-void add_arg(std::string& args, std::string_view key, bool optional) {
+void add_arg(std::string& args, std::string_view key, bool optional, bool bytes) {
   if (!args.empty()) args += ", ";
   args += key;
   if (optional) args += '?';
+  if (bytes) args += '#';
 }
 
 Contract contract_of(const ipc::CommandSpec& spec) {
   Contract c{std::string(spec.name), "", answer_word(spec.answer)};
-  for (const auto& arg : spec.args) add_arg(c.args, arg.key, arg.optional);
+  for (const auto& arg : spec.args)
+    add_arg(c.args, arg.key, arg.optional, arg.type.check == ipc::args::Bytes.check);
   return c;
 }
 
@@ -59,9 +61,12 @@ Result<Contract> contract_of(const Json& entry) {
   if (!args.is_array()) return fail(c.name + ": \"args\" is not an array");
   for (const auto& arg : args) {
     if (!arg.is_object() || !arg.contains("key") || !arg["key"].is_string() ||
-        !arg.contains("optional") || !arg["optional"].is_boolean())
-      return fail(c.name + ": an argument that is not {key: string, optional: boolean}");
-    add_arg(c.args, arg["key"].get<std::string>(), arg["optional"].get<bool>());
+        !arg.contains("optional") || !arg["optional"].is_boolean() ||
+        (arg.contains("bytes") && arg["bytes"] != true))
+      return fail(c.name +
+                  ": an argument that is not {key: string, optional: boolean, bytes?: true}");
+    add_arg(c.args, arg["key"].get<std::string>(), arg["optional"].get<bool>(),
+            arg.contains("bytes"));
   }
   const Json& answer = entry.value("answer", Json());
   static const std::set<std::string> kAnswers = {"envelope", "raw", "own"};

@@ -78,7 +78,7 @@ TEST_F(BridgeClient, PayloadsAreSentWithSortedKeys) {
   EXPECT_EQ(sent().payload, std::string(R"({"artifactId":"sync-1","target":)") + kTarget + "}");
 
   answer(R"({"artifact":{"id":"sync-1","metadata":{}}})");
-  ASSERT_TRUE(write_artifact(target, {0xFB, 0xFF, 0x00}, named));
+  ASSERT_TRUE(write_artifact(target, std::vector<std::uint8_t>{0xFB, 0xFF, 0x00}, named));
   EXPECT_EQ(sent().operation, "write_artifact");
   std::string named_text = no_metadata;
   named_text.replace(named_text.find(R"("artifactId":null)"), 17, R"("artifactId":"sync-1")");
@@ -103,7 +103,7 @@ TEST_F(BridgeClient, NullOrEmptyAnswers) {
     EXPECT_FALSE(listed->nextChangeToken);
     EXPECT_EQ(read_artifact(target, "a").error().message,
               "invalid type: null, expected struct BridgeReadResponse");
-    EXPECT_EQ(write_artifact(target, {1}, {}).error().message,
+    EXPECT_EQ(write_artifact(target, std::vector<std::uint8_t>{1}, {}).error().message,
               "invalid type: null, expected struct CloudKitWriteResponse");
   }
   // Any value at all means success for the answers that carry none.

@@ -73,7 +73,8 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
          ++runs;
          Json data = {{"enabled", c.boolean("enabled")},
                       {"titlePresent", c.optional_text("title").has_value()},
-                      {"bytes", c.bytes("bytes")}};
+                      {"bytes", std::vector<std::uint8_t>(c.bytes("bytes").begin(),
+                                                          c.bytes("bytes").end())}};
          return envelope_ok(data);
        }},
   };
@@ -94,6 +95,11 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
        "invalid args `bytes` for command `probe`: invalid value: number 256, expected u8"},
       {{{"enabled", true}, {"bytes", {-1}}},
        "invalid args `bytes` for command `probe`: invalid value: number -1, expected u8"},
+      // Bytes sent beside the text fit a bytes argument alone.
+      {{{"enabled", true}, {"list", Json::binary({1})}},
+       "invalid args `list` for command `probe`: invalid type: binary, expected a sequence of "
+       "strings"},
+      {{{"enabled", true}, {"bytes", Json::binary({0, 255})}}, nullptr},
       {{{"enabled", false}, {"title", nullptr}, {"unknown", 5}}, nullptr},
       {{{"enabled", true}, {"bytes", {0, 255}}, {"changes", nullptr}}, nullptr},
   };

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +60,7 @@ struct ReplyLog {
   int prepared = 0, sent = 0;
   bool resolved = false;
   std::string text;
+  std::optional<std::vector<std::uint8_t>> bytes;  // a bytes answer
   std::thread::id prepared_on, sent_on;
 };
 
@@ -68,6 +71,12 @@ class LoggingReply : public PageReply {
     ++log_.prepared;
     log_.resolved = resolved;
     log_.text = std::move(text);
+    log_.prepared_on = std::this_thread::get_id();
+  }
+  void prepare_bytes(std::vector<std::uint8_t> bytes) override {
+    ++log_.prepared;
+    log_.resolved = true;
+    log_.bytes = std::move(bytes);
     log_.prepared_on = std::this_thread::get_id();
   }
   void send() override {
@@ -92,6 +101,19 @@ const std::vector<ipc::CommandSpec> kTable = {
      ipc::Given::Nothing,
      ipc::AnswerKind::Raw,
      [](const ipc::Call&) { return ipc::resolve(Json(kLarge)); }},
+    // Bytes in, bytes out: `data` reversed, after a check of `key` (two bytes when given).
+    {"reverse",
+     {{"data", ipc::args::Bytes},
+      {"key", ipc::args::Bytes, ipc::kOptional},
+      {"names", ipc::args::TextList, ipc::kOptional}},
+     ipc::Given::Nothing,
+     ipc::AnswerKind::Raw,
+     [](const ipc::Call& c) {
+       if (!c.value("key").is_null() && c.bytes("key").size() != 2)
+         return ipc::reject("Invalid key length");
+       const auto data = c.bytes("data");
+       return ipc::resolve_bytes(std::vector<std::uint8_t>(data.rbegin(), data.rend()));
+     }},
 };
 
 struct Harness {
@@ -189,6 +211,84 @@ TEST(PageCalls, ALargeAnswerIsReportedOnceSent) {
   EXPECT_EQ(h.log.sent, 1);
   EXPECT_EQ(h.log.text.size(), kLarge.size() + 2);
   EXPECT_EQ(h.thread.large_answers, 1);
+}
+
+std::vector<std::uint8_t> counting(std::size_t size) {
+  std::vector<std::uint8_t> bytes(size);
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<std::uint8_t>(i * 7919 % 251);
+  return bytes;
+}
+
+TEST(PageCalls, BytesBesideTheTextAreArgumentsAndABytesAnswerGoesBackAsBytes) {
+  const auto data = counting(page_messages::kShareFrom + 3);
+  Harness h;
+  h.calls.receive_with_bytes(R"({"cmd":"reverse","args":{"names":["a"]}})",
+                             {{"data", data}, {"key", {1, 2}}}, h.reply());
+  ASSERT_TRUE(h.thread.run_next());
+  EXPECT_EQ(h.log.prepared, 1);
+  EXPECT_EQ(h.log.sent, 1);
+  EXPECT_TRUE(h.log.resolved);
+  ASSERT_TRUE(h.log.bytes);
+  EXPECT_EQ(*h.log.bytes, std::vector<std::uint8_t>(data.rbegin(), data.rend()));
+  EXPECT_NE(h.log.prepared_on, std::this_thread::get_id());
+  EXPECT_EQ(h.thread.large_answers, 1);
+}
+
+TEST(PageCalls, TheTextAloneSendsAndGetsBytesAsArraysOfNumbers) {
+  Harness h;
+  h.calls.receive(R"({"cmd":"reverse","args":{"data":[0, 9,255],"key":[1,2]}})", h.reply());
+  ASSERT_TRUE(h.thread.run_next());
+  EXPECT_TRUE(h.log.resolved);
+  EXPECT_FALSE(h.log.bytes);
+  EXPECT_EQ(h.log.text, "[255,9,0]");
+}
+
+TEST(PageCalls, ACallWithBytesIsRejectedAsAnyOther) {
+  struct Case {
+    std::string text;
+    std::vector<BytesArgument> bytes;
+    std::string rejection;
+  };
+  const Case cases[] = {
+      // The command's own failure, its argument checks, a name that is no command.
+      {R"({"cmd":"reverse"})", {{"data", {1}}, {"key", {1, 2, 3}}}, "Invalid key length"},
+      {R"({"cmd":"reverse","args":{}})",
+       {{"key", {1, 2}}},
+       "command reverse missing required key data"},
+      {R"({"cmd":"reverse","args":{"data":[1]}})",
+       {{"names", {1}}},
+       "invalid args `names` for command `reverse`: invalid type: binary, expected a sequence of "
+       "strings"},
+      {R"({"cmd":"nothing_such"})",
+       {{"data", {1}}},
+       ipc::Dispatcher::unknown_command_message("nothing_such")},
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    h.calls.receive_with_bytes(c.text, c.bytes, h.reply());
+    ASSERT_TRUE(h.thread.run_next()) << c.text;
+    EXPECT_FALSE(h.log.resolved) << c.text;
+    EXPECT_FALSE(h.log.bytes) << c.text;
+    EXPECT_EQ(h.log.text, c.rejection);
+  }
+  // Text that is not a command's object is refused before any command runs.
+  for (const char* text : {"[1]", R"({"cmd":"reverse","args":[1]})"}) {
+    Harness h;
+    h.calls.receive_with_bytes(text, {{"data", {1}}}, h.reply());
+    EXPECT_EQ(h.log.sent, 1) << text;
+    EXPECT_FALSE(h.log.resolved) << text;
+    EXPECT_EQ(h.thread.pending(), 0u);
+  }
+}
+
+TEST(PageCalls, ATextAnswerToACallWithBytesStaysText) {
+  Harness h;
+  h.calls.receive_with_bytes(R"({"cmd":"echo","args":{"text":"hi"}})", {{"unused", {1}}},
+                             h.reply());
+  ASSERT_TRUE(h.thread.run_next());
+  EXPECT_TRUE(h.log.resolved);
+  EXPECT_FALSE(h.log.bytes);
+  EXPECT_EQ(h.log.text, "\"hi\"");
 }
 
 TEST(PageAnswer, LargeAnswersGoInASealedFileSmallOnesInline) {

@@ -94,6 +94,10 @@ TEST(Base64, RoundTripsEveryByteValueAtEveryLength) {
     for (std::size_t i = 0; i < length; ++i)
       bytes[i] = static_cast<std::uint8_t>((i * 2654435761U) >> 13);
     ASSERT_EQ(round_trip_fault(bytes), "") << length << " bytes";
+    // Appended after other text, the same text follows it untouched.
+    std::string appended = "{\"payload\":\"";
+    base64_append(appended, bytes);
+    EXPECT_EQ(appended, "{\"payload\":\"" + base64_encode(bytes)) << length << " bytes";
   }
 }
 

@@ -220,8 +220,8 @@ async function prepareHome(home) {
   await mkdir(path.join(home, "runtime"), { recursive: true, mode: 0o700 });
 }
 
-// The program started by the driver: the driver's child running our binary.
-async function findAppPid(driverPid) {
+// The program started by the driver: the driver's child running `program`.
+async function findAppPid(driverPid, program) {
   for (const entry of await readdir("/proc")) {
     if (!/^\d+$/.test(entry)) continue;
     try {
@@ -229,7 +229,7 @@ async function findAppPid(driverPid) {
       const ppid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
       if (ppid !== driverPid) continue;
       const exe = await readlink(`/proc/${entry}/exe`);
-      if (path.resolve(exe) === path.resolve(binary)) return Number(entry);
+      if (path.resolve(exe) === path.resolve(program)) return Number(entry);
     } catch {
       // the process ended while we looked
     }
@@ -449,9 +449,15 @@ export class App {
  * `args`: program arguments after "--automation". `prompts`: "ignore" leaves the page's alert and
  * confirmation boxes open for the test to answer (by default the driver dismisses them).
  */
-export async function startApp({ home, env = {}, args = [], prompts } = {}) {
-  if (!existsSync(binary)) {
-    throw new Error(`${binary} is missing: build the e2e preset first`);
+export async function startApp({
+  home,
+  env = {},
+  args = [],
+  prompts,
+  program = binary,
+} = {}) {
+  if (!existsSync(program)) {
+    throw new Error(`${program} is missing: build the e2e preset first`);
   }
   home ??= await makeHome();
   await prepareHome(home);
@@ -475,7 +481,10 @@ export async function startApp({ home, env = {}, args = [], prompts } = {}) {
 
     const capabilities = {
       browserName: "tavrin",
-      "webkitgtk:browserOptions": { binary, args: ["--automation", ...args] },
+      "webkitgtk:browserOptions": {
+        binary: program,
+        args: ["--automation", ...args],
+      },
       ...(prompts ? { unhandledPromptBehavior: prompts } : {}),
     };
     // A program that never reaches its driver would leave the session request unanswered.
@@ -506,12 +515,12 @@ export async function startApp({ home, env = {}, args = [], prompts } = {}) {
           }),
       "the page to load",
     );
-    app.pid = await findAppPid(driverProcess.pid);
+    app.pid = await findAppPid(driverProcess.pid, program);
     if (app.pid) started.add(app.pid);
     return app;
   } catch (error) {
     // A start that failed half way leaves nothing running to hold the test file open.
-    app.pid ??= await findAppPid(driverProcess.pid);
+    app.pid ??= await findAppPid(driverProcess.pid, program);
     await app.stop().catch(() => {});
     throw error;
   }

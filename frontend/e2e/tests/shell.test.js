@@ -2,12 +2,20 @@
 // events, links and local storage across a restart.
 
 import assert from "node:assert/strict";
-import { mkdir, readdir, readFile, readlink, stat } from "node:fs/promises";
+import {
+  copyFile,
+  mkdir,
+  readdir,
+  readFile,
+  readlink,
+  stat,
+} from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
 import {
   appsOfThisFile,
+  binary,
   dataDir,
   fakeXdgOpen,
   findWindow,
@@ -257,6 +265,120 @@ describe("bridge", () => {
     const mixed = 'дом 日記 café 🎵 𝄞 "q"\n'.repeat(60);
     await writeDays(app, 150, mixed); // the same days again, now with other scripts
     await check(mixed, 150);
+    await stop(app);
+  });
+
+  test("bytes go beside the text and come back as bytes; the text alone keeps number arrays", async () => {
+    const app = await launch();
+    const target = {
+      identifier: "iCloud.com.tavrin.journal",
+      options: { zoneName: "LaneZone" },
+    };
+    const seen = await app.driver.executeAsyncScript(
+      `const [target, done] = arguments;
+       const ipc = window.webkit.messageHandlers.ipc;
+       const withBytes = (cmd, args, bytes) =>
+         ipc.postMessage({ call: JSON.stringify({ cmd, args }), bytes });
+       const text = (cmd, args) => ipc.postMessage(JSON.stringify({ cmd, args }));
+       const failure = (promise) =>
+         promise.then((answer) => "resolved with " + String(answer), (error) => error.message);
+       const same = (a, b) => a.length === b.length && a.every((value, i) => value === b[i]);
+       // Every byte value, over the size from which bytes go in a memory file.
+       const large = new Uint8Array(3 * 1024 * 1024 + 5).map((_, i) => (i * 7919) % 256);
+       (async () => {
+         const out = {};
+         const key = await withBytes("derive_key", { passphrase: "p", salt: "c2FsdA==" }, {});
+         const keyText = await text("derive_key", { passphrase: "p", salt: "c2FsdA==" });
+         out.key = { bytes: key instanceof Uint8Array, text: keyText, same: keyText === JSON.stringify([...key]) };
+
+         // A view into a larger buffer sends only what it shows; a bare ArrayBuffer sends it all.
+         const holder = new Uint8Array(large.length + 16);
+         holder.set(large, 8);
+         const sealed = await withBytes("encrypt_data", {},
+           { data: holder.subarray(8, 8 + large.length), key: key.buffer });
+         const opened = await withBytes("decrypt_data", {}, { encryptedData: sealed, key });
+         out.large = { sealed: sealed.length - large.length, opened: opened instanceof Uint8Array && same(opened, large) };
+
+         // The text alone: number arrays in, the answer's text an array of numbers.
+         const small = [0, 9, 10, 99, 100, 255];
+         const smallSealed = await withBytes("encrypt_data", {}, { data: new Uint8Array(small), key });
+         const openedText = await text("decrypt_data", { encryptedData: [...smallSealed], key: [...key] });
+         out.text = openedText;
+
+         // A cloud record written and read through the bridge, bytes both ways.
+         await text("cloudkit_ensure_target", { target });
+         await withBytes("cloudkit_write_artifact", { target, metadata: { artifactId: "lane.tavrin.sync.enc" } },
+           { payload: large });
+         const read = await withBytes("cloudkit_read_artifact", { target, artifactId: "lane.tavrin.sync.enc" }, {});
+         out.record = read instanceof Uint8Array && same(read, large);
+
+         out.failures = [
+           await failure(withBytes("encrypt_data", {}, { data: large, key: new Uint8Array(3) })),
+           await failure(withBytes("decrypt_data", {}, { encryptedData: new Uint8Array(23), key })),
+           await failure(withBytes("encrypt_data", {}, { key })),
+           await failure(withBytes("no_such_command", {}, { data: large })),
+           await failure(withBytes("derive_key", { salt: "c2FsdA==" }, { passphrase: new Uint8Array(1) })),
+           await failure(withBytes("encrypt_data", {}, { data: [1, 2], key })),
+         ];
+         return out;
+       })().then(done, (error) => done({ error: String(error) }));`,
+      target,
+    );
+    assert.equal(seen.error, undefined);
+    assert.equal(seen.key.bytes, true);
+    assert.match(seen.key.text, /^\[(\d{1,3},){31}\d{1,3}\]$/);
+    assert.equal(seen.key.same, true);
+    assert.deepEqual(seen.large, { sealed: 40, opened: true });
+    assert.equal(seen.text, "[0,9,10,99,100,255]");
+    assert.equal(seen.record, true);
+    assert.deepEqual(seen.failures, [
+      "Invalid key length",
+      "Invalid encrypted data: too short",
+      "command encrypt_data missing required key data",
+      "command no_such_command not found",
+      "invalid args `passphrase` for command `derive_key`: invalid type: binary, expected a string",
+      "the bridge takes a JSON text",
+    ]);
+    assert.equal(
+      await app.driver.executeScript(
+        "return window.webkit.messageHandlers.ipc.takesBytes;",
+      ),
+      true,
+    );
+    await stop(app);
+  });
+
+  test("without the web process extension, the page is told to send bytes in the text", async () => {
+    // The program alone in a folder of its own: no extension beside it.
+    const program = path.join(await makeHome(), "tavrin");
+    await copyFile(binary, program);
+    const app = await launch({ program });
+    const seen = await app.driver.executeAsyncScript(
+      `const done = arguments[0];
+       const ipc = window.webkit.messageHandlers.ipc;
+       const text = async (cmd, args) => JSON.parse(await ipc.postMessage(JSON.stringify({ cmd, args })));
+       const data = Array.from({ length: 300 * 1024 }, (_, i) => (i * 31) % 256);
+       (async () => {
+         const key = await text("derive_key", { passphrase: "p", salt: "c2FsdA==" });
+         const sealed = await text("encrypt_data", { data, key });
+         const opened = await text("decrypt_data", { encryptedData: sealed, key });
+         const refused = await ipc
+           .postMessage({ call: JSON.stringify({ cmd: "derive_key", args: {} }), bytes: {} })
+           .then(() => "resolved", (error) => (error instanceof Error ? error.message : String(error)));
+         return {
+           takesBytes: ipc.takesBytes ?? null,
+           key: key.length,
+           opened: opened.length === data.length && opened.every((value, i) => value === data[i]),
+           refused,
+         };
+       })().then(done, (error) => done({ error: String(error) }));`,
+    );
+    assert.deepEqual(seen, {
+      takesBytes: null,
+      key: 32,
+      opened: true,
+      refused: "the bridge takes a JSON text",
+    });
     await stop(app);
   });
 

@@ -51,6 +51,40 @@ async function calendarShows(app, date, texts) {
   );
 }
 
+/**
+ * Records, in the page, how each command of the typed door goes and comes back: "text" or
+ * "bytes" beside it, with the size of each bytes argument, and the answer's kind.
+ */
+async function recordBridge(app) {
+  await app.driver.executeScript(`
+    const ipc = window.webkit.messageHandlers.ipc;
+    const prototype = Object.getPrototypeOf(ipc);
+    const post = prototype.postMessage;
+    window.__bridgeLog = [];
+    prototype.postMessage = function (message) {
+      const withBytes = typeof message !== "string";
+      const entry = {
+        cmd: JSON.parse(withBytes ? message.call : message).cmd,
+        form: withBytes ? "bytes" : "text",
+        sizes: withBytes
+          ? Object.fromEntries(Object.entries(message.bytes).map(([k, v]) => [k, v.length]))
+          : {},
+      };
+      window.__bridgeLog.push(entry);
+      const answer = post.call(this, message);
+      answer.then(
+        (a) => { entry.answer = a instanceof Uint8Array ? "bytes" : typeof a; },
+        () => { entry.answer = "rejected"; });
+      return answer;
+    };`);
+}
+
+/** The recorded calls of `cmd`. */
+async function recorded(app, cmd) {
+  const log = await app.driver.executeScript("return window.__bridgeLog;");
+  return log.filter((entry) => entry.cmd === cmd);
+}
+
 // ---- the tests -----------------------------------------------------------
 
 describe("two devices", () => {
@@ -77,16 +111,39 @@ describe("two devices", () => {
       await a.invoke("todos_create", { date: today, title });
     }
     await upsert(a, other, { memory: "Another day, другой день 🌙" });
+    await recordBridge(a);
     assert.deepEqual(await syncNow(a), {
       title: "Sync complete",
       description: "Exported 5 changes, imported 0.",
     });
+    // The batch went out as bytes beside the text, and came back from sealing as bytes.
+    const [sealing] = await recorded(a, "encrypt_data");
+    assert.equal(sealing.form, "bytes");
+    assert.equal(sealing.sizes.key, 32);
+    assert.ok(sealing.sizes.data > 500, JSON.stringify(sealing));
+    assert.equal(sealing.answer, "bytes");
+    const written = await recorded(a, "cloudkit_write_artifact");
+    assert.deepEqual(
+      written.map((w) => [w.form, w.sizes.payload, w.answer]),
+      [["bytes", sealing.sizes.data + 40, "string"]],
+    );
+    assert.deepEqual(
+      (await recorded(a, "derive_key")).map((d) => [d.form, d.answer]),
+      [["bytes", "bytes"]],
+    );
 
-    // B finds A's salt and takes in what A wrote.
+    // B finds A's salt and takes in what A wrote, the record and its opening as bytes.
+    await recordBridge(b);
     assert.deepEqual(await enableSync(b), {
       title: "Sync enabled",
       description: "Cloud syncing is active. Imported 5 entries.",
     });
+    for (const cmd of ["cloudkit_read_artifact", "decrypt_data"]) {
+      const calls = await recorded(b, cmd);
+      assert.ok(calls.length > 0, cmd);
+      for (const call of calls)
+        assert.deepEqual([call.form, call.answer], ["bytes", "bytes"]);
+    }
     const onB = await dayOf(b, today);
     assert.equal(onB.entry.memory, memory);
     assert.equal(onB.entry.gratitudes, JSON.stringify(gratitudes));

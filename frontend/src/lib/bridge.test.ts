@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { invokeRaw, listen, type Unlisten } from "./bridge";
+import { invokeRaw, invokeWithBytes, listen, type Unlisten } from "./bridge";
 
 describe("invokeRaw", () => {
   it("sends the command with its arguments and resolves with the parsed answer", async () => {
@@ -36,35 +36,83 @@ describe("invokeRaw", () => {
     expect(failure).toBe(reason);
   });
 
-  it("writes byte arguments of any length exactly as JSON.stringify does", async () => {
-    const bridge = installFakeBridge({ encrypt_data: () => null });
-    const large = Array.from({ length: 10_000 }, (_, i) => (i * 7919) % 256);
-    const argsOf: Array<Record<string, unknown>> = [
-      { data: [], key: [0, 255] },
-      { data: large, key: [1, 2], skipped: undefined, note: 'é \u2028 "' },
-      {
-        data: [...large.slice(1), 0, 255, 9, 10, 99, 100, 199, 200],
-        key: null,
-      },
-      // Not bytes: each goes as JSON.stringify writes it.
-      { data: [...large, 256] },
-      { data: [...large, -1] },
-      { data: [...large, 1.5] },
-      { data: [...large, "7"] },
-      { data: [...large, [1]] },
-      { data: [...large, null] },
-      { data: [...large, -0] },
-    ];
-    for (const args of argsOf) await invokeRaw("encrypt_data", args);
-    expect(bridge.messages).toEqual(
-      argsOf.map((args) => JSON.stringify({ cmd: "encrypt_data", args })),
-    );
-  });
-
   it("rejects when the page runs without the shell", async () => {
     await expect(invokeRaw("entries_get_by_date")).rejects.toThrow(
       "The command bridge is not available",
     );
+  });
+});
+
+describe("invokeWithBytes", () => {
+  // The shell's handler as the page sees it: what was posted, and a set answer.
+  function shellAnswering(answer: () => unknown, takesBytes = true) {
+    const posted: unknown[] = [];
+    window.webkit = {
+      messageHandlers: {
+        ipc: {
+          takesBytes,
+          postMessage: async (message) => {
+            posted.push(message);
+            return answer();
+          },
+        },
+      },
+    };
+    return posted;
+  }
+
+  it("posts the command's text with the bytes beside it, not in it", async () => {
+    const data = new Uint8Array([0, 7, 255]);
+    const posted = shellAnswering(() => "null");
+    await invokeWithBytes(
+      "cloudkit_write_artifact",
+      { target: { identifier: "t" }, skipped: undefined },
+      { payload: data },
+    );
+    expect(posted).toEqual([
+      {
+        call: '{"cmd":"cloudkit_write_artifact","args":{"target":{"identifier":"t"}}}',
+        bytes: { payload: data },
+      },
+    ]);
+    expect((posted[0] as { bytes: { payload: unknown } }).bytes.payload).toBe(
+      data,
+    );
+  });
+
+  it.each([
+    ["a text", () => '{"artifact":{"id":"a"}}', { artifact: { id: "a" } }],
+    ["a Uint8Array", () => new Uint8Array([1, 2]), new Uint8Array([1, 2])],
+    ["an ArrayBuffer", () => new Uint8Array([3]).buffer, new Uint8Array([3])],
+  ])("resolves an answer of %s", async (_kind, answer, expected) => {
+    shellAnswering(answer);
+    await expect(invokeWithBytes("encrypt_data", {}, {})).resolves.toEqual(
+      expected,
+    );
+  });
+
+  it("without the extension sends the bytes in the text as arrays of numbers", async () => {
+    const posted = shellAnswering(() => "[7,8]", false);
+    await expect(
+      invokeWithBytes(
+        "encrypt_data",
+        { note: "x" },
+        { data: new Uint8Array([0, 255]), key: new Uint8Array([1]) },
+      ),
+    ).resolves.toEqual([7, 8]);
+    expect(posted).toEqual([
+      '{"cmd":"encrypt_data","args":{"note":"x","data":[0,255],"key":[1]}}',
+    ]);
+  });
+
+  it("passes a rejection through unchanged", async () => {
+    const reason = new Error("Invalid key length");
+    shellAnswering(() => {
+      throw reason;
+    });
+    await expect(
+      invokeWithBytes("encrypt_data", {}, { key: new Uint8Array(3) }),
+    ).rejects.toBe(reason);
   });
 });
 

@@ -1,15 +1,25 @@
 // The page talks to the native shell through one WebKit script-message handler
 // named "ipc". A command message answers with the back end's JSON text; listen
 // and unlisten messages tell the shell which events the page wants delivered
-// through window.__tavrinEvent.
+// through window.__tavrinEvent. Where the shell's web process extension is
+// there (the handler says `takesBytes`), a command may also go with bytes
+// beside its text, {call, bytes}: those arguments travel as bytes, and a
+// command that answers bytes answers them as a Uint8Array.
 
 type IpcMessage =
   | { cmd: string; args: Record<string, unknown> }
   | { listen: string }
   | { unlisten: string };
 
+/** A command's JSON text and the arguments it leaves out, as bytes. */
+interface BytesMessage {
+  call: string;
+  bytes: Record<string, Uint8Array>;
+}
+
 interface IpcHandler {
-  postMessage(message: string): Promise<unknown>;
+  postMessage(message: string | BytesMessage): Promise<unknown>;
+  readonly takesBytes?: boolean;
 }
 
 declare global {
@@ -19,64 +29,12 @@ declare global {
   }
 }
 
-// Byte arrays from this length on are written by hand: a sync batch is
-// megabytes, and JSON.stringify takes about twice as long over them.
-const WRITE_BYTES_FROM = 4096;
-
-/** Whether every item is an integer from 0 to 255, as JSON.stringify writes it. */
-function isByteArray(value: unknown): value is number[] {
-  if (!Array.isArray(value) || value.length < WRITE_BYTES_FROM) return false;
-  for (let i = 0; i < value.length; i++) {
-    const item: unknown = value[i];
-    if (typeof item !== "number" || (item & 255) !== item) return false;
-  }
-  return true;
-}
-
-/** The JSON text of a byte array, exactly as JSON.stringify writes it. */
-function byteArrayText(bytes: number[]): string {
-  const ascii = new Uint8Array(bytes.length * 4 + 2);
-  let at = 0;
-  ascii[at++] = 0x5b; // [
-  for (let i = 0; i < bytes.length; i++) {
-    if (i > 0) ascii[at++] = 0x2c; // ,
-    let value = bytes[i];
-    if (value >= 100) {
-      ascii[at++] = 0x30 + ((value / 100) | 0);
-      value %= 100;
-      ascii[at++] = 0x30 + ((value / 10) | 0);
-    } else if (value >= 10) {
-      ascii[at++] = 0x30 + ((value / 10) | 0);
-    }
-    ascii[at++] = 0x30 + (value % 10);
-  }
-  ascii[at++] = 0x5d; // ]
-  return new TextDecoder().decode(ascii.subarray(0, at));
-}
-
-/** JSON.stringify(message), with large byte arguments written by hand. */
-function messageText(message: IpcMessage): string {
-  if (!("cmd" in message)) return JSON.stringify(message);
-  const entries = Object.entries(message.args);
-  if (!entries.some(([, value]) => isByteArray(value))) {
-    return JSON.stringify(message);
-  }
-  const args: string[] = [];
-  for (const [key, value] of entries) {
-    const text = isByteArray(value)
-      ? byteArrayText(value)
-      : (JSON.stringify(value) as string | undefined);
-    if (text !== undefined) args.push(`${JSON.stringify(key)}:${text}`);
-  }
-  return `{"cmd":${JSON.stringify(message.cmd)},"args":{${args.join(",")}}}`;
-}
-
-function post(message: IpcMessage): Promise<unknown> {
+function post(message: IpcMessage | BytesMessage): Promise<unknown> {
   const ipc = window.webkit?.messageHandlers?.ipc;
   if (!ipc) {
     return Promise.reject(new Error("The command bridge is not available"));
   }
-  return ipc.postMessage(messageText(message));
+  return ipc.postMessage("call" in message ? message : JSON.stringify(message));
 }
 
 /**
@@ -91,6 +49,39 @@ export async function invokeRaw<T = unknown>(
 ): Promise<T> {
   const text = await post({ cmd, args });
   return JSON.parse(text as string) as T;
+}
+
+/** The bytes as the text carries them: an array of numbers. */
+function numbers(bytes: Uint8Array): number[] {
+  // A plain loop: Array.from over a typed array is many times slower here.
+  const out: number[] = new Array(bytes.length);
+  for (let i = 0; i < bytes.length; i++) out[i] = bytes[i];
+  return out;
+}
+
+/**
+ * As invokeRaw, with `bytes` sent as bytes beside the other arguments. An
+ * answer of bytes resolves as a Uint8Array; any other answer as its parsed
+ * JSON. Without the extension, the bytes go in the text as arrays of numbers
+ * and a bytes answer comes back as one.
+ */
+export async function invokeWithBytes<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown>,
+  bytes: Record<string, Uint8Array>,
+): Promise<T | Uint8Array | number[]> {
+  if (window.webkit?.messageHandlers?.ipc?.takesBytes !== true) {
+    const inText = { ...args };
+    for (const [key, value] of Object.entries(bytes)) {
+      inText[key] = numbers(value);
+    }
+    return invokeRaw<T>(cmd, inText);
+  }
+  const answer = await post({ call: JSON.stringify({ cmd, args }), bytes });
+  if (typeof answer === "string") return JSON.parse(answer) as T;
+  return ArrayBuffer.isView(answer)
+    ? (answer as Uint8Array)
+    : new Uint8Array(answer as ArrayBuffer);
 }
 
 export type EventHandler<T> = (payload: T) => void;

@@ -33,7 +33,7 @@ const todoRecord = (completed: number): Todo => ({
 describe("the command table", () => {
   // The back end's table, in the form both sides check: the front end here,
   // the back end against its real table.
-  type Arg = { key: string; optional: boolean };
+  type Arg = { key: string; optional: boolean; bytes?: true };
   const table = backendTable as Array<{
     name: string;
     args: Arg[];
@@ -60,6 +60,7 @@ describe("the command table", () => {
       args: Object.entries(spec.args).map(([key, arg]) => ({
         key,
         optional: arg.optional,
+        ...("bytes" in arg ? { bytes: arg.bytes } : {}),
       })),
       answer: spec.answer.kind,
     }));
@@ -141,6 +142,56 @@ describe("calling a command", () => {
       { deviceId: "d1" },
       {},
       { url: "https://example.com" },
+    ]);
+  });
+
+  it("sends a bytes command's bytes beside its text and resolves a bytes answer as bytes", async () => {
+    const data = new Uint8Array([1, 2, 3]);
+    const key = new Uint8Array(32).fill(7);
+    const bridge = installFakeBridge({
+      encrypt_data: (args) => new Uint8Array([...(args.data as Uint8Array), 9]),
+      derive_key: () => key,
+      cloudkit_write_artifact: () => ({ artifact: { id: "a1", metadata: {} } }),
+      load_sync_config: () => null,
+    });
+    const sealed = await api.encryptData(data, key);
+    expect(ArrayBuffer.isView(sealed)).toBe(true);
+    expect([...sealed]).toEqual([1, 2, 3, 9]);
+    // A bytes answer comes as bytes even when no argument is bytes.
+    expect([...(await api.deriveKey("pw", "c2FsdA=="))]).toEqual([...key]);
+    await expect(
+      api.cloudkitWriteArtifact({ identifier: "t" }, data, {
+        artifactId: "a1",
+      }),
+    ).resolves.toEqual({ artifact: { id: "a1", metadata: {} } });
+    await api.loadSyncConfig();
+    expect(bridge.messages).toEqual([
+      { call: '{"cmd":"encrypt_data","args":{}}', bytes: { data, key } },
+      {
+        call: '{"cmd":"derive_key","args":{"passphrase":"pw","salt":"c2FsdA=="}}',
+        bytes: {},
+      },
+      {
+        call: '{"cmd":"cloudkit_write_artifact","args":{"target":{"identifier":"t"},"metadata":{"artifactId":"a1"}}}',
+        bytes: { payload: data },
+      },
+      '{"cmd":"load_sync_config","args":{}}',
+    ]);
+  });
+
+  it("without the extension sends bytes as arrays of numbers and still gives bytes back", async () => {
+    const bridge = installFakeBridge(
+      { decrypt_data: () => new Uint8Array([5, 6]) },
+      { takesBytes: false },
+    );
+    const opened = await api.decryptData(
+      new Uint8Array([1, 2]),
+      new Uint8Array([3]),
+    );
+    expect(ArrayBuffer.isView(opened)).toBe(true);
+    expect([...opened]).toEqual([5, 6]);
+    expect(bridge.messages).toEqual([
+      '{"cmd":"decrypt_data","args":{"encryptedData":[1,2],"key":[3]}}',
     ]);
   });
 

@@ -4,7 +4,7 @@
 // page calls. `command-table.json` is the back end's table, which a test holds
 // this list to.
 
-import { invokeRaw } from "./bridge";
+import { invokeRaw, invokeWithBytes } from "./bridge";
 import {
   type AppliedSyncRecord,
   type Bytes,
@@ -24,6 +24,7 @@ import {
   type SyncConfig,
   type Todo,
   type TodoItem,
+  isBytes,
   toDayData,
   toTodoItem,
 } from "./records";
@@ -53,26 +54,30 @@ interface Envelope<T> {
  */
 export type AnswerKind = "envelope" | "raw" | "own";
 
-// `value` only carries a type; it is never set.
+// `value` only carries a type; it is never set. `bytes` marks an answer or an
+// argument that travels as bytes beside the call's JSON text.
 interface Answer<K extends AnswerKind, T> {
   readonly kind: K;
+  readonly bytes?: true;
   readonly value?: T;
 }
 interface Arg<T, Optional extends boolean> {
   readonly optional: Optional;
+  readonly bytes?: true;
   readonly value?: T;
 }
 
 const envelope = <T>(): Answer<"envelope", T> => ({ kind: "envelope" });
 const raw = <T>(): Answer<"raw", T> => ({ kind: "raw" });
 const own = <T>(): Answer<"own", T> => ({ kind: "own" });
+const rawBytes = (): Answer<"raw", Bytes> => ({ kind: "raw", bytes: true });
 const required = <T>(): Arg<T, false> => ({ optional: false });
 /** May be left out; null counts as left out. */
 const optional = <T>(): Arg<T, true> => ({ optional: true });
 
 const text = required<string>();
 const flag = required<boolean>();
-const bytes = required<Bytes>();
+const bytes: Arg<Bytes, false> = { optional: false, bytes: true };
 const target = required<CloudKitTarget>();
 
 /** The answer of open_url and open_folder_dialog. */
@@ -202,7 +207,7 @@ export const COMMANDS = {
   },
   cloudkit_read_artifact: {
     args: { target, artifactId: text },
-    answer: raw<Bytes>(),
+    answer: rawBytes(),
   },
   cloudkit_write_artifact: {
     args: {
@@ -254,14 +259,14 @@ export const COMMANDS = {
     answer: raw<{ success: true }>(),
   },
   delete_sync_config: { args: {}, answer: raw<{ success: true }>() },
-  derive_key: { args: { passphrase: text, salt: text }, answer: raw<Bytes>() },
-  encrypt_data: { args: { data: bytes, key: bytes }, answer: raw<Bytes>() },
+  derive_key: { args: { passphrase: text, salt: text }, answer: rawBytes() },
+  encrypt_data: { args: { data: bytes, key: bytes }, answer: rawBytes() },
   decrypt_data: {
     args: { encryptedData: bytes, key: bytes },
-    answer: raw<Bytes>(),
+    answer: rawBytes(),
   },
   read_sync_files: { args: { syncFolderPath: text }, answer: raw<string[]>() },
-  read_sync_file: { args: { filePath: text }, answer: raw<Bytes>() },
+  read_sync_file: { args: { filePath: text }, answer: rawBytes() },
   write_sync_file: {
     args: { filePath: text, data: bytes },
     answer: raw<null>(),
@@ -339,20 +344,54 @@ type ArgsParameter<C extends CommandName> =
     : [args: CommandArgs<C>];
 
 /**
+ * Sends a command whose row has bytes, its bytes arguments as bytes beside the
+ * rest; its bytes answer comes back as a Uint8Array.
+ */
+function invokeBytesCommand(
+  spec: { args: Record<string, { bytes?: true }> },
+  name: string,
+  given: Record<string, unknown>,
+): Promise<unknown> {
+  const args: Record<string, unknown> = {};
+  const bytes: Record<string, Uint8Array> = {};
+  for (const [key, value] of Object.entries(given)) {
+    if (spec.args[key]?.bytes && isBytes(value)) {
+      bytes[key] = value;
+    } else {
+      args[key] = value;
+    }
+  }
+  return invokeWithBytes(name, args, bytes);
+}
+
+const hasBytes = (spec: {
+  args: Record<string, { bytes?: true }>;
+  answer: { bytes?: true };
+}) =>
+  spec.answer.bytes === true ||
+  Object.values(spec.args).some((arg) => arg.bytes === true);
+
+/**
  * Calls a command. An envelope command resolves with its data and throws a
  * CommandError when the envelope reports failure; the other commands resolve
  * with their answer as it came. A call the shell rejects (a missing argument,
- * a raw command's failure text) rejects with that value, unchanged.
+ * a raw command's failure text) rejects with that value, unchanged. A command
+ * with bytes in its row sends and takes them as bytes.
  */
 async function invoke<C extends CommandName>(
   name: C,
   ...[args]: ArgsParameter<C>
 ): Promise<CommandAnswer<C>> {
-  const answer = await invokeRaw<unknown>(
-    name,
-    (args ?? {}) as Record<string, unknown>,
-  );
-  if (COMMANDS[name].answer.kind !== "envelope") {
+  const spec = COMMANDS[name];
+  const given = (args ?? {}) as Record<string, unknown>;
+  let answer = hasBytes(spec)
+    ? await invokeBytesCommand(spec, name, given)
+    : await invokeRaw<unknown>(name, given);
+  // Bytes in the text come back as an array of numbers.
+  if (spec.answer.bytes && Array.isArray(answer)) {
+    answer = Uint8Array.from(answer as number[]);
+  }
+  if (spec.answer.kind !== "envelope") {
     return answer as CommandAnswer<C>;
   }
   const result = answer as Envelope<CommandAnswer<C>> | null;

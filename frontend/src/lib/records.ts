@@ -145,8 +145,16 @@ export function toDayData(
 
 // The cloud record store's records. Absent optional fields come back as null.
 
-/** Bytes cross the command boundary as a JSON array of numbers from 0 to 255. */
-export type Bytes = number[];
+/** Bytes cross the command boundary beside the call's JSON text, as bytes. */
+export type Bytes = Uint8Array;
+
+/** Whether a value is a Uint8Array, whichever realm made it. */
+export function isBytes(value: unknown): value is Bytes {
+  return (
+    ArrayBuffer.isView(value) &&
+    Object.prototype.toString.call(value) === "[object Uint8Array]"
+  );
+}
 
 export interface CloudKitTargetOptions {
   containerIdentifier?: string | null;

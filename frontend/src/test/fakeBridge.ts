@@ -1,14 +1,25 @@
 // A stand-in for the shell's "ipc" message handler: records every message,
 // answers commands from per-command handlers (serialised to JSON text as the
-// back end would), and delivers events the way the shell does.
+// back end would), and delivers events the way the shell does. A call may come
+// with bytes beside its text ({call, bytes}); a handler that answers a
+// Uint8Array answers such a call with a copy of it, and a text call with the
+// bytes' JSON text, an array of numbers, as the shell does.
+
+import { isBytes } from "@/lib/records";
 
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
 
+/** A call with bytes beside its text, as the page posts it. */
+export interface BytesMessage {
+  call: string;
+  bytes: Record<string, Uint8Array>;
+}
+
 export interface FakeBridge {
-  /** Every command call, in order. */
+  /** Every command call, in order; bytes sent beside the text are among its args. */
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
-  /** Every raw message text posted, in order. */
-  messages: string[];
+  /** Every message posted, in order: a text, or a call with bytes. */
+  messages: Array<string | BytesMessage>;
   /** Answers `cmd` with what `handler` returns; a thrown value becomes the rejection. */
   handle(cmd: string, handler: CommandHandler): void;
   /** Answers each later call of `cmd` `ms` milliseconds after it is made (fake clock included). */
@@ -19,8 +30,13 @@ export interface FakeBridge {
   emit(name: string, payload: unknown): void;
 }
 
+/**
+ * `takesBytes`: whether the shell takes calls with bytes beside their text, as
+ * it does with its web process extension (the default).
+ */
 export function installFakeBridge(
   handlers: Record<string, CommandHandler> = {},
+  { takesBytes = true }: { takesBytes?: boolean } = {},
 ): FakeBridge {
   const table = new Map(Object.entries(handlers));
   const delays = new Map<string, number>();
@@ -39,19 +55,37 @@ export function installFakeBridge(
   window.webkit = {
     messageHandlers: {
       ipc: {
-        postMessage: async (text: string) => {
-          bridge.messages.push(text);
-          const message = JSON.parse(text);
+        takesBytes,
+        postMessage: async (posted: string | BytesMessage) => {
+          bridge.messages.push(posted);
+          const withBytes = typeof posted === "string" ? null : posted;
+          const message = JSON.parse(withBytes?.call ?? (posted as string));
           if (!("cmd" in message)) {
             if (listenFailure) throw listenFailure.value;
             return null;
           }
-          bridge.calls.push({ cmd: message.cmd, args: message.args });
+          // The shell gets copies of the bytes, and the page copies of the answer's.
+          const args = withBytes
+            ? {
+                ...message.args,
+                ...Object.fromEntries(
+                  Object.entries(withBytes.bytes).map(([key, value]) => [
+                    key,
+                    value.slice(),
+                  ]),
+                ),
+              }
+            : message.args;
+          bridge.calls.push({ cmd: message.cmd, args });
           const handler = table.get(message.cmd);
           if (!handler) throw new Error(`unknown command ${message.cmd}`);
           const wait = delays.get(message.cmd);
           if (wait) await new Promise((resolve) => setTimeout(resolve, wait));
-          return JSON.stringify(await handler(message.args));
+          const answer = await handler(args);
+          if (isBytes(answer)) {
+            return withBytes ? answer.slice() : JSON.stringify([...answer]);
+          }
+          return JSON.stringify(answer);
         },
       },
     },

@@ -13,7 +13,7 @@ import { type FakeBridge, installFakeBridge } from "./fakeBridge";
 
 export interface StoredRecord {
   id: string;
-  payload: number[];
+  payload: Uint8Array;
   metadata: CloudKitArtifactMetadata;
 }
 
@@ -32,7 +32,7 @@ export class FakeCloud {
 
   write(
     id: string,
-    payload: number[],
+    payload: Uint8Array,
     metadata: CloudKitArtifactMetadata,
   ): StoredRecord {
     this.tag += 1;
@@ -70,26 +70,27 @@ export class FakeDevice {
 }
 
 // The stand-in key: a function of passphrase and salt, 32 bytes.
-export function fakeKey(passphrase: string, salt: string): number[] {
+export function fakeKey(passphrase: string, salt: string): Uint8Array {
   let seed = 7;
   for (const ch of passphrase + "\u0000" + salt) {
     seed = (seed * 31 + ch.codePointAt(0)!) % 65521;
   }
-  return Array.from({ length: 32 }, (_, i) => (seed + i * 17) % 256);
+  return Uint8Array.from({ length: 32 }, (_, i) => (seed + i * 17) % 256);
 }
 
 /** Seals `data` so that only `key` opens it. */
-export const fakeSeal = (data: number[], key: number[]) => [
-  key[0],
-  key[1],
-  ...data,
-];
+export function fakeSeal(data: Uint8Array, key: Uint8Array): Uint8Array {
+  const sealed = new Uint8Array(data.length + 2);
+  sealed.set([key[0], key[1]]);
+  sealed.set(data, 2);
+  return sealed;
+}
 
 export function sealedBatch(
-  key: number[],
+  key: Uint8Array,
   file: { deviceId: string; exportedAt: string; changes: SyncChange[] },
-): number[] {
-  return fakeSeal([...new TextEncoder().encode(JSON.stringify(file))], key);
+): Uint8Array {
+  return fakeSeal(new TextEncoder().encode(JSON.stringify(file)), key);
 }
 
 export const SALT = "c2FsdHNhbHRzYWx0c2FsdHNhbHRzYWx0c2FsdHNhbHQ=";
@@ -129,7 +130,7 @@ export function installFakeSync(
       const meta = metadata as CloudKitArtifactMetadata;
       const stored = cloud.write(
         meta.artifactId ?? crypto.randomUUID(),
-        payload as number[],
+        payload as Uint8Array,
         meta,
       );
       return { artifact: { id: stored.id, metadata: stored.metadata } };
@@ -153,12 +154,14 @@ export function installFakeSync(
     derive_key: ({ passphrase, salt }) =>
       fakeKey(passphrase as string, salt as string),
     encrypt_data: ({ data, key }) =>
-      fakeSeal(data as number[], key as number[]),
+      fakeSeal(data as Uint8Array, key as Uint8Array),
     decrypt_data: ({ encryptedData, key }) => {
-      const [a, b, ...rest] = encryptedData as number[];
-      const k = key as number[];
-      if (a !== k[0] || b !== k[1]) throw "Decryption failed: forged";
-      return rest;
+      const sealed = encryptedData as Uint8Array;
+      const k = key as Uint8Array;
+      if (sealed[0] !== k[0] || sealed[1] !== k[1]) {
+        throw "Decryption failed: forged";
+      }
+      return sealed.subarray(2);
     },
     get_changes_from_database: ({ sinceTimestamp }) =>
       device.changes.filter(

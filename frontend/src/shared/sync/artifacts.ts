@@ -61,23 +61,14 @@ export function generateDeviceId(): string {
   return crypto.randomUUID();
 }
 
-// Bytes travel to the commands as plain arrays of numbers. A batch can be
-// megabytes, so the copies are plain loops (Array.from over a typed array is
-// many times slower in the web view).
-
 /** The UTF-8 bytes of a text. */
 export function utf8Bytes(text: string): Bytes {
-  const encoded = new TextEncoder().encode(text);
-  const bytes: Bytes = new Array(encoded.length);
-  for (let i = 0; i < encoded.length; i++) bytes[i] = encoded[i];
-  return bytes;
+  return new TextEncoder().encode(text);
 }
 
 /** The text of UTF-8 bytes; invalid sequences become U+FFFD rather than failing. */
-export function utf8Text(bytes: Bytes | Uint8Array): string {
-  return new TextDecoder().decode(
-    bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes),
-  );
+export function utf8Text(bytes: Bytes): string {
+  return new TextDecoder().decode(bytes);
 }
 
 /** The content of the shared-salt record. */

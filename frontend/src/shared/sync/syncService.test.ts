@@ -1,10 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import type { SyncChange } from "@/lib/records";
+import { type SyncChange, isBytes } from "@/lib/records";
 import {
   FakeCloud,
   FakeDevice,
   SALT,
   fakeKey,
+  fakeSeal,
   installFakeSync,
   sealedBatch,
 } from "@/test/fakeSync";
@@ -147,7 +148,7 @@ describe("transports", () => {
     );
     fake.bridge.handle("cloudkit_write_artifact", () => ({}));
     await expect(
-      cloud.writeArtifact(DEFAULT_SYNC_TARGET, [1], {}),
+      cloud.writeArtifact(DEFAULT_SYNC_TARGET, new Uint8Array([1]), {}),
     ).rejects.toThrow("Failed to create CloudKit artifact");
   });
 });
@@ -163,13 +164,11 @@ describe("setupSync", () => {
       /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/,
     );
     expect(fake.cloud.ids).toEqual([SALT_ARTIFACT_ID]);
-    expect(fake.cloud.find(SALT_ARTIFACT_ID)!.payload).toEqual([
-      ...saltRecord(config.salt),
-    ]);
+    expect(fake.cloud.find(SALT_ARTIFACT_ID)!.payload).toEqual(
+      saltRecord(config.salt),
+    );
     expect(
-      new TextDecoder().decode(
-        Uint8Array.from(fake.cloud.find(SALT_ARTIFACT_ID)!.payload),
-      ),
+      new TextDecoder().decode(fake.cloud.find(SALT_ARTIFACT_ID)!.payload),
     ).toBe(`{"salt":"${config.salt}","version":1}`);
     expect(fake.callsOf("derive_key")).toEqual([
       { passphrase: PASSPHRASE, salt: config.salt },
@@ -224,7 +223,13 @@ describe("setupSync", () => {
     cloud.write(SALT_ARTIFACT_ID, saltRecord(SALT), {});
     // The older one would open, but only each device's newest is tried.
     storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", []);
-    storeBatch(cloud, OTHER, "2025-03-01T10:01:00.000Z", [], [9, 9]);
+    storeBatch(
+      cloud,
+      OTHER,
+      "2025-03-01T10:01:00.000Z",
+      [],
+      Uint8Array.of(9, 9),
+    );
     const fake = installFakeSync(cloud);
 
     expect(await service().setupSync(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({
@@ -243,7 +248,13 @@ describe("setupSync", () => {
       entryChange("e1", "a"),
       entryChange("e2", "b"),
     ]);
-    storeBatch(cloud, THIRD, "2025-03-01T10:01:00.000Z", [], [9, 9]);
+    storeBatch(
+      cloud,
+      THIRD,
+      "2025-03-01T10:01:00.000Z",
+      [],
+      Uint8Array.of(9, 9),
+    );
     const fake = installFakeSync(cloud);
 
     expect(
@@ -447,9 +458,9 @@ describe("exportChanges", () => {
     );
     expect(result.success).toBe(true);
     const [{ data, key }] = fake.callsOf("encrypt_data");
-    expect(Array.isArray(data)).toBe(true);
+    expect(isBytes(data)).toBe(true);
     expect(key).toEqual(KEY);
-    const json = new TextDecoder().decode(Uint8Array.from(data as number[]));
+    const json = new TextDecoder().decode(data as Uint8Array);
     expect(json.startsWith(`{"deviceId":"${ME}","exportedAt":"`)).toBe(true);
     expect(JSON.parse(json).changes).toEqual(device.changes);
   });
@@ -610,11 +621,11 @@ describe("importChanges", () => {
       OTHER,
       "2025-03-01T11:00:00.000Z",
       [entryChange("e2", "forged")],
-      [9, 9],
+      Uint8Array.of(9, 9),
     );
     const garbage = cloud.write(
       artifactName("2025-03-01T12:00:00.000Z", OTHER),
-      [...KEY.slice(0, 2), ...new TextEncoder().encode('{"changes":7}')],
+      fakeSeal(new TextEncoder().encode('{"changes":7}'), KEY),
       {},
     );
     installFakeSync(cloud, configuredDevice());
@@ -859,9 +870,7 @@ describe("a split salt", () => {
     const sent = fake.callsOf("encrypt_data")[0];
     expect(sent.key).toEqual(KEY);
     expect(
-      JSON.parse(
-        new TextDecoder().decode(Uint8Array.from(sent.data as number[])),
-      ).changes,
+      JSON.parse(new TextDecoder().decode(sent.data as Uint8Array)).changes,
     ).toEqual(device.changes);
     expect(cloud.find(mine.id)).toBeUndefined();
     expect(fake.device.appliedRecords.has("some-record")).toBe(false);
@@ -898,7 +907,13 @@ describe("a split salt", () => {
 
   it("is refused when the passphrase opens nothing under the cloud's salt, and nothing changes", async () => {
     const { cloud, device } = splitDevice();
-    storeBatch(cloud, OTHER, "2025-03-01T10:00:00.000Z", [], [9, 9]);
+    storeBatch(
+      cloud,
+      OTHER,
+      "2025-03-01T10:00:00.000Z",
+      [],
+      Uint8Array.of(9, 9),
+    );
     const before = cloud.ids;
     const fake = installFakeSync(cloud, device);
     expect(await service().syncPass(PASSPHRASE, DEFAULT_SYNC_TARGET)).toEqual({

@@ -13,10 +13,11 @@ import {
   readSyncFiles,
   writeSyncFile,
 } from "@/lib/commands";
-import type {
-  Bytes,
-  CloudKitArtifactMetadata,
-  CloudKitProcessOptions,
+import {
+  type Bytes,
+  type CloudKitArtifactMetadata,
+  type CloudKitProcessOptions,
+  isBytes,
 } from "@/lib/records";
 import { SYNC_ARTIFACT_SUFFIX, parseArtifactName } from "./artifacts";
 import type { SyncTarget, SyncTargetInput } from "./target";
@@ -61,15 +62,9 @@ async function command<T>(call: Promise<T>): Promise<T> {
   }
 }
 
-/** Bytes as the commands answer them: a JSON array of numbers, or a byte buffer. */
+/** The typed door's bytes answer; anything else is a failure. */
 function toBytes(value: unknown, failure: string): Bytes {
-  if (Array.isArray(value)) return value as Bytes;
-  if (value instanceof ArrayBuffer || value instanceof Uint8Array) {
-    const buffer = new Uint8Array(value);
-    const bytes: Bytes = new Array(buffer.length);
-    for (let i = 0; i < buffer.length; i++) bytes[i] = buffer[i];
-    return bytes;
-  }
+  if (isBytes(value)) return value;
   throw new Error(failure);
 }
 
