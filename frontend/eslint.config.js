@@ -15,9 +15,36 @@ const FEATURES = readdirSync(new URL("./src/features", import.meta.url), {
   .filter((entry) => entry.isDirectory())
   .map((entry) => entry.name);
 
+// shared/'s areas by floor, lowest first: an area imports only from the
+// floors below its own, so two areas never import each other. Settings hold
+// the defaults that ai/ and sync/ read.
+const SHARED_FLOORS = [
+  ["settings", "markdown", "theme", "auth", "todos"],
+  ["journal", "ai", "sync"],
+  ["zen"],
+];
+const SHARED = readdirSync(new URL("./src/shared", import.meta.url), {
+  withFileTypes: true,
+})
+  .filter((entry) => entry.isDirectory())
+  .map((entry) => entry.name);
+for (const area of SHARED) {
+  if (!SHARED_FLOORS.flat().includes(area)) {
+    throw new Error(`shared/${area} has no floor in SHARED_FLOORS`);
+  }
+}
+
 const TESTS = "**/*.test.{ts,tsx}";
 
-function boundaries(layer, { feature, test = false } = {}) {
+// The other shared areas on the floor of `area` or above it.
+function sharedAreasNotBelow(area) {
+  const floor = SHARED_FLOORS.findIndex((areas) => areas.includes(area));
+  return SHARED_FLOORS.slice(floor)
+    .flat()
+    .filter((name) => name !== area);
+}
+
+function boundaries(layer, { feature, area, test = false } = {}) {
   const patterns = [
     {
       // Other folders go by their @/ name, so that these rules see them.
@@ -46,6 +73,13 @@ function boundaries(layer, { feature, test = false } = {}) {
         "A feature does not import another feature: move what both use to shared/.",
     });
   }
+  const notBelow = area ? sharedAreasNotBelow(area) : [];
+  if (notBelow.length > 0) {
+    patterns.push({
+      group: notBelow.map((name) => `@/shared/${name}/**`),
+      message: `shared/${area} imports only from the shared areas on the floors below its own (${SHARED_FLOORS.map((areas) => areas.join(", ")).join(" → ")}).`,
+    });
+  }
   if (!test) {
     patterns.push({
       group: ["@/test/**"],
@@ -59,9 +93,13 @@ function boundaries(layer, { feature, test = false } = {}) {
 // the helpers of src/test/.
 function layerConfigs() {
   const folders = [
-    ...LAYERS.filter((name) => name !== "features").map((layer) => ({
-      path: `src/${layer}`,
-      layer,
+    ...LAYERS.filter((name) => !["shared", "features"].includes(name)).map(
+      (layer) => ({ path: `src/${layer}`, layer }),
+    ),
+    ...SHARED.map((area) => ({
+      path: `src/shared/${area}`,
+      layer: "shared",
+      area,
     })),
     ...FEATURES.map((feature) => ({
       path: `src/features/${feature}`,
@@ -70,15 +108,15 @@ function layerConfigs() {
     })),
   ];
   return [
-    ...folders.flatMap(({ path, layer, feature }) => [
+    ...folders.flatMap(({ path, layer, feature, area }) => [
       {
         files: [`${path}/**/*.{ts,tsx}`],
         ignores: [TESTS],
-        rules: boundaries(layer, { feature }),
+        rules: boundaries(layer, { feature, area }),
       },
       {
         files: [`${path}/${TESTS}`],
-        rules: boundaries(layer, { feature, test: true }),
+        rules: boundaries(layer, { feature, area, test: true }),
       },
     ]),
     // The entry point composes the page, as app/ does.

@@ -14,10 +14,10 @@ import { Label } from "@/components/ui/label";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { useSettings } from "@/shared/settings/SettingsProvider";
+import { DEFAULT_SYNC_TARGET } from "@/shared/settings/settings";
 import { currentTimestamp } from "@/shared/sync/artifacts";
 import { useSync } from "@/shared/sync/SyncProvider";
 import { IpcSyncService } from "@/shared/sync/syncService";
-import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
 import { CloudKitTransport } from "@/shared/sync/transports";
 import { TabHeading } from "./TabHeading";
 

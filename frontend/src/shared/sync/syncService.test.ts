@@ -8,6 +8,7 @@ import {
   installFakeSync,
   sealedBatch,
 } from "@/test/fakeSync";
+import { DEFAULT_SYNC_TARGET } from "@/shared/settings/settings";
 import {
   SALT_ARTIFACT_ID,
   artifactName,
@@ -15,7 +16,6 @@ import {
   saltRecord,
 } from "./artifacts";
 import { IpcSyncService, PASSPHRASE_MISMATCH } from "./syncService";
-import { DEFAULT_SYNC_TARGET } from "./target";
 import { CloudKitTransport, FilesystemTransport } from "./transports";
 
 const PASSPHRASE = "correct horse";
