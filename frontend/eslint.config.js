@@ -9,11 +9,11 @@ import prettier from "eslint-config-prettier";
 // lib/ alone talks to the shell's bridge, and a feature never imports another
 // feature: what several features use belongs in shared/.
 const LAYERS = ["lib", "components", "shared", "features", "app"];
-const FEATURES = readdirSync(new URL("./src/features", import.meta.url), {
-  withFileTypes: true,
-})
-  .filter((entry) => entry.isDirectory())
-  .map((entry) => entry.name);
+const subfolders = (path) =>
+  readdirSync(new URL(path, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+const FEATURES = subfolders("./src/features");
 
 // shared/'s areas by floor, lowest first: an area imports only from the
 // floors below its own, so two areas never import each other. Settings hold
@@ -23,11 +23,7 @@ const SHARED_FLOORS = [
   ["journal", "ai", "sync"],
   ["zen"],
 ];
-const SHARED = readdirSync(new URL("./src/shared", import.meta.url), {
-  withFileTypes: true,
-})
-  .filter((entry) => entry.isDirectory())
-  .map((entry) => entry.name);
+const SHARED = subfolders("./src/shared");
 for (const area of SHARED) {
   if (!SHARED_FLOORS.flat().includes(area)) {
     throw new Error(`shared/${area} has no floor in SHARED_FLOORS`);
@@ -93,9 +89,11 @@ function boundaries(layer, { feature, area, test = false } = {}) {
 // the helpers of src/test/.
 function layerConfigs() {
   const folders = [
-    ...LAYERS.filter((name) => !["shared", "features"].includes(name)).map(
-      (layer) => ({ path: `src/${layer}`, layer }),
-    ),
+    ...LAYERS.filter((name) => name !== "features").map((layer) => ({
+      path: `src/${layer}`,
+      layer,
+    })),
+    // After shared/'s own entry, so that an area's floor rule wins there.
     ...SHARED.map((area) => ({
       path: `src/shared/${area}`,
       layer: "shared",
