@@ -9,15 +9,38 @@ import prettier from "eslint-config-prettier";
 // lib/ alone talks to the shell's bridge, and a feature never imports another
 // feature: what several features use belongs in shared/.
 const LAYERS = ["lib", "components", "shared", "features", "app"];
-const FEATURES = readdirSync(new URL("./src/features", import.meta.url), {
-  withFileTypes: true,
-})
-  .filter((entry) => entry.isDirectory())
-  .map((entry) => entry.name);
+const subfolders = (path) =>
+  readdirSync(new URL(path, import.meta.url), { withFileTypes: true })
+    .filter((entry) => entry.isDirectory())
+    .map((entry) => entry.name);
+const FEATURES = subfolders("./src/features");
+
+// shared/'s areas by floor, lowest first: an area imports only from the
+// floors below its own, so two areas never import each other. Settings hold
+// the defaults that ai/ and sync/ read.
+const SHARED_FLOORS = [
+  ["settings", "markdown", "theme", "auth", "todos"],
+  ["journal", "ai", "sync"],
+  ["zen"],
+];
+const SHARED = subfolders("./src/shared");
+for (const area of SHARED) {
+  if (!SHARED_FLOORS.flat().includes(area)) {
+    throw new Error(`shared/${area} has no floor in SHARED_FLOORS`);
+  }
+}
 
 const TESTS = "**/*.test.{ts,tsx}";
 
-function boundaries(layer, { feature, test = false } = {}) {
+// The other shared areas on the floor of `area` or above it.
+function sharedAreasNotBelow(area) {
+  const floor = SHARED_FLOORS.findIndex((areas) => areas.includes(area));
+  return SHARED_FLOORS.slice(floor)
+    .flat()
+    .filter((name) => name !== area);
+}
+
+function boundaries(layer, { feature, area, test = false } = {}) {
   const patterns = [
     {
       // Other folders go by their @/ name, so that these rules see them.
@@ -46,6 +69,13 @@ function boundaries(layer, { feature, test = false } = {}) {
         "A feature does not import another feature: move what both use to shared/.",
     });
   }
+  const notBelow = area ? sharedAreasNotBelow(area) : [];
+  if (notBelow.length > 0) {
+    patterns.push({
+      group: notBelow.map((name) => `@/shared/${name}/**`),
+      message: `shared/${area} imports only from the shared areas on the floors below its own (${SHARED_FLOORS.map((areas) => areas.join(", ")).join(" → ")}).`,
+    });
+  }
   if (!test) {
     patterns.push({
       group: ["@/test/**"],
@@ -63,6 +93,12 @@ function layerConfigs() {
       path: `src/${layer}`,
       layer,
     })),
+    // After shared/'s own entry, so that an area's floor rule wins there.
+    ...SHARED.map((area) => ({
+      path: `src/shared/${area}`,
+      layer: "shared",
+      area,
+    })),
     ...FEATURES.map((feature) => ({
       path: `src/features/${feature}`,
       layer: "features",
@@ -70,15 +106,15 @@ function layerConfigs() {
     })),
   ];
   return [
-    ...folders.flatMap(({ path, layer, feature }) => [
+    ...folders.flatMap(({ path, layer, feature, area }) => [
       {
         files: [`${path}/**/*.{ts,tsx}`],
         ignores: [TESTS],
-        rules: boundaries(layer, { feature }),
+        rules: boundaries(layer, { feature, area }),
       },
       {
         files: [`${path}/${TESTS}`],
-        rules: boundaries(layer, { feature, test: true }),
+        rules: boundaries(layer, { feature, area, test: true }),
       },
     ]),
     // The entry point composes the page, as app/ does.

@@ -18,6 +18,7 @@ import {
 import type { SearchResult } from "@/features/search/searchResult";
 import { type TodayViewHandle, TodayView } from "@/features/today/TodayView";
 import { ZenSessionWriter } from "@/features/zen/ZenSessionWriter";
+import { useSavedKeyCheck } from "@/shared/ai/useSavedKeyCheck";
 import { useAuth } from "@/shared/auth/AuthProvider";
 import { useSettings } from "@/shared/settings/SettingsProvider";
 import { useTheme } from "@/shared/theme/ThemeProvider";
@@ -43,6 +44,7 @@ export default function App() {
   const { showOnboarding, completeOnboarding } = useOnboarding();
   const rating = useRatingPrompt();
   const zen = useZenSession();
+  useSavedKeyCheck();
 
   const [view, setView] = useState<ViewMode>("calendar");
   const viewRef = useRef(view);

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/test/toast";
 import { announceJournalImport } from "@/lib/journalImports";
-import { toast } from "@/lib/toast";
 import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { type AppSettings, DEFAULT_SETTINGS } from "@/shared/settings/settings";
@@ -13,11 +13,6 @@ import {
 } from "@/test/journalStore";
 import { withZenSession } from "@/test/zenSession";
 import { type CalendarNavigation, CalendarView } from "./CalendarView";
-
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
 
 const TODAY = "2025-03-10";
 const cell = (date: string) =>
@@ -32,7 +27,6 @@ let store: JournalStore;
 fakeTimersPerTest(new Date(2025, 2, 10, 12, 0));
 
 beforeEach(() => {
-  vi.mocked(toast).mockClear();
   store = installJournalStore();
   // Popovers measure their anchor.
   globalThis.ResizeObserver ??= class {
@@ -163,10 +157,6 @@ describe("CalendarView autofill", () => {
       "journaling-app-settings",
       JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
     );
-    store.bridge.handle("ai_key_status", () => ({
-      success: true,
-      data: { hasKey: true },
-    }));
   });
 
   /** Starts an autofill on today's entry whose answer waits for the call returned. */
@@ -232,7 +222,7 @@ describe("CalendarView autofill", () => {
     async (_case, leave) => {
       const view = await autofillToday();
       await leave(view);
-      vi.mocked(toast).mockClear();
+      toast.mockClear();
       await view.release();
       await tick(2000);
       expect(calls("entries_upsert")).toEqual([]);

@@ -6,9 +6,9 @@ import {
   screen,
 } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/test/toast";
 import { toDateKey } from "@/lib/dates";
 import type { DayData } from "@/lib/records";
-import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
@@ -20,11 +20,6 @@ import {
 } from "./CalendarEntryEditor";
 import { ExpandableFieldCard } from "./ExpandableFieldCard";
 import { useEntryEditing } from "./useEntryEditing";
-
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
 
 const A = "2025-03-10";
 const B = "2025-03-11";
@@ -52,7 +47,6 @@ let store: JournalStore;
 fakeTimersPerTest();
 
 beforeEach(() => {
-  vi.mocked(toast).mockClear();
   store = installJournalStore();
 });
 
@@ -261,10 +255,6 @@ describe("CalendarEntryEditor", () => {
         "journaling-app-settings",
         JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
       );
-      store.bridge.handle("ai_key_status", () => ({
-        success: true,
-        data: { hasKey: true },
-      }));
     });
 
     const answer = (response: string) =>
@@ -376,9 +366,7 @@ describe("CalendarEntryEditor", () => {
           variant: "destructive",
         }),
       );
-      expect(vi.mocked(toast).mock.lastCall![0].description).toMatch(
-        /JSON|Unexpected/,
-      );
+      expect(toast.mock.lastCall![0].description).toMatch(/JSON|Unexpected/);
     });
   });
 });

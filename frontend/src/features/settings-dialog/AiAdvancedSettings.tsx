@@ -3,7 +3,7 @@ import { ChevronDown, Settings } from "lucide-react";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Select } from "@/components/ui/select";
-import type { PromptPreset } from "@/shared/ai/presets";
+import type { PromptPreset } from "@/shared/settings/presets";
 import {
   AI_PROVIDERS,
   CUSTOM_ENDPOINT_PROVIDER,

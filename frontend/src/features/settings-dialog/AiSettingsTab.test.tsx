@@ -1,8 +1,8 @@
 import { act, screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { beforeEach, describe, expect, it, vi } from "vitest";
-import { toast } from "@/lib/toast";
-import { DEFAULT_PROMPT_PRESETS } from "@/shared/ai/presets";
+import { describe, expect, it, vi } from "vitest";
+import { toast } from "@/test/toast";
+import { DEFAULT_PROMPT_PRESETS } from "@/shared/settings/presets";
 import { type CommandHandler, installFakeBridge, ok } from "@/test/fakeBridge";
 import {
   renderWithSettings,
@@ -11,16 +11,7 @@ import {
 } from "@/test/settingsHarness";
 import { AiSettingsTab } from "./AiSettingsTab";
 
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
-
 const KEY_PAGE = "https://aistudio.google.com/app/apikey";
-
-beforeEach(() => {
-  vi.mocked(toast).mockClear();
-});
 
 /** The tab over stored AI settings, the keychain answering `hasKey`. */
 async function showTab(
@@ -43,22 +34,17 @@ const saveButton = () =>
 const button = (name: string | RegExp) => screen.getByRole("button", { name });
 const openAdvanced = (user: ReturnType<typeof userEvent.setup>) =>
   user.click(button("Advanced Settings"));
-const lastToast = () => vi.mocked(toast).mock.lastCall?.[0];
+const lastToast = () => toast.mock.lastCall?.[0];
 
 describe("the key", () => {
   it("shows how to get a key until the keychain says one is stored", async () => {
-    // The tab asks first (a child's effects run before its provider's); the
-    // settings store's own check is left unanswered.
-    const waiting: Array<(hasKey: boolean) => void> = [];
-    const answer = (hasKey: boolean) => waiting[0](hasKey);
+    let answer!: (hasKey: boolean) => void;
     const { bridge } = await showTab(
       {},
       {
         ai_key_status: () =>
           new Promise((resolve) => {
-            waiting.push((hasKey) =>
-              resolve({ success: true, data: { hasKey } }),
-            );
+            answer = (hasKey) => resolve({ success: true, data: { hasKey } });
           }),
       },
     );
@@ -77,23 +63,13 @@ describe("the key", () => {
     // The tab's check turns the stored belief on.
     expect(storedSettings().ai.hasSavedKey).toBe(true);
     expect(bridge.calls.filter((c) => c.cmd === "ai_key_status")).toHaveLength(
-      2,
+      1,
     );
   });
 
   it("never turns hasSavedKey off, and only logs a failed check", async () => {
     const error = vi.spyOn(console, "error").mockImplementation(() => {});
-    // As above, only the tab's check is answered.
-    let calls = 0;
-    await showTab(
-      { enabled: true, hasSavedKey: true },
-      {
-        ai_key_status: () =>
-          ++calls === 1
-            ? { success: true, data: { hasKey: false } }
-            : new Promise(() => {}),
-      },
-    );
+    await showTab({ enabled: true, hasSavedKey: true });
     expect(screen.getByText("Get Started with AI")).toBeVisible();
     expect(storedSettings().ai.hasSavedKey).toBe(true);
 

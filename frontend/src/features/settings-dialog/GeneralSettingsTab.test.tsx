@@ -11,7 +11,6 @@ import { GeneralSettingsTab } from "./GeneralSettingsTab";
 
 function setup(autostart: CommandHandler = ok({ enabled: false })) {
   const bridge = installFakeBridge({
-    ai_key_status: () => new Promise(() => {}),
     get_autostart_enabled: autostart,
   });
   const view = renderWithSettings(<GeneralSettingsTab />);

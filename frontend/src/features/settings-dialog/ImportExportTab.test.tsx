@@ -12,7 +12,6 @@ vi.mock("@/lib/page", () => ({ reloadPage }));
 
 function setup(handlers: Record<string, CommandHandler> = {}) {
   const bridge = installFakeBridge({
-    ai_key_status: () => new Promise(() => {}),
     ...handlers,
   });
   renderWithSettings(<ImportExportTab />);

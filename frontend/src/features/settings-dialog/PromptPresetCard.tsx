@@ -4,7 +4,10 @@ import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
 import { Select } from "@/components/ui/select";
 import { Textarea } from "@/components/ui/textarea";
-import { DEFAULT_PROMPT_PRESETS, type PromptPreset } from "@/shared/ai/presets";
+import {
+  DEFAULT_PROMPT_PRESETS,
+  type PromptPreset,
+} from "@/shared/settings/presets";
 
 const OUTPUT_MODES = [
   { value: "append", label: "Append to journal" },

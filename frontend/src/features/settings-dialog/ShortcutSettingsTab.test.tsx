@@ -27,7 +27,6 @@ const accept: CommandHandler = (args) => ({
 
 function setup(register: CommandHandler = accept) {
   const bridge = installFakeBridge({
-    ai_key_status: () => new Promise(() => {}),
     register_global_shortcut: register,
   });
   renderWithSettings(<ShortcutSettingsTab isOpen />);

@@ -1,21 +1,13 @@
-import { useEffect, useRef, useState } from "react";
 import { Keyboard, ShieldCheck, X } from "lucide-react";
 import { Button } from "@/components/ui/button";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import { CommandError, registerGlobalShortcut } from "@/lib/commands";
-import { reportFailure } from "@/lib/errors";
-import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
 import { useSettings } from "@/shared/settings/SettingsProvider";
 import type { ShortcutSettings } from "@/shared/settings/settings";
-import {
-  formatKeyCombination,
-  isModifierHeld,
-  namesModifier,
-  superKeyName,
-} from "./shortcutKeys";
+import { superKeyName } from "./shortcutKeys";
 import { TabHeading } from "./TabHeading";
+import { useShortcutCapture } from "./useShortcutCapture";
 
 const AI_PROMPT_FIELDS: Array<{
   label: string;
@@ -43,113 +35,66 @@ const AI_PROMPT_FIELDS: Array<{
   },
 ];
 
-export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
+/** What to do in the shortcut field: while capturing, and otherwise. */
+function CaptureHint({ capturing }: { capturing: boolean }) {
+  return capturing ? (
+    <div className="rounded-lg border border-violet-500/30 bg-violet-500/10 p-3 text-sm">
+      <p className="flex items-center gap-2 font-bold text-violet-600 dark:text-violet-400">
+        <span className="size-2 animate-pulse rounded-full bg-violet-500" />
+        Listening for keys...
+      </p>
+      <p className="mt-1 text-muted-foreground">
+        Press your desired key combination or Escape to cancel. Requires at
+        least one modifier key ({superKeyName()}, Ctrl, Alt, or Shift).
+      </p>
+    </div>
+  ) : (
+    <div className="rounded-lg bg-muted p-3 text-sm text-muted-foreground">
+      Click &apos;Capture&apos; to record a key combination, or type manually.
+      <br />
+      <strong>Tip:</strong> Use combinations like {`${superKeyName()}+Shift+J`}{" "}
+      for best results.
+    </div>
+  );
+}
+
+/** The shortcuts of the three AI prompts, stored as typed. */
+function AiPromptShortcuts() {
   const { settings, updateShortcutSettings } = useSettings();
-  const stored = settings.shortcuts.openAppAndFocusToday;
-  const [capturing, setCapturing] = useState(false);
-  const [captured, setCaptured] = useState("");
-  // Text typed by hand that is not stored (yet): shown until the field loses focus.
-  const [draft, setDraft] = useState<string | null>(null);
-  // The back end's refusal of a text typed by hand; it is said only while
-  // that text is the stored one.
-  const typedByHand = useRef<string | null>(null);
-  const [refusal, setRefusal] = useState<{
-    text: string;
-    reason: string;
-  } | null>(null);
+  return (
+    <section className="space-y-4 rounded-xl border bg-muted/30 p-5">
+      <div>
+        <h3 className="font-semibold">AI Prompt Shortcuts</h3>
+        <p className="text-sm text-muted-foreground">
+          Shortcuts for AI prompts in Zen Mode (only active when writing)
+        </p>
+      </div>
+      {AI_PROMPT_FIELDS.map(({ label, id, key, placeholder }) => (
+        <div key={id} className="space-y-2">
+          <Label htmlFor={id}>{label}</Label>
+          <Input
+            id={id}
+            value={String(settings.shortcuts[key] ?? "")}
+            placeholder={placeholder}
+            onChange={(event) =>
+              updateShortcutSettings({ [key]: event.target.value })
+            }
+            className="font-mono"
+          />
+        </div>
+      ))}
+      <p className="text-xs text-muted-foreground">
+        These shortcuts only work when Zen Mode is active and AI features are
+        enabled.
+      </p>
+    </section>
+  );
+}
 
-  // The stored shortcut is registered again whenever the tab is shown.
-  useEffect(() => {
-    if (!isOpen || stored.trim() === "") return;
-    registerGlobalShortcut(stored).then(
-      () => setRefusal((r) => (r?.text === stored ? null : r)),
-      (error: unknown) => {
-        console.error("Failed to register existing shortcut:", error);
-        if (error instanceof CommandError && typedByHand.current === stored) {
-          setRefusal({
-            text: stored,
-            reason: error.message || "Unknown error occurred",
-          });
-        }
-      },
-    );
-  }, [isOpen, stored]);
-
-  useEffect(() => {
-    if (!capturing) return;
-    // On the window in the capture phase, so this sees every key first and
-    // neither the app's key map nor the dialog's Escape ever does.
-    const onKeyDown = (event: KeyboardEvent) => {
-      event.preventDefault();
-      event.stopPropagation();
-      if (event.key === "Escape") {
-        setCapturing(false);
-        setCaptured("");
-        return;
-      }
-      if (!isModifierHeld(event)) return;
-      setCaptured(formatKeyCombination(event));
-    };
-    window.addEventListener("keydown", onKeyDown, true);
-    return () => window.removeEventListener("keydown", onKeyDown, true);
-  }, [capturing]);
-
-  const startCapture = () => {
-    setDraft(null);
-    setCaptured("");
-    setCapturing(true);
-  };
-
-  const endCapture = () => {
-    setCapturing(false);
-    setCaptured("");
-  };
-
-  const save = async () => {
-    if (captured === "") return;
-    try {
-      await registerGlobalShortcut(captured);
-      updateShortcutSettings({ openAppAndFocusToday: captured });
-      toast({
-        title: "Global shortcut registered",
-        description: `System-wide shortcut set to: ${captured}`,
-      });
-    } catch (error) {
-      if (error instanceof CommandError) {
-        toast({
-          variant: "destructive",
-          title: "Failed to register shortcut",
-          description: error.message || "Unknown error occurred",
-        });
-      } else {
-        reportFailure("Failed to register global shortcut", error);
-      }
-    }
-    endCapture();
-  };
-
-  // A text without a modifier would grab a bare key system-wide, so typing
-  // by hand stores only texts that name one (or the empty text).
-  const typeByHand = (text: string) => {
-    setDraft(text);
-    if (text.trim() === "" || namesModifier(text)) {
-      typedByHand.current = text;
-      updateShortcutSettings({ openAppAndFocusToday: text });
-    }
-  };
-
-  // With nothing stored the field is empty, its placeholder saying so, so
-  // that typing by hand starts from nothing.
-  const fieldText = capturing
-    ? captured || "Listening for keys..."
-    : (draft ?? stored);
-  const refused =
-    !capturing &&
-    draft !== null &&
-    draft.trim() !== "" &&
-    !namesModifier(draft);
-  const backEndRefused =
-    !capturing && !refused && refusal !== null && refusal.text === stored;
+/** The Shortcuts category: the quick-access shortcut and the AI prompts'. */
+export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
+  const shortcut = useShortcutCapture(isOpen);
+  const { capturing } = shortcut;
 
   return (
     <div className="space-y-6">
@@ -184,15 +129,19 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
             <div className="relative flex-1">
               <Input
                 id="open-app-shortcut"
-                value={fieldText}
+                value={shortcut.fieldText}
                 readOnly={capturing}
                 placeholder="No shortcut set"
                 onFocus={() => {
-                  if (!capturing) startCapture();
+                  if (!capturing) shortcut.startCapture();
                 }}
-                onBlur={() => setDraft(null)}
-                onChange={(event) => typeByHand(event.target.value)}
-                aria-invalid={refused || backEndRefused || undefined}
+                onBlur={shortcut.dropDraft}
+                onChange={(event) => shortcut.typeByHand(event.target.value)}
+                aria-invalid={
+                  shortcut.refused ||
+                  shortcut.refusalReason !== null ||
+                  undefined
+                }
                 className={joinClassNames(
                   "font-mono",
                   capturing && "bg-violet-500/10 ring-2 ring-violet-500",
@@ -206,85 +155,45 @@ export function ShortcutSettingsTab({ isOpen }: { isOpen: boolean }) {
               <>
                 <Button
                   size="sm"
-                  onClick={() => void save()}
+                  onClick={() => void shortcut.save()}
                   className="bg-violet-600 text-white hover:bg-violet-700"
                 >
                   <ShieldCheck className="size-4" />
                   Save
                 </Button>
-                <Button size="sm" variant="ghost" onClick={endCapture}>
+                <Button size="sm" variant="ghost" onClick={shortcut.endCapture}>
                   <X className="size-4" />
                   Cancel
                 </Button>
               </>
             ) : (
-              <Button size="sm" variant="outline" onClick={startCapture}>
+              <Button
+                size="sm"
+                variant="outline"
+                onClick={shortcut.startCapture}
+              >
                 <Keyboard className="size-4" />
                 Capture
               </Button>
             )}
           </div>
-          {refused && (
+          {shortcut.refused && (
             <p role="alert" className="text-sm text-destructive">
               Requires at least one modifier key ({superKeyName()}, Ctrl, Alt,
               or Shift).
             </p>
           )}
-          {backEndRefused && (
+          {shortcut.refusalReason !== null && (
             <p role="alert" className="text-sm text-destructive">
-              Failed to register shortcut: {refusal.reason}
+              Failed to register shortcut: {shortcut.refusalReason}
             </p>
           )}
         </div>
 
-        {capturing ? (
-          <div className="rounded-lg border border-violet-500/30 bg-violet-500/10 p-3 text-sm">
-            <p className="flex items-center gap-2 font-bold text-violet-600 dark:text-violet-400">
-              <span className="size-2 animate-pulse rounded-full bg-violet-500" />
-              Listening for keys...
-            </p>
-            <p className="mt-1 text-muted-foreground">
-              Press your desired key combination or Escape to cancel. Requires
-              at least one modifier key ({superKeyName()}, Ctrl, Alt, or Shift).
-            </p>
-          </div>
-        ) : (
-          <div className="rounded-lg bg-muted p-3 text-sm text-muted-foreground">
-            Click &apos;Capture&apos; to record a key combination, or type
-            manually.
-            <br />
-            <strong>Tip:</strong> Use combinations like{" "}
-            {`${superKeyName()}+Shift+J`} for best results.
-          </div>
-        )}
+        <CaptureHint capturing={capturing} />
       </section>
 
-      <section className="space-y-4 rounded-xl border bg-muted/30 p-5">
-        <div>
-          <h3 className="font-semibold">AI Prompt Shortcuts</h3>
-          <p className="text-sm text-muted-foreground">
-            Shortcuts for AI prompts in Zen Mode (only active when writing)
-          </p>
-        </div>
-        {AI_PROMPT_FIELDS.map(({ label, id, key, placeholder }) => (
-          <div key={id} className="space-y-2">
-            <Label htmlFor={id}>{label}</Label>
-            <Input
-              id={id}
-              value={String(settings.shortcuts[key] ?? "")}
-              placeholder={placeholder}
-              onChange={(event) =>
-                updateShortcutSettings({ [key]: event.target.value })
-              }
-              className="font-mono"
-            />
-          </div>
-        ))}
-        <p className="text-xs text-muted-foreground">
-          These shortcuts only work when Zen Mode is active and AI features are
-          enabled.
-        </p>
-      </section>
+      <AiPromptShortcuts />
     </div>
   );
 }

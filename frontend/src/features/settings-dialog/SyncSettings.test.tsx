@@ -61,7 +61,6 @@ function AutoSyncState() {
 
 function renderTab(cloud = new FakeCloud(), device = new FakeDevice()) {
   const fake = installFakeSync(cloud, device);
-  fake.bridge.handle("ai_key_status", () => new Promise(() => {}));
   render(
     <SettingsProvider>
       <SyncProvider>

@@ -1,9 +1,9 @@
 import { act, createRef } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/test/toast";
 import { installEditHistory } from "@/lib/editHistory";
 import { announceJournalImport } from "@/lib/journalImports";
-import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
@@ -17,11 +17,6 @@ import {
   type TodayViewProps,
 } from "./TodayView";
 
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
-
 const DAY = "2025-03-10";
 const NEXT = "2025-03-11";
 const field = (name: string) => screen.getByRole("textbox", { name });
@@ -33,7 +28,6 @@ let store: JournalStore;
 fakeTimersPerTest(new Date(2025, 2, 10, 12, 0));
 
 beforeEach(() => {
-  vi.mocked(toast).mockClear();
   store = installJournalStore();
 });
 
@@ -304,15 +298,11 @@ describe("TodayView AI", () => {
   const answer = (response: string) =>
     act(() => answers.shift()!({ success: true, data: { response } }));
 
-  function storeAi(ai: Record<string, unknown>, hasKey = true) {
+  function storeAi(ai: Record<string, unknown>) {
     localStorage.setItem(
       "journaling-app-settings",
       JSON.stringify({ ai: { enabled: true, hasSavedKey: true, ...ai } }),
     );
-    store.bridge.handle("ai_key_status", () => ({
-      success: true,
-      data: { hasKey },
-    }));
   }
 
   beforeEach(() => {
@@ -366,23 +356,20 @@ describe("TodayView AI", () => {
   });
 
   it.each([
-    ["AI is off", { enabled: false }, true, "my day"],
-    ["the keychain holds no key", {}, false, "my day"],
-    ["the journal is blank", {}, true, " \n "],
-  ])(
-    "no key or button does anything while %s",
-    async (_c, ai, hasKey, text) => {
-      storeAi(ai, hasKey);
-      store.entries.set(DAY, { journal: text });
-      await renderToday();
-      for (const code of ["Digit1", "Digit2", "Digit3", "Digit4"]) {
-        await press(code);
-      }
-      expect(prompts()).toHaveLength(0);
-      expect(toast).not.toHaveBeenCalled();
-      expect(screen.queryByRole("button", { name: /Autofill/ })).toBeNull();
-    },
-  );
+    ["AI is off", { enabled: false }, "my day"],
+    ["no key is saved", { hasSavedKey: false }, "my day"],
+    ["the journal is blank", {}, " \n "],
+  ])("no key or button does anything while %s", async (_c, ai, text) => {
+    storeAi(ai);
+    store.entries.set(DAY, { journal: text });
+    await renderToday();
+    for (const code of ["Digit1", "Digit2", "Digit3", "Digit4"]) {
+      await press(code);
+    }
+    expect(prompts()).toHaveLength(0);
+    expect(toast).not.toHaveBeenCalled();
+    expect(screen.queryByRole("button", { name: /Autofill/ })).toBeNull();
+  });
 
   it("keeps the journal read-only under a spinner while a preset runs, and one runs at a time", async () => {
     store.entries.set(DAY, { journal: "my day" });
@@ -513,7 +500,7 @@ describe("TodayView AI", () => {
       await press(code);
       expect(prompts()).toHaveLength(1);
       unmount();
-      vi.mocked(toast).mockClear();
+      toast.mockClear();
       await answer(response);
       await tick(2000);
       expect(store.upserts()).toEqual([]);
@@ -570,7 +557,7 @@ describe("TodayView AI", () => {
       await answer("MY DAY");
       act(() => ref.current!.enterJournalZenMode());
       act(() => zenSource()!.setText("MY DAY, and more"));
-      vi.mocked(toast).mockClear();
+      toast.mockClear();
       undo();
       expect(journal()).toHaveValue("MY DAY, and more");
       expect(toast).not.toHaveBeenCalled();

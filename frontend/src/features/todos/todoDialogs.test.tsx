@@ -1,6 +1,6 @@
 import { fireEvent, render, screen } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
-import { toast } from "@/lib/toast";
+import { toast } from "@/test/toast";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import {
   type JournalStore,
@@ -10,11 +10,6 @@ import {
 import { QuickTodoDialog } from "./QuickTodoDialog";
 import { UncompletedTodosDialog } from "./UncompletedTodosDialog";
 
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
-
 const shown = (year: number, month: number, day: number) =>
   new Date(year, month - 1, day).toLocaleDateString();
 
@@ -23,7 +18,6 @@ let store: JournalStore;
 fakeTimersPerTest(new Date(2025, 2, 10, 23, 30));
 
 beforeEach(() => {
-  vi.mocked(toast).mockClear();
   store = installJournalStore();
 });
 

@@ -1,6 +1,6 @@
 import { Loader2, Sparkles } from "lucide-react";
 import { Button } from "@/components/ui/button";
-import type { PromptPreset } from "@/shared/ai/presets";
+import type { PromptPreset } from "@/shared/settings/presets";
 
 export interface ZenAiBarProps {
   prompts: PromptPreset[];

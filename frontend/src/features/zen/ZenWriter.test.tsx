@@ -1,9 +1,9 @@
 import { useRef, useState } from "react";
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { toast } from "@/test/toast";
 import { installEditHistory } from "@/lib/editHistory";
 import { announceJournalImport } from "@/lib/journalImports";
-import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { storeSettings } from "@/test/settingsHarness";
 import { fakeTimersPerTest, tick } from "@/test/clock";
@@ -17,11 +17,6 @@ import { type ZenWriterProps, ZenWriter } from "./ZenWriter";
 import { backspace, typeText } from "@/test/typing";
 import { formatTimeStamp, wordCount } from "./zenText";
 
-vi.mock("@/lib/toast", async (importOriginal) => ({
-  ...(await importOriginal<typeof import("@/lib/toast")>()),
-  toast: vi.fn(),
-}));
-
 const TODAY = "2025-03-10";
 const TOMORROW = "2025-03-11";
 
@@ -32,7 +27,6 @@ fakeTimersPerTest(new Date(2025, 2, 10, 15, 7));
 let uninstallHistory: () => void;
 
 beforeEach(() => {
-  vi.mocked(toast).mockClear();
   store = installJournalStore();
   uninstallHistory = installEditHistory();
 });
@@ -82,10 +76,6 @@ const key = (init: Parameters<typeof fireEvent.keyDown>[1]) =>
 
 function enableAi(answer: (prompt: string) => string) {
   storeSettings({ ai: { enabled: true, hasSavedKey: true } });
-  store.bridge.handle("ai_key_status", () => ({
-    success: true,
-    data: { hasKey: true },
-  }));
   store.bridge.handle("ai_execute_prompt", ({ prompt }) => ({
     success: true,
     data: { response: answer(prompt as string) },
@@ -434,7 +424,7 @@ describe("zen writer AI", () => {
       title: "Undo",
       description: "Reversed: Improve Language",
     });
-    vi.mocked(toast).mockClear();
+    toast.mockClear();
     key({ key: "z", ctrlKey: true });
     expect(area()).toHaveValue("it rain");
     expect(toast).not.toHaveBeenCalled();
@@ -503,7 +493,7 @@ describe("zen writer AI", () => {
       await tick(0);
       expect(prompts()).toHaveLength(1);
       view.unmount();
-      vi.mocked(toast).mockClear();
+      toast.mockClear();
 
       release();
       await tick(500);

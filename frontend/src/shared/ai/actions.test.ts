@@ -8,7 +8,7 @@ import {
   promptRequest,
   readAutofillAnswer,
 } from "./actions";
-import type { PromptPreset } from "./presets";
+import type { PromptPreset } from "@/shared/settings/presets";
 
 // Kept whole here, byte for byte: the providers are asked in exactly these words.
 const COMMA_LIST_PROMPT = `Analyze the following journal entry and extract relevant content for these fields:

@@ -7,7 +7,7 @@ import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import type { AiSettings } from "@/shared/settings/settings";
 import { type PromptRequest, executePrompt } from "./client";
-import type { PromptPreset } from "./presets";
+import type { PromptPreset } from "@/shared/settings/presets";
 import { CUSTOM_ENDPOINT_PROVIDER } from "./providers";
 
 export type ShortField = "gratitude" | "memory" | "accomplishments";

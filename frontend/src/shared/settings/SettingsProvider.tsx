@@ -7,7 +7,6 @@ import {
   useMemo,
   useState,
 } from "react";
-import { checkApiKeyStatus } from "@/shared/ai/client";
 import {
   type AiSettings,
   type AppSettings,
@@ -86,25 +85,6 @@ export function SettingsProvider({
         prompts: partial.prompts ?? current.ai.prompts,
       },
     }));
-  }, []);
-
-  useEffect(() => {
-    let cancelled = false;
-    checkApiKeyStatus()
-      .then((hasKey) => {
-        if (cancelled) return;
-        setSettings((current) =>
-          current.ai.hasSavedKey === hasKey
-            ? current
-            : { ...current, ai: { ...current.ai, hasSavedKey: hasKey } },
-        );
-      })
-      .catch(() => {
-        // A failed check leaves the stored flag as it is.
-      });
-    return () => {
-      cancelled = true;
-    };
   }, []);
 
   const value = useMemo<SettingsContextValue>(

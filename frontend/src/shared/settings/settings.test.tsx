@@ -1,10 +1,8 @@
-import { act, render, renderHook, waitFor } from "@testing-library/react";
+import { act, render, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { type FakeBridge, installFakeBridge } from "@/test/fakeBridge";
-import { DEFAULT_PROMPT_PRESETS } from "@/shared/ai/presets";
-import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
-import { DEFAULT_SETTINGS } from "./settings";
+import { DEFAULT_PROMPT_PRESETS } from "./presets";
+import { DEFAULT_SETTINGS, DEFAULT_SYNC_TARGET } from "./settings";
 import {
   SETTINGS_STORAGE_KEY,
   SettingsProvider,
@@ -17,13 +15,11 @@ const wrapper = ({ children }: { children: ReactNode }) => (
   <SettingsProvider>{children}</SettingsProvider>
 );
 
-/** Renders the provider over `storedText` with a key status that never answers. */
-function renderSettings(storedText?: string, bridge?: FakeBridge) {
+/** Renders the provider over `storedText`. */
+function renderSettings(storedText?: string) {
   if (storedText !== undefined) {
     localStorage.setItem(SETTINGS_STORAGE_KEY, storedText);
   }
-  if (!bridge)
-    installFakeBridge({ ai_key_status: () => new Promise(() => {}) });
   return renderHook(() => useSettings(), { wrapper });
 }
 
@@ -230,64 +226,8 @@ describe("updating settings", () => {
   });
 });
 
-describe("stored AI key status", () => {
-  it("corrects hasSavedKey from the key status, keeping changes made meanwhile", async () => {
-    let answer!: (hasKey: boolean) => void;
-    const bridge = installFakeBridge({
-      ai_key_status: () =>
-        new Promise((resolve) => {
-          answer = (hasKey) => resolve({ success: true, data: { hasKey } });
-        }),
-    });
-    const { result } = renderSettings(undefined, bridge);
-    await waitFor(() => expect(bridge.calls).toHaveLength(1));
-    act(() => result.current.updateAiSettings({ model: "gemini-2.5-pro" }));
-    await act(async () => answer(true));
-
-    expect(result.current.settings.ai.hasSavedKey).toBe(true);
-    expect(result.current.settings.ai.model).toBe("gemini-2.5-pro");
-    expect(stored().ai.hasSavedKey).toBe(true);
-    expect(bridge.calls).toEqual([{ cmd: "ai_key_status", args: {} }]);
-  });
-
-  it("turns a stored hasSavedKey off when the keychain holds no key", async () => {
-    const bridge = installFakeBridge({
-      ai_key_status: () => ({ success: true, data: { hasKey: false } }),
-    });
-    const { result } = renderSettings(
-      JSON.stringify({ ai: { enabled: true, hasSavedKey: true } }),
-      bridge,
-    );
-    await waitFor(() =>
-      expect(result.current.settings.ai.hasSavedKey).toBe(false),
-    );
-    expect(result.current.settings.ai.enabled).toBe(true);
-    expect(stored().ai.hasSavedKey).toBe(false);
-  });
-
-  it.each([
-    ["a failed envelope", () => ({ success: false, error: "no keychain" })],
-    [
-      "a rejected call",
-      () => {
-        throw new Error("unknown command");
-      },
-    ],
-  ])("keeps the stored flag after %s", async (_case, handler) => {
-    const bridge = installFakeBridge({ ai_key_status: handler });
-    const { result } = renderSettings(
-      JSON.stringify({ ai: { hasSavedKey: true } }),
-      bridge,
-    );
-    await waitFor(() => expect(bridge.calls).toHaveLength(1));
-    await act(async () => {});
-    expect(result.current.settings.ai.hasSavedKey).toBe(true);
-  });
-});
-
 describe("SettingsProvider", () => {
   it("re-renders its consumers on every change", () => {
-    installFakeBridge({ ai_key_status: () => new Promise(() => {}) });
     let update!: ReturnType<typeof useSettings>["updateSettings"];
     function Probe() {
       const { settings, updateSettings } = useSettings();

@@ -1,6 +1,24 @@
 import type { CloudKitTargetOptions } from "@/lib/records";
-import { DEFAULT_SYNC_TARGET } from "@/shared/sync/target";
-import { DEFAULT_PROMPT_PRESETS, type PromptPreset } from "@/shared/ai/presets";
+import { DEFAULT_PROMPT_PRESETS, type PromptPreset } from "./presets";
+
+/**
+ * The one target every sync call of the program uses; the settings' sync
+ * section always names it.
+ */
+export const DEFAULT_SYNC_TARGET: {
+  kind: string;
+  identifier: string;
+  options: CloudKitTargetOptions;
+} = {
+  kind: "cloudkit",
+  identifier: "iCloud.com.tavrin.journal",
+  options: {
+    containerIdentifier: "iCloud.com.tavrin.journal",
+    databaseScope: "private",
+    zoneName: "PrivateJournalZone",
+    subscriptionId: "tavrin.sync.subscription",
+  },
+};
 
 export interface SyncSettings {
   enabled: boolean;

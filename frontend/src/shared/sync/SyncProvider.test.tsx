@@ -29,7 +29,6 @@ function renderProvider() {
     new FakeCloud(),
     new FakeDevice({ salt: SALT, deviceId: DEVICE_ID }),
   );
-  fake.bridge.handle("ai_key_status", () => new Promise(() => {}));
   render(
     <SettingsProvider>
       <SyncProvider>
@@ -39,9 +38,6 @@ function renderProvider() {
   );
   return fake;
 }
-
-const syncCalls = (fake: ReturnType<typeof installFakeSync>) =>
-  fake.bridge.calls.filter((c) => c.cmd !== "ai_key_status");
 
 beforeEach(() => {
   vi.spyOn(console, "log").mockImplementation(() => {});
@@ -62,7 +58,7 @@ describe("SyncProvider", () => {
     fake.bridge.emit(WINDOW_FOCUSED_EVENT, null);
     await tick(400_000);
     expect(screen.getByText("stopped")).toBeInTheDocument();
-    expect(syncCalls(fake)).toEqual([]);
+    expect(fake.bridge.calls).toEqual([]);
     expect(storedSettings().sync.enabled).toBe(true);
   });
 

@@ -10,6 +10,7 @@ import {
 } from "react";
 import { useBackendEvent } from "@/lib/events";
 import { useSettings } from "@/shared/settings/SettingsProvider";
+import { DEFAULT_SYNC_TARGET } from "@/shared/settings/settings";
 import { currentTimestamp } from "./artifacts";
 import {
   AutoSync,
@@ -18,7 +19,7 @@ import {
   DEFAULT_AUTO_SYNC_CONFIG,
 } from "./autoSync";
 import { IpcSyncService } from "./syncService";
-import { DEFAULT_SYNC_TARGET, type SyncTargetInput } from "./target";
+import type { SyncTargetInput } from "./target";
 import { CloudKitTransport } from "./transports";
 
 /** The shell's event for each time the main window gains the focus. */

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { DEFAULT_SYNC_TARGET } from "@/shared/settings/settings";
 import { AutoSync, type AutoSyncStatus } from "./autoSync";
 import type { BaseSyncService, SyncResult } from "./syncService";
-import { DEFAULT_SYNC_TARGET } from "./target";
 
 const START = new Date("2025-05-01T08:00:00.000Z");
 const ok = { success: true, data: {} } as SyncResult<never>;

@@ -9,6 +9,7 @@ import {
   installFakeSync,
   sealedBatch,
 } from "@/test/fakeSync";
+import { DEFAULT_SYNC_TARGET } from "@/shared/settings/settings";
 import {
   SALT_ARTIFACT_ID,
   artifactName,
@@ -16,7 +17,6 @@ import {
   saltRecord,
 } from "./artifacts";
 import { IpcSyncService, PASSPHRASE_MISMATCH } from "./syncService";
-import { DEFAULT_SYNC_TARGET } from "./target";
 import { CloudKitTransport, FilesystemTransport } from "./transports";
 
 const PASSPHRASE = "correct horse";

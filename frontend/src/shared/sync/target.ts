@@ -12,20 +12,6 @@ export interface SyncTarget {
 /** A target, or a bare identifier that the transport makes a target of its own kind. */
 export type SyncTargetInput = SyncTarget | string;
 
-/** The one target every sync call of the program uses. */
-export const DEFAULT_SYNC_TARGET: SyncTarget & {
-  options: CloudKitTargetOptions;
-} = {
-  kind: "cloudkit",
-  identifier: "iCloud.com.tavrin.journal",
-  options: {
-    containerIdentifier: "iCloud.com.tavrin.journal",
-    databaseScope: "private",
-    zoneName: "PrivateJournalZone",
-    subscriptionId: "tavrin.sync.subscription",
-  },
-};
-
 /** A target as a log line shows it: "kind:identifier", or the bare text. */
 export function describeTarget(target: SyncTargetInput): string {
   return typeof target === "string"
