@@ -1,7 +1,8 @@
 // The AI assistant end to end, in the real program against a chat-completions provider on
 // 127.0.0.1: the key saved from the AI tab, the provider and base URL chosen there, the presets
-// and the autofill of the Today view, a slow and a failing answer, the zen writer's undo, and
-// "Clear Setup" leaving no key for the next start.
+// and the autofill of the Today view, a slow and a failing answer, the undo in the Today view and
+// the zen writer, the zen writer's autofill and AI bar, and "Clear Setup" leaving no key for the
+// next start.
 
 import assert from "node:assert/strict";
 import { once } from "node:events";
@@ -276,6 +277,34 @@ describe("AI assistant", () => {
     assert.equal(await valueOf("#journal-editor"), "Slowly improved.");
   });
 
+  test("a long error wraps inside its toast", async () => {
+    const word = "overloaded_".repeat(40);
+    provider.fail(500, word);
+    await press("ctrl+shift+1");
+    await shows("AI Error");
+    // Measured once the toast has slid in.
+    const layout = await waitFor(
+      () =>
+        app.driver.executeScript(
+          `for (const toast of document.querySelectorAll("[data-swipe-direction]")) {
+             if (!toast.textContent.includes(arguments[0]) || toast.getAnimations().length > 0) continue;
+             const box = toast.getBoundingClientRect();
+             const text = [...toast.querySelectorAll("*")].find(
+               (e) => e.children.length === 0 && e.textContent.includes(arguments[0]));
+             const r = text.getBoundingClientRect();
+             return { inside: r.left >= box.left && r.right <= box.right + 0.5,
+                      scrolls: text.scrollWidth > text.clientWidth,
+                      page: document.documentElement.scrollWidth <= innerWidth };
+           }
+           return null;`,
+          word,
+        ),
+      "the error's toast",
+    );
+    assert.deepEqual(layout, { inside: true, scrolls: false, page: true });
+    await app.screenshot("ai-long-error");
+  });
+
   test("an answer holding markup is only text", async () => {
     const markup = '<img src="x" onerror="window.__pwned = 1"> **Safe**';
     provider.answer(markup);
@@ -291,17 +320,160 @@ describe("AI assistant", () => {
     );
   });
 
-  test("in the zen writer a preset is undone with Control+Z", async () => {
+  test("in the Today view Control+Z takes back a preset", async () => {
+    const before = await valueOf("#journal-editor");
+    provider.answer("Replaced wholesale.");
+    await press("ctrl+shift+1");
+    await holds("#journal-editor", "Replaced wholesale.");
+    await press("ctrl+z");
+    await holds("#journal-editor", before);
+    await shows("Reversed: Improve Language");
+  });
+
+  test("in the zen writer Control+Z takes back typing after a preset, then the preset, and nothing before it", async () => {
+    // A word typed and deleted long before, in a field under the writer.
+    const memory = await valueOf("#memory");
+    await find("#memory").sendKeys(" echo", ...Array(5).fill(Key.BACK_SPACE));
+    await holds("#memory", memory);
     await writeJournal("zen text");
     const zen = await openZen();
+    // A word typed and deleted long before the preset.
+    await zen.sendKeys(" harbour", ...Array(8).fill(Key.BACK_SPACE));
+    await holds("[data-zen-writer] textarea", "zen text");
     provider.answer("Zen text, improved.");
     await press("ctrl+shift+1");
+    await holds("[data-zen-writer] textarea", "Zen text, improved.");
+    // Typing after the preset is taken back first: it is not lost with it.
+    await zen.sendKeys(" More");
+    await press("ctrl+z");
     await holds("[data-zen-writer] textarea", "Zen text, improved.");
     await press("ctrl+z");
     await holds("[data-zen-writer] textarea", "zen text");
     await shows("Reversed: Improve Language");
-    await zen.sendKeys(Key.ESCAPE);
+    // The text before the preset was the program's to put back; the web
+    // view's history of what was typed before it does not reach it.
+    await press("ctrl+z");
+    await press("ctrl+z");
+    await zen.sendKeys("!");
+    await holds("[data-zen-writer] textarea", "zen text!");
+    await zen.sendKeys(Key.BACK_SPACE, Key.ESCAPE);
     await holds("#journal-editor", "zen text");
+    assert.equal(await valueOf("#memory"), memory);
+  });
+
+  test("the zen writer's autofill fills only blank fields, and Control+Z empties them again", async () => {
+    for (const id of ["memory", "accomplishments"]) {
+      await app.driver.executeScript(
+        "arguments[0].select();",
+        await find(`#${id}`),
+      );
+      await find(`#${id}`).sendKeys(Key.BACK_SPACE);
+      await holds(`#${id}`, "");
+    }
+    const gratitude = await valueOf("#gratitude");
+    assert.notEqual(gratitude, "");
+    const zen = await openZen();
+    provider.answer(
+      '{"gratitude": "Sunny", "memory": "The market", "accomplishments": "Shopping\\nCooking"}',
+    );
+    await press("ctrl+shift+4");
+    await shows(
+      "Filled: Memory, Accomplishments. Existing content was preserved.",
+    );
+    await holds("#memory", "The market");
+    await holds("#accomplishments", "Shopping\nCooking");
+    assert.equal(await valueOf("#gratitude"), gratitude);
+    await press("ctrl+z");
+    await shows("Reverted autofill changes");
+    await zen.sendKeys(Key.ESCAPE);
+    await holds("#memory", "");
+    await holds("#accomplishments", "");
+    assert.equal(await valueOf("#gratitude"), gratitude);
+  });
+
+  test("the zen writer's AI bar unfolds clear of the day's todos, in both themes", async () => {
+    const today = await app.driver.executeScript(
+      `const d = new Date(), pad = (n) => String(n).padStart(2, "0");
+       return d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());`,
+    );
+    for (const title of [
+      "Buy bread",
+      "Call the plumber about the dripping kitchen tap before Friday",
+      "Water the plants",
+    ]) {
+      await app.invoke("todos_create", { date: today, title });
+    }
+    for (const [width, height] of [
+      [1280, 900],
+      [800, 600],
+    ]) {
+      await app.driver.manage().window().setRect({ width, height });
+      await waitFor(
+        () =>
+          app.driver.executeScript(
+            "return innerWidth === arguments[0];",
+            width,
+          ),
+        `a ${width} pixel window`,
+      );
+      for (let turn = 0; turn < 2; turn += 1) {
+        await press("ctrl+shift+t");
+        const theme = await app.driver.executeScript(
+          "return document.documentElement.className;",
+        );
+        const zen = await openZen();
+        await waitFor(
+          async () =>
+            (await app.driver.findElements(By.css("[data-zen-writer] li")))
+              .length === 3,
+          "the day's todos in the writer",
+        );
+        // Unfolded as a keyboard user does, by the focus.
+        await app.driver.executeScript(
+          "document.querySelector(\"[aria-label='Show AI prompts']\").focus();",
+        );
+        const autofill = await waitFor(async () => {
+          const found = await app.driver.findElements(
+            By.xpath("//button[contains(., 'Autofill other fields')]"),
+          );
+          return found[0] && (await found[0].isDisplayed())
+            ? found[0]
+            : undefined;
+        }, "the unfolded AI bar");
+        await waitFor(
+          () =>
+            app.driver.executeScript(
+              "return arguments[0].closest('.group').getAnimations({ subtree: true }).length === 0;",
+              autofill,
+            ),
+          "the AI bar to settle",
+        );
+        const covered = await app.driver.executeScript(
+          `const bar = arguments[0].closest(".group").getBoundingClientRect();
+           const zen = document.querySelector("[data-zen-writer]");
+           const others = [...zen.querySelectorAll("li, input[aria-label='Font size']")];
+           others.push([...zen.querySelectorAll("span")].find((s) => s.textContent.endsWith(" words")));
+           return others.filter((e) => {
+             const r = e.getBoundingClientRect();
+             return r.left < bar.right && r.right > bar.left && r.top < bar.bottom && r.bottom > bar.top;
+           }).map((e) => e.textContent || e.getAttribute("aria-label"));`,
+          autofill,
+        );
+        await app.screenshot(`zen-ai-bar-${width}-${theme}`);
+        assert.deepEqual(
+          covered,
+          [],
+          `at ${width}×${height} in the ${theme} theme`,
+        );
+        await zen.sendKeys(Key.ESCAPE);
+        await waitFor(
+          async () =>
+            (await app.driver.findElements(By.css("[data-zen-writer]")))
+              .length === 0,
+          "the writer to close",
+        );
+      }
+    }
   });
 
   test("Clear Setup removes the key: the next start has none", async () => {

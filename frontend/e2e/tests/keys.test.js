@@ -1,9 +1,9 @@
-// Keys pressed on the real window: the text editors' own undo and redo, Escape in the zen writer
-// right after a dialog closes, and the calendar's keys.
+// Keys pressed on the real window: undo and redo of the focused field alone, Escape in the zen
+// writer right after a dialog closes, and the calendar's keys.
 
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { appsOfThisFile, waitFor } from "../support/app.js";
 
 const { launch, stop } = appsOfThisFile(after);
@@ -18,7 +18,7 @@ const zenWriter = (app) =>
   app.driver.findElements(By.css("[data-zen-writer] textarea"));
 
 describe("text editors", () => {
-  test("Ctrl+Z undoes and Ctrl+Y redoes typing; a key the page takes stays with it", async () => {
+  test("Ctrl+Z undoes and Ctrl+Y redoes typing in the focused field only", async () => {
     const app = await launch();
     await app.skipTour();
     await app.clickButton("Today");
@@ -32,28 +32,28 @@ describe("text editors", () => {
     await app.pressKeys("ctrl+y");
     await waitForValue(memory, "Walked by the river", "the typing redone");
 
-    // The zen writer on its own text: with no AI change to take back, the
-    // key is the text area's.
-    await app.pressKeys("ctrl+shift+z");
+    // The zen writer over Today: its Ctrl+Z undoes what was typed in it,
+    // and never reaches the Today field hidden beneath it.
+    const accomplishments = await app.driver.findElement(
+      By.id("accomplishments"),
+    );
+    await accomplishments.sendKeys("Fixed the bike");
+    await app.driver.findElement(By.id("journal-editor")).click();
     const zen = await waitFor(async () => (await zenWriter(app))[0], "zen");
     await zen.sendKeys("Quiet words");
     await app.pressKeys("ctrl+z");
     await waitForValue(zen, "", "the zen typing undone");
-
-    // A page handler that prevents the key's default (as the writer's AI
-    // undo does) keeps it from the text area.
-    await zen.sendKeys("Kept");
-    await app.driver.executeScript(
-      `const take = (event) => {
-         if (event.key !== "z") return;
-         event.preventDefault();
-         window.removeEventListener("keydown", take);
-       };
-       window.addEventListener("keydown", take);`,
+    await app.pressKeys("ctrl+z", "ctrl+z", "ctrl+z");
+    // The letter typed after the presses shows they have all been handled.
+    await app.pressKeys("x");
+    await waitForValue(zen, "x", "the letter after the presses");
+    await app.pressKeys("Escape");
+    await waitFor(
+      async () => (await zenWriter(app)).length === 0,
+      "the writer to close",
     );
-    // The letter typed after it shows that the key was handled, and did nothing.
-    await app.pressKeys("ctrl+z", "x");
-    await waitForValue(zen, "Keptx", "the letter after the taken key");
+    assert.equal(await valueOf(accomplishments), "Fixed the bike");
+    assert.equal(await valueOf(memory), "Walked by the river");
     await stop(app);
   });
 });
@@ -118,6 +118,80 @@ describe("calendar", () => {
       await app.pressKeys(back);
       await waitFor(atToday, `today's month after ${back}`);
     }
+    await stop(app);
+  });
+
+  test("T and Escape move the editor and the todo card to today", async () => {
+    const app = await launch();
+    await app.skipTour();
+    // Another day of this month, with a todo of its own.
+    const [today, other] = await app.driver.executeScript(
+      `const now = new Date(), pad = (n) => String(n).padStart(2, "0");
+       const key = (d) => d.getFullYear() + "-" + pad(d.getMonth() + 1) + "-" + pad(d.getDate());
+       const long = (d) => d.toLocaleDateString("en-US", { weekday: "long", month: "long", day: "numeric", year: "numeric" });
+       const o = new Date(now.getFullYear(), now.getMonth(), now.getDate() === 1 ? 2 : 1);
+       return [{ key: key(now), title: long(now) }, { key: key(o), title: long(o) }];`,
+    );
+    await app.invoke("todos_create", {
+      date: other.key,
+      title: "Other's todo",
+    });
+    await app.invoke("todos_create", {
+      date: today.key,
+      title: "Today's todo",
+    });
+    // The view read today's todos before these were made.
+    await app.driver.navigate().refresh();
+    const editorOn = (day) =>
+      waitFor(
+        async () =>
+          (
+            await app.driver.findElements(
+              By.xpath(`//main//h2[.='${day.title}']`),
+            )
+          ).length === 1,
+        `the editor on ${day.key}`,
+      );
+    const cardShows = (title) =>
+      waitFor(
+        async () =>
+          (
+            await app.driver.findElements(
+              By.xpath(`//main//span[.="${title}"]`),
+            )
+          ).length === 1,
+        `"${title}" on the todo card`,
+      );
+    await editorOn(today);
+
+    for (const back of ["t", "Escape"]) {
+      await app.driver
+        .findElement(By.css(`[data-date="${other.key}"]`))
+        .click();
+      await editorOn(other);
+      await cardShows("Other's todo");
+      await app.driver.executeScript("document.activeElement?.blur();");
+      await app.pressKeys(back);
+      await editorOn(today);
+      await cardShows("Today's todo");
+      assert.equal(
+        (
+          await app.driver.findElements(
+            By.xpath(`//main//span[.="Other's todo"]`),
+          )
+        ).length,
+        0,
+        `the other day's todo after ${back}`,
+      );
+    }
+    // A todo added on the card goes to the day the editor shows.
+    const add = await app.driver.findElement(
+      By.css("input[aria-label='Add a todo']"),
+    );
+    await add.sendKeys("Added after Escape", Key.ENTER);
+    await cardShows("Added after Escape");
+    const todos = await app.invoke("todos_get_by_date", { date: today.key });
+    assert.ok(todos.data.some((t) => t.title === "Added after Escape"));
     await stop(app);
   });
 

@@ -1,5 +1,5 @@
 // Searching end to end: a word written in the Today view a moment ago is found from the search
-// modal, and choosing the hit opens that day.
+// modal, choosing the hit opens that day, and editing it brings the calendar's editor into view.
 
 import assert from "node:assert/strict";
 import { after, describe, test } from "node:test";
@@ -84,5 +84,37 @@ describe("search", () => {
     );
     assert.ok(found);
     await app.screenshot("search-opened-day");
+  });
+
+  test("Edit entry brings the calendar's editor into view in a small window", async () => {
+    const { driver } = app;
+    // Under 1280 pixels the editor sits below the month grid, past the fold.
+    await driver.manage().window().setRect({ width: 800, height: 600 });
+    await waitFor(
+      () => driver.executeScript("return innerWidth === 800;"),
+      "an 800 pixel window",
+    );
+    await driver
+      .findElement(By.css("[role=dialog] [aria-label='Edit entry']"))
+      .click();
+    const title = await driver.executeScript(
+      `const d = new Date();
+       return d.toLocaleDateString("en-US", { weekday: "long", month: "long", day: "numeric", year: "numeric" });`,
+    );
+    const heading = await waitFor(
+      async () =>
+        (await driver.findElements(By.xpath(`//main//h2[.='${title}']`)))[0],
+      "the editor's title",
+    );
+    await waitFor(
+      () =>
+        driver.executeScript(
+          `const r = arguments[0].getBoundingClientRect();
+           return r.top >= 0 && r.bottom <= innerHeight;`,
+          heading,
+        ),
+      "the editor's title in view",
+    );
+    await app.screenshot("search-edit-entry-800");
   });
 });

@@ -2,7 +2,7 @@
 // events, links and local storage across a restart.
 
 import assert from "node:assert/strict";
-import { mkdir, readdir, readFile, stat } from "node:fs/promises";
+import { mkdir, readdir, readFile, readlink, stat } from "node:fs/promises";
 import path from "node:path";
 import { after, describe, test } from "node:test";
 import { By } from "selenium-webdriver";
@@ -263,11 +263,18 @@ describe("bridge", () => {
   test("each answer reaches the call that asked: many at once, and none across a reload", async () => {
     const app = await launch();
     await writeDays(app, 60, "x".repeat(8000));
+    // WebKit's memory monitor opens files of /proc and /sys once, whenever it starts: not ours.
     const openFiles = async () => {
-      const counts = [];
-      for (const pid of [app.pid, ...(await webProcessesOf(app.pid))])
-        counts.push((await readdir(`/proc/${pid}/fd`)).length);
-      return counts.reduce((a, b) => a + b, 0);
+      let count = 0;
+      for (const pid of [app.pid, ...(await webProcessesOf(app.pid))]) {
+        for (const fd of await readdir(`/proc/${pid}/fd`)) {
+          const target = await readlink(`/proc/${pid}/fd/${fd}`).catch(
+            () => "",
+          );
+          if (!/^\/(proc|sys)\//.test(target)) count += 1;
+        }
+      }
+      return count;
     };
     const before = await openFiles();
     const dates = await app.driver.executeAsyncScript(`

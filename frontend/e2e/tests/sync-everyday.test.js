@@ -117,7 +117,16 @@ describe("the same day written on two devices", () => {
       (await dayOf(b, today)).entry.id,
     );
 
-    // Settled: another round changes nothing and imports nothing.
+    // Settled: a device sends on the rows it took in once (that echo keeps the history for devices
+    // that join later); after that round, a round finds nothing, and no text was repeated.
+    assert.equal((await syncNow(a)).title, "Sync complete");
+    assert.equal((await syncNow(b)).title, "Sync complete");
+    for (const app of [a, b]) {
+      assert.equal(
+        (await dayOf(app, today)).entry.journal,
+        `${merged} (and more)`,
+      );
+    }
     assert.deepEqual(await syncNow(a), {
       title: "Sync complete",
       description: "Exported 0 changes, imported 0.",

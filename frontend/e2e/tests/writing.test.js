@@ -252,6 +252,54 @@ describe("calendar view", () => {
   });
 });
 
+describe("zen writer from the calendar", () => {
+  test("names the day it writes and lists that day's todos", async () => {
+    const app = await launch();
+    await app.skipTour();
+    const other = await pageDayKey(app, -1, 12);
+    const today = await pageDayKey(app);
+    await app.invoke("todos_create", { date: other, title: "Pack the tent" });
+    await app.invoke("todos_create", { date: today, title: "Water plants" });
+    await app.clickButton("Previous");
+    const cell = await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css(`[data-date="${other}"]`)))[0],
+      "last month's grid",
+    );
+    await cell.click();
+    const title = await app.driver.executeScript(
+      "return new Date(arguments[0] + 'T12:00').toLocaleDateString('en-US', { weekday: 'long', month: 'long', day: 'numeric', year: 'numeric' });",
+      other,
+    );
+    await waitFor(
+      async () =>
+        (await app.driver.findElements(By.xpath(`//main//h2[.="${title}"]`)))
+          .length === 1,
+      "the editor on the other day",
+    );
+    await app.driver.findElement(By.id("edit-journal")).click();
+    const zen = await waitFor(
+      async () =>
+        (await app.driver.findElements(By.css("[data-zen-writer]")))[0],
+      "the zen writer",
+    );
+    await waitFor(
+      async () => (await zen.getText()).includes("○ Pack the tent"),
+      "the other day's todo in the writer",
+    );
+    const text = await zen.getText();
+    assert.ok(text.includes(title), `the writer names ${title}: ${text}`);
+    assert.ok(!text.includes("Water plants"), "today's todo in the writer");
+    await zen.findElement(By.css("textarea")).sendKeys("A hike by the lake");
+    await zen.findElement(By.css("textarea")).sendKeys(Key.ESCAPE);
+    await waitFor(
+      async () => (await entryOf(app, other))?.journal === "A hike by the lake",
+      "the hike saved to the day the writer named",
+    );
+    await stop(app);
+  });
+});
+
 describe("long words", () => {
   test("stay inside their boxes, and the zen writer covers the explore view", async () => {
     const app = await launch();

@@ -7,7 +7,15 @@ import {
   screen,
   within,
 } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  afterEach,
+  beforeEach,
+  describe,
+  expect,
+  it,
+  vi,
+  onTestFinished,
+} from "vitest";
 import { formatLongDay } from "@/lib/dates";
 import { resumeDaySaves } from "@/shared/journal/daySaver";
 import { storeSettings } from "@/test/settingsHarness";
@@ -492,16 +500,25 @@ describe("from a search hit to the day", () => {
     expect(detail).toHaveTextContent(formatLongDay(DAY));
     expect(detail).toHaveTextContent('Search results for "kayak"');
 
+    const scrolled = vi.fn();
+    Element.prototype.scrollIntoView = function (this: Element) {
+      scrolled(this);
+    };
+    onTestFinished(() => {
+      delete (Element.prototype as Partial<Element>).scrollIntoView;
+    });
     fireEvent.click(within(detail).getByRole("button", { name: "Edit entry" }));
     await tick(0);
     expect(screen.queryByRole("dialog")).toBeNull();
     await tick(300);
-    expect(
-      screen.getByRole("heading", { name: formatLongDay(DAY) }),
-    ).toBeVisible();
+    const heading = screen.getByRole("heading", { name: formatLongDay(DAY) });
+    expect(heading).toBeVisible();
     expect(
       screen.getByText("Track your daily journaling progress"),
     ).toBeVisible();
+    // The editor may open below the fold: the page brings it into view.
+    expect(scrolled).toHaveBeenCalledOnce();
+    expect(scrolled.mock.calls[0][0]).toContainElement(heading);
   });
 
   it("editing a day of another month shows that month with the day selected", async () => {

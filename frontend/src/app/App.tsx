@@ -217,7 +217,11 @@ export default function App() {
 
         <AppDialogs
           help={{ open: showHelp, onOpenChange: setShowHelp }}
-          todo={{ open: showTodo, onOpenChange: setShowTodo }}
+          todo={{
+            open: showTodo,
+            onOpenChange: setShowTodo,
+            date: zen.source?.day,
+          }}
           todoList={{ open: showTodoList, onOpenChange: setShowTodoList }}
           settings={{ open: showSettings, onOpenChange: setShowSettings }}
           search={search}

@@ -14,7 +14,8 @@ type Toggle = { open: boolean; onOpenChange: (open: boolean) => void };
 
 export interface AppDialogsProps {
   help: Toggle;
-  todo: Toggle;
+  /** The quick todo's day: the zen writer's while it is open, else today. */
+  todo: Toggle & { date?: string };
   todoList: Toggle;
   settings: Toggle;
   search: ReturnType<typeof useSearchData>;

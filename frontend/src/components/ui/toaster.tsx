@@ -14,7 +14,8 @@ export function Toaster() {
     <ToastProvider>
       {toasts.map(({ id, title, description, action, variant, ...props }) => (
         <Toast key={id} variant={variant ?? "default"} {...props}>
-          <div className="grid gap-1">
+          {/* A long word (a provider's error text) wraps rather than runs out. */}
+          <div className="grid min-w-0 gap-1 [overflow-wrap:anywhere]">
             {title && <ToastTitle>{title}</ToastTitle>}
             {description && <ToastDescription>{description}</ToastDescription>}
           </div>

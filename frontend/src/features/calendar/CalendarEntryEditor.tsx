@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { type Ref, useEffect, useRef, useState } from "react";
 import { Card } from "@/components/ui/card";
 import { formatLongDay, toDateKey } from "@/lib/dates";
 import { useSettings } from "@/shared/settings/SettingsProvider";
@@ -31,10 +31,14 @@ export interface CalendarEntryEditorProps {
   /** The day could not be read: it is shown read-only until a load succeeds. */
   loadFailed?: boolean;
   onRetryLoad?: () => void;
+  ref?: Ref<HTMLDivElement>;
 }
 
 /** The editor of the day selected in the calendar. */
-export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
+export function CalendarEntryEditor({
+  ref,
+  ...props
+}: CalendarEntryEditorProps) {
   const {
     editingDate,
     editGratitude,
@@ -75,10 +79,11 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     accomplishments: props.onAccomplishmentsChange,
   };
 
+  // Once another day is shown, this day's fields are as they were last shown.
+  const fieldsOfThisDay = () =>
+    shown.current.date === editingDate ? shown.current.fields : fields;
+
   const autofill = () => {
-    // Once another day is shown, the answer's day is judged as it started.
-    const fieldsOfThisDay = () =>
-      shown.current.date === editingDate ? shown.current.fields : fields;
     return runAutofill({
       ai: settings.ai,
       journal: editJournal,
@@ -93,9 +98,12 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
     if (loadFailed) return;
     zen.open({
       text: editJournal,
+      day: editingDate,
       setText: props.onJournalChange,
       save: () => props.handleAutosave(),
       fieldSetters: setters,
+      // The writer's autofill fills only blank fields, so it reads them.
+      fieldGetters: fieldsOfThisDay,
     });
   };
 
@@ -134,7 +142,7 @@ export function CalendarEntryEditor(props: CalendarEntryEditorProps) {
   ];
 
   return (
-    <div className="flex h-full flex-col gap-3">
+    <div ref={ref} className="flex h-full scroll-mt-4 flex-col gap-3">
       <Card className="p-4">
         <h2 className="text-xl">{formatLongDay(editingDate)}</h2>
       </Card>

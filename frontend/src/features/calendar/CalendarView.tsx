@@ -3,6 +3,7 @@ import { Card } from "@/components/ui/card";
 import { toDateKey } from "@/lib/dates";
 import type { MonthSummaryItem } from "@/lib/records";
 import type { AppSettings } from "@/shared/settings/settings";
+import { useZenSession } from "@/shared/zen/ZenSession";
 import { CalendarEntryEditor } from "./CalendarEntryEditor";
 import { useEntryEditing } from "./useEntryEditing";
 import { loadDay } from "@/shared/journal/daySaver";
@@ -40,16 +41,12 @@ export function CalendarView({
   const data = useEntryData(fieldVisibility);
   const { calendar, selectedDate, selectedDateData, selectDate, showDate } =
     data;
-  const editing = useEntryEditing(data.reloadData);
-  const { startEditing, stopEditing, editingDate } = editing;
-  const { navigateByWeeks } = useWeekNavigation({
-    selectedDate,
-    currentMonth: calendar.currentMonth,
-    setCurrentMonth: calendar.setCurrentMonth,
-    setSelectedDate: selectDate,
-  });
+  const { refreshDay: refreshZen } = useZenSession();
+  const editing = useEntryEditing(data.reloadData, refreshZen);
+  const { startEditing, stopEditing, editingDate, currentDay } = editing;
   // Only the latest request to open a day may open it.
   const openRequest = useRef(0);
+  const editorRef = useRef<HTMLDivElement>(null);
 
   const openDay = useCallback(
     async (date: string) => {
@@ -90,11 +87,56 @@ export function CalendarView({
     [editingDate, stopEditing, selectedDate, selectDate, openDay],
   );
 
+  /**
+   * Selects a day by key and opens it in the editor, so that the editor and
+   * the todo card show the selected day. The day being left is written first,
+   * as a click does; when that fails, everything stays on it.
+   */
+  const followDay = useCallback(
+    async (date: string, select: (date: string) => void) => {
+      const leaving = currentDay();
+      if (leaving !== null && leaving !== date) {
+        try {
+          await stopEditing();
+        } catch {
+          // The editor keeps the unsaved day and has said why.
+          return;
+        }
+      }
+      select(date);
+      if (leaving !== date) await openDay(date);
+    },
+    [currentDay, stopEditing, openDay],
+  );
+
+  const selectAndEdit = useCallback(
+    (date: string | null) =>
+      void followDay(date ?? toDateKey(new Date()), showDate),
+    [followDay, showDate],
+  );
+
+  const followWeek = useCallback(
+    (date: string) => void followDay(date, selectDate),
+    [followDay, selectDate],
+  );
+  const { navigateByWeeks } = useWeekNavigation({
+    selectedDate,
+    currentMonth: calendar.currentMonth,
+    setCurrentMonth: calendar.setCurrentMonth,
+    setSelectedDate: followWeek,
+  });
+
   const { lastSelected } = data;
   const onEditSelectedDate = useCallback(() => {
     const date = lastSelected();
     showDate(date);
-    void openDay(date);
+    void openDay(date).then(() => {
+      // Asked for by name (from a search hit, or Enter): the editor may open
+      // below the fold, so the page brings it into view.
+      requestAnimationFrame(() =>
+        editorRef.current?.scrollIntoView?.({ block: "start" }),
+      );
+    });
   }, [lastSelected, showDate, openDay]);
 
   const navigation = useMemo<CalendarNavigation>(
@@ -103,7 +145,7 @@ export function CalendarView({
       cycleFilter: calendar.cycleFilter,
       selectedDate,
       // A day chosen by key or from another view may lie in any month.
-      setSelectedDate: showDate,
+      setSelectedDate: selectAndEdit,
       onEditSelectedDate,
       navigateByWeeks,
       monthSummary: calendar.summary,
@@ -113,7 +155,7 @@ export function CalendarView({
       calendar.cycleFilter,
       calendar.summary,
       selectedDate,
-      showDate,
+      selectAndEdit,
       onEditSelectedDate,
       navigateByWeeks,
     ],
@@ -158,6 +200,7 @@ export function CalendarView({
       <div className="flex flex-col gap-4 xl:w-1/4">
         {editingDate !== null && (
           <CalendarEntryEditor
+            ref={editorRef}
             editingDate={editingDate}
             editGratitude={editing.editGratitude}
             editMemory={editing.editMemory}

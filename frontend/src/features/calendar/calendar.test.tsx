@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from "@testing-library/react";
 import { beforeEach, describe, expect, it, vi } from "vitest";
+import { announceJournalImport } from "@/lib/journalImports";
 import { toast } from "@/lib/toast";
 import { ZenSessionProvider } from "@/shared/zen/ZenSession";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
@@ -10,6 +11,7 @@ import {
   installJournalStore,
   todo,
 } from "@/test/journalStore";
+import { withZenSession } from "@/test/zenSession";
 import { type CalendarNavigation, CalendarView } from "./CalendarView";
 
 vi.mock("@/lib/toast", async (importOriginal) => ({
@@ -43,20 +45,18 @@ beforeEach(() => {
 async function renderCalendar(settings: Partial<AppSettings> = {}) {
   let navigation: CalendarNavigation | undefined;
   const all = { ...DEFAULT_SETTINGS, ...settings };
-  const view = render(
-    <SettingsProvider>
-      <ZenSessionProvider>
-        <CalendarView
-          settings={all}
-          onNavigationChange={(n) => (navigation = n)}
-        />
-      </ZenSessionProvider>
-    </SettingsProvider>,
+  const zen = withZenSession(
+    <CalendarView
+      settings={all}
+      onNavigationChange={(n) => (navigation = n)}
+    />,
   );
+  const view = render(<SettingsProvider>{zen.element}</SettingsProvider>);
   await tick(0);
   return {
     ...view,
     nav: () => navigation!,
+    zenText: () => zen.session().text,
     rerenderWith: (more: Partial<AppSettings>) =>
       view.rerender(
         <SettingsProvider>
@@ -347,14 +347,58 @@ describe("CalendarView navigation", () => {
   it("moves by weeks across a month, and null selects today", async () => {
     const { nav } = await renderCalendar();
     act(() => nav().setSelectedDate("2025-03-25"));
+    await tick(0);
     let moving!: Promise<void>;
     act(() => void (moving = nav().navigateByWeeks("down")));
     await tick(100);
     await act(() => moving);
+    await tick(0);
     expect(screen.getByRole("heading", { name: "April 2025" })).toBeVisible();
     expect(nav().selectedDate).toBe("2025-04-01");
+    expect(
+      screen.getByRole("heading", { name: "Tuesday, April 1, 2025" }),
+    ).toBeVisible();
     act(() => nav().setSelectedDate(null));
+    await tick(0);
     expect(nav().selectedDate).toBe(TODAY);
+  });
+
+  it("the editor and the todo card follow a day chosen by key, the day left saved first", async () => {
+    store.entries.set("2025-03-04", { journal: "fourth" });
+    store.todos.push(todo("2025-03-04", "old task"), todo(TODAY, "today's"));
+    const { nav } = await renderCalendar();
+    await click("2025-03-04");
+    fireEvent.change(journal(), { target: { value: "fourth, edited" } });
+
+    // T selects today (Escape: null does the same).
+    act(() => nav().setSelectedDate(TODAY));
+    await tick(0);
+    expect(calls("entries_upsert")).toEqual([
+      expect.objectContaining({
+        date: "2025-03-04",
+        journal: "fourth, edited",
+      }),
+    ]);
+    expect(
+      screen.getByRole("heading", { name: "Monday, March 10, 2025" }),
+    ).toBeVisible();
+    expect(screen.getByText("today's")).toBeVisible();
+    expect(screen.queryByText("old task")).toBeNull();
+    const input = screen.getByPlaceholderText("Add a todo...");
+    fireEvent.change(input, { target: { value: "new" } });
+    fireEvent.keyDown(input, { key: "Enter" });
+    await tick(0);
+    expect(calls("todos_create")).toEqual([{ date: TODAY, title: "new" }]);
+
+    // A day whose save fails is not left: the selection stays with it.
+    await click("2025-03-04");
+    fireEvent.change(journal(), { target: { value: "unsaved" } });
+    store.fail("entries_upsert", "database is locked");
+    act(() => nav().setSelectedDate(null));
+    await tick(0);
+    expect(journal()).toHaveValue("unsaved");
+    expect(cell("2025-03-04")).toHaveAttribute("aria-pressed", "true");
+    expect(screen.getByText("old task")).toBeVisible();
   });
 
   it("a day selected through the navigation shows its month; null shows today's", async () => {
@@ -459,6 +503,36 @@ describe("CalendarView navigation", () => {
     expect(
       within(cell("2025-03-04")).getByTestId("memory-pill"),
     ).toBeInTheDocument();
+  });
+});
+
+describe("CalendarView after a sync", () => {
+  it("takes in other devices' changes: the editor, its todos, the month's dots and an open zen writer", async () => {
+    store.entries.set("2025-03-04", { memory: "m", journal: "Hike." });
+    const { zenText } = await renderCalendar();
+    await click("2025-03-04");
+    fireEvent.focus(journal());
+    expect(zenText()).toBe("Hike.");
+
+    store.entries.set("2025-03-04", {
+      memory: "from the phone",
+      journal: "Hike.\n\n---\n\nLake.",
+    });
+    store.todos.push(todo("2025-03-04", "pack"));
+    store.entries.set("2025-03-06", { gratitudes: ["rain"] });
+    act(() => announceJournalImport());
+    await tick(0);
+    expect(screen.getByRole("textbox", { name: "Memory" })).toHaveValue(
+      "from the phone",
+    );
+    expect(journal()).toHaveValue("Hike.\n\n---\n\nLake.");
+    expect(zenText()).toBe("Hike.\n\n---\n\nLake.");
+    expect(screen.getByText("pack")).toBeVisible();
+    expect(
+      within(cell("2025-03-06")).getByTestId("gratitude-pill"),
+    ).toBeInTheDocument();
+    await tick(2000);
+    expect(calls("entries_upsert")).toEqual([]);
   });
 });
 

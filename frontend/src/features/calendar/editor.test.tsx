@@ -245,11 +245,13 @@ describe("CalendarEntryEditor", () => {
     fireEvent.focus(document.getElementById("edit-journal")!);
     expect(zenSource()).toEqual({
       text: "text",
+      day: A,
       setText: onJournalChange,
       save: expect.any(Function),
       fieldSetters: expect.objectContaining({
         gratitude: expect.any(Function),
       }),
+      fieldGetters: expect.any(Function),
     });
   });
 

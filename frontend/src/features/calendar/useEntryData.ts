@@ -1,5 +1,6 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { fromDateKey, toDateKey, toMonthKey } from "@/lib/dates";
+import { onJournalImport } from "@/lib/journalImports";
 import type { DayData, TodoItem } from "@/lib/records";
 import type { FieldVisibility } from "@/shared/settings/settings";
 import { loadDay } from "@/shared/journal/daySaver";
@@ -47,6 +48,21 @@ export function useEntryData(fieldVisibility: FieldVisibility) {
     await loadEntryForDate(selectedDate, true);
     cache.current.clear();
   }, [reload, loadEntryForDate, selectedDate]);
+
+  // A sync that brought other devices' changes may have changed any day
+  // shown: the month's dots and the selected day's todos are read again.
+  const latestReload = useRef(reloadData);
+  useEffect(() => {
+    latestReload.current = reloadData;
+  });
+  useEffect(
+    () =>
+      onJournalImport(() => {
+        cache.current.clear();
+        void latestReload.current();
+      }),
+    [],
+  );
 
   /** Selects a day of the month shown (today when none is given). */
   const selectDate = useCallback((date?: string | null) => {

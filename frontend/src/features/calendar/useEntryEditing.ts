@@ -16,10 +16,14 @@ function reportSaveError(error: unknown): void {
 
 /**
  * The editing state behind the calendar's entry editor: the day open in it,
- * its four texts, and their saving (500 ms after the last change, at once on
- * `forceSave` and when the day is left).
+ * its four texts, their saving (500 ms after the last change, at once on
+ * `forceSave` and when the day is left), and the texts a sync brings
+ * (`onJournalRefreshed` hears of a day's journal as a sync left it).
  */
-export function useEntryEditing(onDataChanged?: () => void | Promise<void>) {
+export function useEntryEditing(
+  onDataChanged?: () => void | Promise<void>,
+  onJournalRefreshed?: (date: string, journal: string) => void,
+) {
   const [editingDate, setEditingDate] = useState<string | null>(null);
   const [fields, setFields] = useState<DayFields>(EMPTY_FIELDS);
   const [loadFailed, setLoadFailed] = useState(false);
@@ -34,6 +38,11 @@ export function useEntryEditing(onDataChanged?: () => void | Promise<void>) {
     },
     onAutosave: (done) => void done.catch(reportSaveError),
     onLeaveError: reportSaveError,
+    shownDays: () => (shown.current ? [shown.current] : []),
+    onRefreshed: (date, refreshed) => {
+      if (shown.current === date) setFields(refreshed);
+      onJournalRefreshed?.(date, refreshed.journal);
+    },
   });
 
   const save = useCallback(
@@ -124,8 +133,12 @@ export function useEntryEditing(onDataChanged?: () => void | Promise<void>) {
     [change, editingDate],
   );
 
+  /** The day open in the editor as of now, ahead of the render that shows it. */
+  const currentDay = useCallback(() => shown.current, []);
+
   return {
     editingDate,
+    currentDay,
     editGratitude: fields.gratitude,
     editMemory: fields.memory,
     editAccomplishments: fields.accomplishments,

@@ -37,8 +37,12 @@ export function TodayView({
 }: TodayViewProps) {
   const { settings: liveSettings } = useSettings();
   const ai = liveSettings.ai;
-  const { open: openZen, source: zenSource } = useZenSession();
-  const entry = useTodayEntry({ onEntryChange, openZen });
+  const {
+    open: openZen,
+    refreshDay: refreshZen,
+    source: zenSource,
+  } = useZenSession();
+  const entry = useTodayEntry({ onEntryChange, openZen, refreshZen });
   const { day, fields, loadState, ops, save } = entry;
   const openZenOnToday = entry.enterJournalZenMode;
   const editable = loadState === "ready";
@@ -70,7 +74,7 @@ export function TodayView({
     }
     if (loadState !== "ready") return;
     const timer = setTimeout(() => {
-      ops.openZenWriter(true);
+      ops.openZenWriter();
       onZenMountHandled?.();
     }, ZEN_ON_MOUNT_DELAY_MS);
     return () => clearTimeout(timer);
@@ -108,7 +112,7 @@ export function TodayView({
         value={fields.journal}
         onChange={ops.setJournal}
         onFocus={() => {
-          if (!presetRunning) ops.openZenWriter(false);
+          if (!presetRunning) ops.openZenWriter();
         }}
         readOnly={!editable || presetRunning}
         autofill={

@@ -1,11 +1,14 @@
 import { act, createRef } from "react";
 import { fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installEditHistory } from "@/lib/editHistory";
+import { announceJournalImport } from "@/lib/journalImports";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { DEFAULT_SETTINGS } from "@/shared/settings/settings";
 import { fakeTimersPerTest, tick } from "@/test/clock";
 import { type JournalStore, installJournalStore } from "@/test/journalStore";
+import { typeText } from "@/test/typing";
 import { withZenSession } from "@/test/zenSession";
 import { DAILY_QUOTES } from "./quotes";
 import {
@@ -41,7 +44,12 @@ async function renderToday(props: Partial<TodayViewProps> = {}) {
   );
   const view = render(<SettingsProvider>{zen.element}</SettingsProvider>);
   await tick(0);
-  return { ref, zenSource: () => zen.session().source, ...view };
+  return {
+    ref,
+    zenSource: () => zen.session().source,
+    zenText: () => zen.session().text,
+    ...view,
+  };
 }
 
 describe("TodayView saving", () => {
@@ -230,6 +238,7 @@ describe("TodayView zen writer", () => {
     await tick(1);
     expect(zenSource()).toEqual({
       text: "loaded text",
+      day: DAY,
       setText: expect.any(Function),
       save: expect.any(Function),
       fieldSetters: expect.any(Object),
@@ -248,6 +257,44 @@ describe("TodayView zen writer", () => {
       memory: "",
       accomplishments: "",
     });
+  });
+});
+
+describe("TodayView after a sync", () => {
+  it("takes in other devices' changes to the day, keeping what was typed", async () => {
+    store.entries.set(DAY, {
+      gratitudes: ["Tea"],
+      memory: "old",
+      journal: "Morning.",
+    });
+    const { ref, zenSource, zenText } = await renderToday();
+    type("Gratitude", "Tea, typed");
+    act(() => ref.current!.enterJournalZenMode());
+    act(() => zenSource()!.setText("Morning. A walk."));
+
+    store.entries.set(DAY, {
+      gratitudes: ["Tea", "second from the phone"],
+      memory: "from the laptop",
+      journal: "Morning.\n\n---\n\nEvening.",
+    });
+    act(() => announceJournalImport());
+    await tick(0);
+    expect(field("Memory")).toHaveValue("from the laptop");
+    expect(field("Gratitude")).toHaveValue("Tea, typed");
+    const merged = "Morning. A walk.\n\n---\n\nEvening.";
+    expect(document.getElementById("journal-editor")).toHaveValue(merged);
+    expect(zenText()).toBe(merged);
+
+    await tick(2000);
+    expect(store.upserts()).toEqual([
+      {
+        date: DAY,
+        gratitudes: ["Tea, typed", "second from the phone"],
+        memory: "from the laptop",
+        accomplishments: [],
+        journal: merged,
+      },
+    ]);
   });
 });
 
@@ -473,6 +520,62 @@ describe("TodayView AI", () => {
       expect(toast).not.toHaveBeenCalled();
     },
   );
+
+  describe("Ctrl+Z", () => {
+    let uninstall: () => void;
+    beforeEach(() => {
+      uninstall = installEditHistory();
+    });
+    afterEach(() => uninstall());
+    const undo = () =>
+      act(
+        () =>
+          void fireEvent.keyDown(document.activeElement ?? window, {
+            key: "z",
+            ctrlKey: true,
+          }),
+      );
+
+    it("takes back a preset and an autofill while their text stands, typing after them first", async () => {
+      store.entries.set(DAY, { journal: "my day" });
+      const { ref, zenSource } = await renderToday();
+      await press("Digit1");
+      await answer("MY DAY");
+      await press("Digit4");
+      await answer('{"gratitude": "Sun"}');
+      typeText(field("Memory") as HTMLTextAreaElement, "walk");
+
+      undo();
+      expect(field("Memory")).toHaveValue("");
+      undo();
+      expect(field("Gratitude")).toHaveValue("");
+      expect(toast).toHaveBeenLastCalledWith({
+        title: "Undo",
+        description: "Reverted autofill changes",
+      });
+      undo();
+      expect(journal()).toHaveValue("my day");
+      expect(toast).toHaveBeenLastCalledWith({
+        title: "Undo",
+        description: "Reversed: Improve Language",
+      });
+      // Back where it started: the day as stored is left as it was.
+      await tick(2000);
+      expect(store.entries.get(DAY)).toEqual({ journal: "my day" });
+      expect(store.upserts()).toEqual([]);
+
+      // Once the journal was written on, its preset is not taken back:
+      // nothing typed is lost.
+      await press("Digit1");
+      await answer("MY DAY");
+      act(() => ref.current!.enterJournalZenMode());
+      act(() => zenSource()!.setText("MY DAY, and more"));
+      vi.mocked(toast).mockClear();
+      undo();
+      expect(journal()).toHaveValue("MY DAY, and more");
+      expect(toast).not.toHaveBeenCalled();
+    });
+  });
 
   it("the autofill button runs beside a preset, each writing its own field", async () => {
     store.entries.set(DAY, { journal: "my day" });

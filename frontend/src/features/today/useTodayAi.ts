@@ -1,10 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import {
+  SHORT_FIELDS,
   type ShortField,
   type ShortFields,
   runAutofill,
   runPromptPreset,
 } from "@/shared/ai/actions";
+import { useAiUndo } from "@/shared/ai/useAiUndo";
 import type { AiSettings } from "@/shared/settings/settings";
 
 const PRESET_KEYS = ["Digit1", "Digit2", "Digit3"];
@@ -19,10 +21,11 @@ export interface TodayAiOperations {
 
 /**
  * The Today view's AI actions on the day's journal: a preset run on
- * Cmd+Shift+1 to 3 and an autofill on Cmd+Shift+4 or from the journal card.
- * The keys answer only while `keysActive` and no action runs; the card's
- * button only waits for its own autofill, so a preset run and an autofill
- * may overlap (they write different fields).
+ * Cmd+Shift+1 to 3 and an autofill on Cmd+Shift+4 or from the journal card,
+ * each taken back by Ctrl+Z while what it wrote stands. The keys answer only
+ * while `keysActive` and no action runs; the card's button only waits for
+ * its own autofill, so a preset run and an autofill may overlap (they write
+ * different fields).
  */
 export function useTodayAi({
   ai,
@@ -46,17 +49,53 @@ export function useTodayAi({
     };
   }, []);
 
+  const idle = preset === null && !autofilling;
+  const running = useRef(false);
+  useEffect(() => {
+    running.current = !idle;
+  });
+  const latestOps = useRef(ops);
+  useEffect(() => {
+    latestOps.current = ops;
+  });
+  const undo = useAiUndo({
+    layer: 0,
+    getText: () => latestOps.current.journal(),
+    setText: (text) => latestOps.current.setJournal(text),
+    getFields: () => latestOps.current.fieldGetters(),
+    setFields: (fields) => {
+      for (const field of SHORT_FIELDS) {
+        const value = fields[field];
+        if (value !== undefined) latestOps.current.fieldSetters[field](value);
+      }
+    },
+    busy: () => running.current,
+  });
+  const { record } = undo;
+
   const runPreset = useCallback(
-    (index: number) =>
-      runPromptPreset({
+    (index: number) => {
+      const before = ops.journal();
+      return runPromptPreset({
         ai,
         index,
-        journal: ops.journal(),
-        setJournal: ops.setJournal,
+        journal: before,
+        setJournal: (result, { label }) => {
+          if (result !== before) {
+            record({
+              kind: "text",
+              beforeText: before,
+              afterText: result,
+              label,
+            });
+          }
+          ops.setJournal(result);
+        },
         setRunning: (running) => setPreset(running ? index : null),
         wanted: () => shown.current,
-      }),
-    [ai, ops],
+      });
+    },
+    [ai, ops, record],
   );
 
   const autofill = useCallback(
@@ -67,12 +106,13 @@ export function useTodayAi({
         getFields: ops.fieldGetters,
         setField: (field, value) => ops.fieldSetters[field](value),
         setBusy: setAutofilling,
+        record: ({ before, after }) =>
+          record({ kind: "fields", beforeFields: before, afterFields: after }),
         wanted: () => shown.current,
       }),
-    [ai, ops],
+    [ai, ops, record],
   );
 
-  const idle = preset === null && !autofilling;
   useEffect(() => {
     if (!ai.enabled || !ai.hasSavedKey || !idle || !keysActive) return;
     const onKey = (event: KeyboardEvent) => {

@@ -19,15 +19,19 @@ export type LoadState = "loading" | "ready" | "failed";
 
 /**
  * Today's entry: the day on the clock, its four texts, their loading and
- * saving (2 s after the last change, at once on `save`), and the move to the
- * next day when the date changes. `openZen` opens the zen writer on a source.
+ * saving (2 s after the last change, at once on `save`), the move to the
+ * next day when the date changes, and the texts a sync brings. `openZen`
+ * opens the zen writer on a source; `refreshZen` shows it a day's journal as
+ * a sync left it.
  */
 export function useTodayEntry({
   onEntryChange,
   openZen,
+  refreshZen,
 }: {
   onEntryChange?: () => void;
   openZen: (source: ZenSource) => void;
+  refreshZen: (day: string, journal: string) => void;
 }) {
   const [day, setDay] = useState(() => toDateKey(new Date()));
   const shownDay = useRef(day);
@@ -51,6 +55,11 @@ export function useTodayEntry({
     },
     onLeaveError: (error) =>
       reportSaveFailure("[today-view] Save on leaving failed", error),
+    shownDays: () => [shownDay.current],
+    onRefreshed: (date, refreshed) => {
+      if (shownDay.current === date) setFields(refreshed);
+      refreshZen(date, refreshed.journal);
+    },
   });
 
   // Every change operation belongs to one day: text that comes back late
@@ -83,14 +92,15 @@ export function useTodayEntry({
         await saver.flush(date);
       };
       /** Opens the zen writer on the day's journal; not while it cannot be edited. */
-      const openZenWriter = (withGetters: boolean) => {
+      const openZenWriter = () => {
         if (!saver.canEdit(date)) return;
         openZen({
           text: journal(),
+          day: date,
           setText: setJournal,
           save: zenSave,
           fieldSetters,
-          fieldGetters: withGetters ? fieldGetters : undefined,
+          fieldGetters,
         });
       };
       return { setJournal, fieldSetters, fieldGetters, journal, openZenWriter };
@@ -133,7 +143,7 @@ export function useTodayEntry({
         setLoadState("ready");
         if (zenRequested.current) {
           zenRequested.current = false;
-          latestOperationsFor.current(day).openZenWriter(true);
+          latestOperationsFor.current(day).openZenWriter();
         }
       },
       (error: unknown) => {
@@ -184,7 +194,7 @@ export function useTodayEntry({
   const enterJournalZenMode = useCallback(() => {
     // Opening before the day has loaded would hand the writer an empty text.
     if (saver.canEdit(shownDay.current)) {
-      operationsFor(shownDay.current).openZenWriter(true);
+      operationsFor(shownDay.current).openZenWriter();
     } else {
       zenRequested.current = true;
     }

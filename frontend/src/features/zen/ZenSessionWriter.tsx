@@ -35,6 +35,7 @@ export function ZenSessionWriter(props: ZenSessionWriterProps) {
         setters ? (fields) => fillFields(setters, fields) : undefined
       }
       getFieldValues={source.fieldGetters}
+      day={source.day}
       textAreaRef={zen.textArea}
     />
   );

@@ -15,7 +15,7 @@ export interface ZenTodoListProps {
   onDelete: (todo: TodoItem) => void;
 }
 
-/** Today's todos at the foot of the writer; a right click opens a todo's menu. */
+/** The day's todos at the foot of the writer; a right click opens a todo's menu. */
 export function ZenTodoList({
   todos,
   onMoveToTomorrow,
@@ -25,7 +25,7 @@ export function ZenTodoList({
   const [menuFor, setMenuFor] = useState<string | null>(null);
   if (todos.length === 0) return null;
   return (
-    <ul className="fixed bottom-6 left-1/2 max-w-md -translate-x-1/2 space-y-1 text-center text-sm text-muted-foreground">
+    <ul className="space-y-1 break-words text-center text-sm text-muted-foreground">
       {todos.map((todo) => (
         <li key={todo.id}>
           <Popover

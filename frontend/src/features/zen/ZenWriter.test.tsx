@@ -1,6 +1,8 @@
 import { useRef, useState } from "react";
-import { fireEvent, render, screen } from "@testing-library/react";
-import { beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { installEditHistory } from "@/lib/editHistory";
+import { announceJournalImport } from "@/lib/journalImports";
 import { toast } from "@/lib/toast";
 import { SettingsProvider } from "@/shared/settings/SettingsProvider";
 import { storeSettings } from "@/test/settingsHarness";
@@ -10,7 +12,9 @@ import {
   installJournalStore,
   todo,
 } from "@/test/journalStore";
+import type { ShortFields } from "@/shared/ai/actions";
 import { type ZenWriterProps, ZenWriter } from "./ZenWriter";
+import { backspace, typeText } from "@/test/typing";
 import { formatTimeStamp, wordCount } from "./zenText";
 
 vi.mock("@/lib/toast", async (importOriginal) => ({
@@ -25,10 +29,15 @@ let store: JournalStore;
 
 fakeTimersPerTest(new Date(2025, 2, 10, 15, 7));
 
+let uninstallHistory: () => void;
+
 beforeEach(() => {
   vi.mocked(toast).mockClear();
   store = installJournalStore();
+  uninstallHistory = installEditHistory();
 });
+
+afterEach(() => uninstallHistory());
 
 /** Holds the text and font size the way the App does. */
 function Host({
@@ -243,66 +252,121 @@ describe("time stamps and word counts", () => {
 });
 
 describe("zen writer AI", () => {
-  const FIELDS = { gratitude: "", memory: "A walk", accomplishments: "Old" };
+  /** The other fields of the day, as the view under the writer holds them. */
+  function dayFields(initial: ShortFields) {
+    let fields = { ...initial };
+    const onAutofillFields = vi.fn((changes: Partial<ShortFields>) => {
+      fields = { ...fields, ...changes };
+    });
+    return {
+      onAutofillFields,
+      getFieldValues: () => fields,
+      now: () => fields,
+    };
+  }
 
-  it("autofill overwrites the fields it got, and Ctrl+Z restores them, empty ones too", async () => {
+  it("autofill fills only the fields blank when the answer comes, and Ctrl+Z empties them again", async () => {
     enableAi(() =>
       JSON.stringify({
         gratitude: "The sun",
-        memory: "   ",
+        memory: "A run",
         accomplishments: "Ran\nRead",
       }),
     );
-    const onAutofillFields = vi.fn();
-    await renderWriter({
-      initial: "Ran and read in the sun",
-      onAutofillFields,
-      getFieldValues: () => FIELDS,
+    const day = dayFields({
+      gratitude: "",
+      memory: "   ",
+      accomplishments: "",
     });
+    await renderWriter({ initial: "Ran and read in the sun", ...day });
+    // Typed into the view while the answer was on its way.
+    day.onAutofillFields({ accomplishments: "Mine" });
+    day.onAutofillFields.mockClear();
     key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
     await tick(0);
     expect(prompts()[0]).toContain(
       "3. Accomplishments: A list of things accomplished, one per line.",
     );
     expect(prompts()[0]).toContain("\nRan and read in the sun\n");
-    expect(onAutofillFields).toHaveBeenCalledWith({
+    expect(day.onAutofillFields).toHaveBeenCalledExactlyOnceWith({
       gratitude: "The sun",
-      accomplishments: "Ran\nRead",
+      memory: "A run",
     });
-    expect(toast).toHaveBeenCalledWith(
-      expect.objectContaining({ title: "Fields Autofilled" }),
-    );
+    expect(day.now().accomplishments).toBe("Mine");
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Fields Autofilled",
+      description: "Filled: Gratitude, Memory. Existing content was preserved.",
+    });
 
     expect(key({ key: "z", ctrlKey: true })).toBe(false);
-    expect(onAutofillFields).toHaveBeenLastCalledWith({
+    expect(day.now()).toEqual({
       gratitude: "",
-      accomplishments: "Old",
+      memory: "   ",
+      accomplishments: "Mine",
     });
     expect(toast).toHaveBeenLastCalledWith({
       title: "Undo",
       description: "Reverted autofill changes",
     });
-    // The list is empty again: the text area's own undo takes the key.
-    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+    // Nothing is left to take back, and the web view's own undo is kept out.
+    expect(key({ key: "z", ctrlKey: true })).toBe(false);
+    expect(day.onAutofillFields).toHaveBeenCalledTimes(2);
   });
 
-  it("an answer with nothing to fill still says so, and leaves nothing to undo", async () => {
+  it("an answer for fields all written says so, and leaves nothing to undo", async () => {
     enableAi(() =>
-      JSON.stringify({ gratitude: "", memory: " ", accomplishments: ["Ran"] }),
+      JSON.stringify({
+        gratitude: "Sun",
+        memory: " ",
+        accomplishments: ["Ran"],
+      }),
     );
-    const onAutofillFields = vi.fn();
-    await renderWriter({
-      initial: "Ran",
-      onAutofillFields,
-      getFieldValues: () => FIELDS,
+    const day = dayFields({
+      gratitude: "Tea",
+      memory: "",
+      accomplishments: "",
     });
+    await renderWriter({ initial: "Ran", ...day });
     key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
     await tick(0);
-    expect(onAutofillFields).not.toHaveBeenCalled();
-    expect(toast).toHaveBeenLastCalledWith(
-      expect.objectContaining({ title: "Fields Autofilled" }),
-    );
-    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+    expect(day.onAutofillFields).not.toHaveBeenCalled();
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "No Changes Made",
+      description:
+        "All fields already have content. Clear fields first if you want to autofill them.",
+    });
+    key({ key: "z", ctrlKey: true });
+    expect(day.onAutofillFields).not.toHaveBeenCalled();
+  });
+
+  it("typing after a preset is undone first, then the preset; no typed text is lost", async () => {
+    enableAi(() => "It rained.");
+    await renderWriter({ initial: "" });
+    typeText(area(), "harbour");
+    backspace(area(), 7);
+    typeText(area(), "it rain");
+    key({ key: "!", code: "Digit1", ctrlKey: true, shiftKey: true });
+    await tick(0);
+    expect(area()).toHaveValue("It rained.");
+    typeText(area(), " Then sun.");
+
+    key({ key: "z", ctrlKey: true });
+    expect(area()).toHaveValue("It rained.");
+    key({ key: "z", ctrlKey: true });
+    expect(area()).toHaveValue("it rain");
+    expect(toast).toHaveBeenLastCalledWith({
+      title: "Undo",
+      description: "Reversed: Improve Language",
+    });
+    // The text the preset had replaced is the program's: what was typed
+    // before it is not spliced back in.
+    expect(key({ key: "z", ctrlKey: true })).toBe(false);
+    expect(area()).toHaveValue("it rain");
+    // Typing undone can be redone.
+    typeText(area(), "s");
+    key({ key: "z", ctrlKey: true });
+    key({ key: "y", ctrlKey: true });
+    expect(area()).toHaveValue("it rains");
   });
 
   it("a preset puts the caret at the end of its text; a failure moves nothing", async () => {
@@ -343,7 +407,7 @@ describe("zen writer AI", () => {
     key({ key: "$", code: "Digit4", ctrlKey: true, shiftKey: true });
     await tick(0);
     expect(onAutofillFields).toHaveBeenCalledWith({ memory: "Rain" });
-    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+    key({ key: "z", ctrlKey: true });
     expect(onAutofillFields).toHaveBeenCalledTimes(1);
   });
 
@@ -370,7 +434,10 @@ describe("zen writer AI", () => {
       title: "Undo",
       description: "Reversed: Improve Language",
     });
-    expect(key({ key: "z", ctrlKey: true })).toBe(true);
+    vi.mocked(toast).mockClear();
+    key({ key: "z", ctrlKey: true });
+    expect(area()).toHaveValue("it rain");
+    expect(toast).not.toHaveBeenCalled();
   });
 
   it("takes no text while a preset runs: the answer would replace it", async () => {
@@ -426,7 +493,11 @@ describe("zen writer AI", () => {
         onExternalChange,
         onSave,
         onAutofillFields,
-        getFieldValues: () => FIELDS,
+        getFieldValues: () => ({
+          gratitude: "",
+          memory: "",
+          accomplishments: "",
+        }),
       });
       key({ ...digit, ctrlKey: true, shiftKey: true });
       await tick(0);
@@ -439,7 +510,10 @@ describe("zen writer AI", () => {
       expect(onExternalChange).not.toHaveBeenCalled();
       expect(onSave).not.toHaveBeenCalled();
       expect(onAutofillFields).not.toHaveBeenCalled();
-      expect(toast).not.toHaveBeenCalled();
+      expect(toast).toHaveBeenCalledExactlyOnceWith({
+        title: "AI answer discarded",
+        description: "The zen writer was closed before the answer arrived.",
+      });
     },
   );
 
@@ -505,6 +579,20 @@ describe("zen writer todos", () => {
     );
     await tick(0);
     expect(screen.getByText("○ New one")).toBeInTheDocument();
+  });
+
+  it("opened on another day, names that day and lists its todos", async () => {
+    store.todos.push(todo("2025-03-04", "Pack the tent"));
+    await renderWriter({ day: "2025-03-04" });
+    expect(screen.getByText("Tuesday, March 4, 2025")).toBeInTheDocument();
+    expect(screen.getByText("○ Pack the tent")).toBeInTheDocument();
+    expect(screen.queryByText(/Call mum/)).toBeNull();
+
+    // A sync that brought another device's todo shows it too.
+    store.todos.push(todo("2025-03-04", "Buy gas"));
+    act(() => announceJournalImport());
+    await tick(0);
+    expect(screen.getByText("○ Buy gas")).toBeInTheDocument();
   });
 
   it("moves a todo to tomorrow", async () => {

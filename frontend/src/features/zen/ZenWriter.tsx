@@ -9,8 +9,8 @@ import { Loader2 } from "lucide-react";
 import { formatLongDay, toDateKey } from "@/lib/dates";
 import { joinClassNames } from "@/lib/utils";
 import type { ShortFields } from "@/shared/ai/actions";
+import { useAiUndo } from "@/shared/ai/useAiUndo";
 import { useSettings } from "@/shared/settings/SettingsProvider";
-import { useAiUndo } from "./useAiUndo";
 import { useAutosave } from "./useAutosave";
 import { useCaret } from "./useCaret";
 import { useZenAi } from "./useZenAi";
@@ -36,6 +36,8 @@ export interface ZenWriterProps {
   onExternalChange?: (text: string) => void;
   onAutofillFields?: (fields: Partial<ShortFields>) => void;
   getFieldValues?: () => ShortFields;
+  /** The day being written; today's when absent (a writer no day opened). */
+  day?: string;
   /** The text area, held by the host so that it can give the focus back. */
   textAreaRef: RefObject<HTMLTextAreaElement | null>;
 }
@@ -71,8 +73,16 @@ export function ZenWriter(props: ZenWriterProps) {
   );
 
   const caret = useCaret({ textAreaRef, layerRef, value, fontSize });
-  const getFieldSetter = useCallback(() => latest.current.onAutofillFields, []);
-  const undo = useAiUndo({ setText: applyChange, setFields: getFieldSetter });
+  // Set below once the AI actions exist; the undo only reads it when asked.
+  const aiRunning = useRef(false);
+  const undo = useAiUndo({
+    layer: 1,
+    getText: () => latest.current.value,
+    setText: applyChange,
+    getFields: () => latest.current.getFieldValues?.(),
+    setFields: (fields) => latest.current.onAutofillFields?.(fields),
+    busy: () => aiRunning.current,
+  });
   const zenAi = useZenAi({
     ai,
     text: value,
@@ -83,7 +93,11 @@ export function ZenWriter(props: ZenWriterProps) {
     focus: caret.focus,
     focusAtEnd: caret.focusAtEndWhenDrawn,
   });
-  const todos = useZenTodos(props.todoRefreshTrigger);
+  useEffect(() => {
+    aiRunning.current = zenAi.action !== null;
+  });
+  const day = props.day ?? toDateKey(new Date());
+  const todos = useZenTodos(day, props.todoRefreshTrigger);
 
   const exit = useCallback(async () => {
     const { onSave, onExit, value: text } = latest.current;
@@ -112,8 +126,6 @@ export function ZenWriter(props: ZenWriterProps) {
   const presetRunning = zenAi.action?.startsWith("prompt-") ?? false;
 
   useZenKeys({
-    canUndo: () => undo.hasEntries() && zenAi.action === null,
-    undo: undo.undo,
     exit: () => void exit(),
     newTodo: () => latest.current.onShowTodoModal(),
     insertTime: () => {
@@ -149,9 +161,7 @@ export function ZenWriter(props: ZenWriterProps) {
       </button>
 
       <div className="mx-auto flex w-full max-w-2xl flex-col px-6 pb-40 pt-16">
-        <div className="mb-8 text-center font-bold">
-          {formatLongDay(toDateKey(new Date()))}
-        </div>
+        <div className="mb-8 text-center font-bold">{formatLongDay(day)}</div>
         <textarea
           ref={textAreaRef}
           aria-label="Journal"
@@ -184,40 +194,49 @@ export function ZenWriter(props: ZenWriterProps) {
         </div>
       )}
 
-      <ZenTodoList
-        todos={todos.todos}
-        onMoveToTomorrow={(todo) => void todos.moveToTomorrow(todo)}
-        onToggle={(todo) => void todos.toggle(todo)}
-        onDelete={(todo) => void todos.remove(todo)}
-      />
-
-      {ai.enabled && ai.hasSavedKey && (
-        <ZenAiBar
-          prompts={ai.prompts}
-          action={aiAction}
-          disabled={aiAction !== null || value.trim() === ""}
-          onRunPreset={(index) => void zenAi.runPreset(index)}
-          onAutofill={
-            props.onAutofillFields ? () => void zenAi.runAutofill() : undefined
-          }
-        />
-      )}
-
-      <div className="fixed bottom-6 right-6 flex items-center gap-4 text-sm text-muted-foreground">
-        <span>{words} words</span>
-        <div className="flex items-center gap-2">
-          <span className="text-xs">A</span>
-          <input
-            type="range"
-            aria-label="Font size"
-            min={MIN_FONT_SIZE}
-            max={MAX_FONT_SIZE}
-            step={1}
-            value={fontSize}
-            onChange={(event) => setFontSize(Number(event.target.value))}
-            className="w-24 accent-primary"
+      {/* The foot of the writer in three columns, so that nothing covers
+          anything: the AI bar (unfolding upwards) on the left, the todos in
+          the middle, the word count and font size on the right. */}
+      <div className="pointer-events-none fixed inset-x-6 bottom-6 grid grid-cols-[minmax(14rem,1fr)_minmax(0,28rem)_minmax(14rem,1fr)] items-end gap-4">
+        <div className="pointer-events-auto min-w-0 justify-self-start">
+          {ai.enabled && ai.hasSavedKey && (
+            <ZenAiBar
+              prompts={ai.prompts}
+              action={aiAction}
+              disabled={aiAction !== null || value.trim() === ""}
+              onRunPreset={(index) => void zenAi.runPreset(index)}
+              onAutofill={
+                props.onAutofillFields
+                  ? () => void zenAi.runAutofill()
+                  : undefined
+              }
+            />
+          )}
+        </div>
+        <div className="pointer-events-auto min-w-0 justify-self-center">
+          <ZenTodoList
+            todos={todos.todos}
+            onMoveToTomorrow={(todo) => void todos.moveToTomorrow(todo)}
+            onToggle={(todo) => void todos.toggle(todo)}
+            onDelete={(todo) => void todos.remove(todo)}
           />
-          <span className="text-lg">A</span>
+        </div>
+        <div className="pointer-events-auto flex items-center gap-4 justify-self-end text-sm text-muted-foreground">
+          <span className="whitespace-nowrap">{words} words</span>
+          <div className="flex items-center gap-2">
+            <span className="text-xs">A</span>
+            <input
+              type="range"
+              aria-label="Font size"
+              min={MIN_FONT_SIZE}
+              max={MAX_FONT_SIZE}
+              step={1}
+              value={fontSize}
+              onChange={(event) => setFontSize(Number(event.target.value))}
+              className="w-24 accent-primary"
+            />
+            <span className="text-lg">A</span>
+          </div>
         </div>
       </div>
     </div>

@@ -1,18 +1,20 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { toast } from "@/lib/toast";
 import {
-  SHORT_FIELDS,
-  type ShortField,
-  aiReady,
   type ShortFields,
+  SHORT_FIELDS,
+  aiReady,
   ask,
   autofillPromptLineList,
+  isBlank,
   readAutofillAnswer,
   reportAutofillError,
+  reportAutofillResult,
   runPromptPreset,
+  valuesToFill,
 } from "@/shared/ai/actions";
+import type { AiUndoEntry } from "@/shared/ai/useAiUndo";
 import type { AiSettings } from "@/shared/settings/settings";
-import type { AiUndoEntry } from "./useAiUndo";
 
 export interface ZenAiOptions {
   ai: AiSettings;
@@ -20,7 +22,7 @@ export interface ZenAiOptions {
   setText: (text: string) => void;
   /** Absent when the writer cannot set the other fields. */
   setFields?: (fields: Partial<ShortFields>) => void;
-  /** Absent when the writer cannot read them: an autofill is then not undone. */
+  /** The other fields as they stand, to fill only blank ones. */
   getFields?: () => ShortFields;
   record: (entry: AiUndoEntry) => void;
   focus: () => void;
@@ -28,10 +30,18 @@ export interface ZenAiOptions {
   focusAtEnd: () => void;
 }
 
+/** An answer that came once the writer was left: said, not written. */
+function reportDiscarded(): void {
+  toast({
+    title: "AI answer discarded",
+    description: "The zen writer was closed before the answer arrived.",
+  });
+}
+
 /**
  * The zen writer's AI actions: a preset run on the text, and an autofill
- * that overwrites the fields it gets an answer for. Both record what they
- * change for undo; `action` names the one running ("prompt-<n>",
+ * of the other fields that are blank when the answer arrives. Both record
+ * what they change for undo; `action` names the one running ("prompt-<n>",
  * "autofill") or is null.
  */
 export function useZenAi(options: ZenAiOptions) {
@@ -70,6 +80,7 @@ export function useZenAi(options: ZenAiOptions) {
       },
       setRunning: (running) => setAction(running ? `prompt-${index}` : null),
       wanted: () => open.current,
+      discarded: reportDiscarded,
     });
     if (applied) latest.current.focusAtEnd();
   }, []);
@@ -82,30 +93,27 @@ export function useZenAi(options: ZenAiOptions) {
       const answer = readAutofillAnswer(
         await ask(ai, autofillPromptLineList(text)),
       );
-      if (!open.current) return;
-      const taken: Partial<ShortFields> = {};
-      for (const field of SHORT_FIELDS) {
-        const value = answer[field];
-        if (typeof value === "string" && value.trim() !== "") {
-          taken[field] = value;
-        }
+      if (!open.current) {
+        reportDiscarded();
+        return;
       }
-      const fields = Object.keys(taken) as ShortField[];
-      if (fields.length > 0) {
-        const { getFields, record } = latest.current;
-        if (getFields) {
-          const now = getFields();
+      const { getFields, record } = latest.current;
+      const now = getFields?.();
+      // What the user wrote in a field stays: only blank ones are filled.
+      const values = valuesToFill(
+        answer,
+        (field, value) => !isBlank(value) && (!now || isBlank(now[field])),
+      );
+      const filled = SHORT_FIELDS.filter((field) => field in values);
+      if (filled.length > 0) {
+        if (now) {
           const beforeFields: Partial<ShortFields> = {};
-          for (const field of fields) beforeFields[field] = now[field];
-          record({ kind: "fields", beforeFields, afterFields: taken });
+          for (const field of filled) beforeFields[field] = now[field];
+          record({ kind: "fields", beforeFields, afterFields: values });
         }
-        latest.current.setFields?.(taken);
+        latest.current.setFields?.(values);
       }
-      toast({
-        title: "Fields Autofilled",
-        description:
-          "Memory, Gratitude, and Accomplishments have been filled based on your journal entry.",
-      });
+      reportAutofillResult(filled);
       latest.current.focus();
     } catch (error) {
       reportAutofillError(error);

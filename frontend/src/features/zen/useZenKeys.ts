@@ -3,9 +3,6 @@ import { dialogIsOpen } from "@/lib/keyEvents";
 import { isMacPlatform } from "@/lib/platform";
 
 export interface ZenKeyActions {
-  /** An AI change can be undone now (none is running). */
-  canUndo: () => boolean;
-  undo: () => void;
   exit: () => void;
   newTodo: () => void;
   insertTime: () => void;
@@ -17,8 +14,9 @@ export interface ZenKeyActions {
 
 /**
  * The zen writer's keys, on the whole window ahead of the views beneath it:
- * the AI undo first, then Escape, Cmd+Shift+Enter (a new todo) and
- * Cmd+Option+T (the time), then the AI keys Cmd+Shift+1 to 4.
+ * Escape, Cmd+Shift+Enter (a new todo) and Cmd+Option+T (the time), then the
+ * AI keys Cmd+Shift+1 to 4. (Its AI undo answers Ctrl+Z through the page's
+ * edit history.)
  */
 export function useZenKeys(actions: ZenKeyActions): void {
   const latest = useRef(actions);
@@ -35,11 +33,6 @@ export function useZenKeys(actions: ZenKeyActions): void {
       const command = mac ? event.metaKey : mod;
       const key = event.key.toLowerCase();
 
-      if (mod && !event.shiftKey && key === "z" && current.canUndo()) {
-        event.preventDefault();
-        current.undo();
-        return;
-      }
       if (event.key === "Escape") {
         // A dialog or menu over the writer closes first.
         if (dialogIsOpen()) return;

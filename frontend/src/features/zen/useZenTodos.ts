@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { getTodosByDate, updateTodo } from "@/lib/commands";
-import { toDateKey } from "@/lib/dates";
 import { reportFailure } from "@/lib/errors";
+import { onJournalImport } from "@/lib/journalImports";
 import type { TodoItem } from "@/lib/records";
 import { toast } from "@/lib/toast";
 import {
@@ -10,15 +10,19 @@ import {
 } from "@/shared/todos/todoActions";
 
 /**
- * Today's todos under the zen writer, read again whenever `refreshTrigger`
- * changes, with the actions of their menu.
+ * The todos of the day being written, under the zen writer, read again
+ * whenever `refreshTrigger` changes or a sync brings other devices' changes,
+ * with the actions of their menu.
  */
-export function useZenTodos(refreshTrigger: number) {
+export function useZenTodos(day: string, refreshTrigger: number) {
   const [todos, setTodos] = useState<TodoItem[]>([]);
+  const [imports, setImports] = useState(0);
+
+  useEffect(() => onJournalImport(() => setImports((n) => n + 1)), []);
 
   useEffect(() => {
     let current = true;
-    getTodosByDate(toDateKey(new Date())).then(
+    getTodosByDate(day).then(
       (list) => {
         if (current) setTodos(list);
       },
@@ -27,7 +31,7 @@ export function useZenTodos(refreshTrigger: number) {
     return () => {
       current = false;
     };
-  }, [refreshTrigger]);
+  }, [day, refreshTrigger, imports]);
 
   const replace = (updated: TodoItem) =>
     setTodos((list) => list.map((t) => (t.id === updated.id ? updated : t)));

@@ -117,6 +117,43 @@ export function reportAutofillError(error: unknown): void {
   });
 }
 
+/** Says which fields an autofill filled, or that it filled none. */
+export function reportAutofillResult(filled: ShortField[]): void {
+  toast(
+    filled.length > 0
+      ? {
+          title: "Fields Autofilled",
+          description: `Filled: ${filled.map((f) => FIELD_NAMES[f]).join(", ")}. Existing content was preserved.`,
+        }
+      : {
+          title: "No Changes Made",
+          description:
+            "All fields already have content. Clear fields first if you want to autofill them.",
+        },
+  );
+}
+
+/** The values an autofill answer gives the fields `canFill` lets it fill. */
+export function valuesToFill(
+  answer: Record<string, unknown>,
+  canFill: (field: ShortField, value: string) => boolean,
+): Partial<ShortFields> {
+  const values: Partial<ShortFields> = {};
+  for (const field of SHORT_FIELDS) {
+    const value = answer[field];
+    if (typeof value === "string" && canFill(field, value)) {
+      values[field] = value;
+    }
+  }
+  return values;
+}
+
+/** An AI change of the other fields: what they held before, what it wrote. */
+export interface FieldsChange {
+  before: Partial<ShortFields>;
+  after: Partial<ShortFields>;
+}
+
 /**
  * Fills the blank short fields from the journal through the AI. A field is
  * set only if it was blank when the action started and still is when the
@@ -128,6 +165,7 @@ export async function runAutofill({
   getFields,
   setField,
   setBusy,
+  record,
   wanted = () => true,
 }: {
   ai: AiSettings;
@@ -135,6 +173,8 @@ export async function runAutofill({
   getFields: () => ShortFields;
   setField: (field: ShortField, value: string) => void;
   setBusy: (busy: boolean) => void;
+  /** Hears of the fields filled, so that they can be emptied again. */
+  record?: (change: FieldsChange) => void;
   /** False once the answer has nowhere to go; it is then dropped unseen. */
   wanted?: () => boolean;
 }): Promise<void> {
@@ -158,31 +198,19 @@ export async function runAutofill({
     );
     if (!wanted()) return;
     const now = getFields();
-    const filled: string[] = [];
-    for (const field of SHORT_FIELDS) {
-      const value = answer[field];
-      if (
-        typeof value === "string" &&
-        value !== "" &&
-        isBlank(before[field]) &&
-        isBlank(now[field])
-      ) {
-        setField(field, value);
-        filled.push(FIELD_NAMES[field]);
-      }
-    }
-    toast(
-      filled.length > 0
-        ? {
-            title: "Fields Autofilled",
-            description: `Filled: ${filled.join(", ")}. Existing content was preserved.`,
-          }
-        : {
-            title: "No Changes Made",
-            description:
-              "All fields already have content. Clear fields first if you want to autofill them.",
-          },
+    const values = valuesToFill(
+      answer,
+      (field, value) =>
+        value !== "" && isBlank(before[field]) && isBlank(now[field]),
     );
+    const filled = SHORT_FIELDS.filter((field) => field in values);
+    if (filled.length > 0) {
+      const previous: Partial<ShortFields> = {};
+      for (const field of filled) previous[field] = now[field];
+      record?.({ before: previous, after: values });
+    }
+    for (const field of filled) setField(field, values[field]!);
+    reportAutofillResult(filled);
   } catch (error) {
     reportAutofillError(error);
   } finally {
@@ -215,14 +243,17 @@ export async function runPromptPreset({
   setJournal,
   setRunning,
   wanted = () => true,
+  discarded,
 }: {
   ai: AiSettings;
   index: number;
   journal: string;
   setJournal: (text: string, preset: PromptPreset) => void;
   setRunning: (running: boolean) => void;
-  /** False once the answer has nowhere to go; it is then dropped unseen. */
+  /** False once the answer has nowhere to go; it is then dropped. */
   wanted?: () => boolean;
+  /** Hears of an answer dropped because it was no longer wanted. */
+  discarded?: () => void;
 }): Promise<boolean> {
   const preset = ai.prompts[index];
   if (!aiReady(ai, journal) || !preset) return false;
@@ -230,7 +261,10 @@ export async function runPromptPreset({
   toast({ title: "Asking AI to work its magic...", description: preset.label });
   try {
     const answer = await ask(ai, presetPrompt(journal, preset));
-    if (!wanted()) return false;
+    if (!wanted()) {
+      discarded?.();
+      return false;
+    }
     setJournal(presetResult(journal, answer, preset), preset);
     toast({
       title: "AI Processing Complete",

@@ -338,5 +338,173 @@ describe("suspended saving", () => {
     expect(held.count).toBe(1);
     await vi.advanceTimersByTimeAsync(1);
     expect(upserts(bridge).map((u) => u.memory)).toEqual(["first", "second"]);
+    // The day's queue is the whole page's: nothing is left waiting in it.
+    held.release(1);
+    await vi.advanceTimersByTimeAsync(0);
+  });
+});
+
+describe("after a sync imported other devices' changes", () => {
+  /** The day as stored, answered to every read as the back end shapes it. */
+  let stored: DayData;
+  beforeEach(() => {
+    bridge.handle("entries_get_by_date", ({ date }) => {
+      const entry = stored.entry!;
+      const list = (items: string[]) =>
+        items.length > 0 ? JSON.stringify(items) : null;
+      return {
+        success: true,
+        data: {
+          entry: {
+            ...entry,
+            date,
+            userId: "u",
+            gratitudes: list(entry.gratitudes),
+            accomplishments: list(entry.accomplishments),
+            createdAt: "2025-01-01T00:00:00Z",
+            updatedAt: "2025-01-01T00:00:00Z",
+            deletedAt: null,
+          },
+          progress: [],
+          todos: [],
+        },
+      };
+    });
+  });
+
+  function savers(
+    options: Partial<ConstructorParameters<typeof DaySaver>[0]> = {},
+  ) {
+    const refreshed = vi.fn();
+    const saver = newSaver({ onRefreshed: refreshed, ...options });
+    return { saver, refreshed };
+  }
+
+  it("a field only the import changed shows the imported text, and nothing is written", async () => {
+    const { saver, refreshed } = savers();
+    saver.loaded(A, day({ memory: "old", journal: "kept" }));
+    stored = day({ memory: "from the laptop", journal: "kept" });
+    await saver.refreshAfterImport([A]);
+    expect(refreshed).toHaveBeenCalledWith(A, {
+      ...EMPTY_FIELDS,
+      memory: "from the laptop",
+      journal: "kept",
+    });
+    expect(saver.hasChanges(A)).toBe(false);
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(upserts(bridge)).toEqual([]);
+  });
+
+  it("keeps unsaved typing where the import left the field alone, and writes it", async () => {
+    const { saver } = savers();
+    saver.loaded(A, day({ memory: "old", journal: "old text" }));
+    saver.change(A, { journal: "old text, typed on" });
+    stored = day({ memory: "new", journal: "old text" });
+    await saver.refreshAfterImport([]);
+    expect(saver.fields(A)).toMatchObject({
+      memory: "new",
+      journal: "old text, typed on",
+    });
+    await vi.advanceTimersByTimeAsync(500);
+    expect(upserts(bridge)).toEqual([
+      expect.objectContaining({ memory: "new", journal: "old text, typed on" }),
+    ]);
+  });
+
+  it.each([
+    [
+      "texts: the typing, then the imported segments it does not hold",
+      { journal: "Morning." },
+      { journal: "Morning. A walk." },
+      { journal: "Morning.\n\n---\n\nEvening." },
+      { journal: "Morning. A walk.\n\n---\n\nEvening." },
+    ],
+    [
+      "an imported segment held in a typed one is not repeated",
+      { memory: "Lake" },
+      { memory: "Lake at dawn\n\n---\n\nRain" },
+      { memory: "Lake\n\n---\n\nRain" },
+      { memory: "Lake at dawn\n\n---\n\nRain" },
+    ],
+    [
+      "lists: the typed items, then the imported ones missing",
+      { accomplishments: "Ran" },
+      { accomplishments: "Ran\nRead" },
+      { accomplishments: "Ran\nSwam" },
+      { accomplishments: "Ran\nRead\nSwam" },
+    ],
+    [
+      "a field emptied here takes the imported text",
+      { gratitude: "Tea" },
+      { gratitude: "" },
+      { gratitude: "Coffee" },
+      { gratitude: "Coffee" },
+    ],
+  ])(
+    "a field both changed merges %s",
+    async (_case, base, typed, imported, merged) => {
+      const { saver, refreshed } = savers();
+      saver.loaded(A, day(base));
+      saver.change(A, typed);
+      stored = day(imported);
+      await saver.refreshAfterImport([A]);
+      expect(saver.fields(A)).toMatchObject(merged);
+      // The view hears of it when the text it shows changes.
+      const [[field, text]] = Object.entries(merged);
+      if (text === (typed as Record<string, string>)[field]) {
+        expect(refreshed).not.toHaveBeenCalled();
+      } else {
+        expect(refreshed).toHaveBeenCalledWith(
+          A,
+          expect.objectContaining(merged),
+        );
+      }
+    },
+  );
+
+  it("the next write carries the imported entry's further gratitudes, not stale ones", async () => {
+    const { saver } = savers();
+    saver.loaded(A, day({ gratitudes: ["first", "stale second"] }));
+    stored = day({
+      gratitudes: ["first", "second from the phone"],
+      memory: "m",
+    });
+    await saver.refreshAfterImport([A]);
+    saver.change(A, { journal: "typed after" });
+    await saver.flush(A);
+    expect(upserts(bridge)).toEqual([
+      expect.objectContaining({
+        gratitudes: ["first", "second from the phone"],
+        memory: "m",
+        journal: "typed after",
+      }),
+    ]);
+  });
+
+  it("reads the days shown and those with unsaved changes, no others; a read that fails changes nothing", async () => {
+    const error = vi.spyOn(console, "error").mockImplementation(() => {});
+    const { saver, refreshed } = savers();
+    saver.loaded(A, day({ journal: "a" }));
+    saver.loaded(B, day({ journal: "b" }));
+    saver.loaded("2025-03-12", null);
+    saver.change(B, { journal: "b typed" });
+    stored = day({ journal: "imported" });
+    await saver.refreshAfterImport([A]);
+    const reads = bridge.calls
+      .filter((c) => c.cmd === "entries_get_by_date")
+      .map((c) => c.args.date);
+    expect(reads.sort()).toEqual([A, B]);
+    expect(refreshed).toHaveBeenCalledTimes(2);
+
+    bridge.handle("entries_get_by_date", () => ({
+      success: false,
+      error: "disk I/O error",
+      code: "INTERNAL_ERROR",
+    }));
+    refreshed.mockClear();
+    await saver.refreshAfterImport([A]);
+    expect(refreshed).not.toHaveBeenCalled();
+    expect(saver.fields(A).journal).toBe("imported");
+    error.mockRestore();
   });
 });

@@ -18,7 +18,11 @@ import type { DayData, JournalEntry } from "@/lib/records";
  *   (`loadDay`), so an older write never lands after a newer one and a read
  *   never returns text older than a write issued before it;
  * - a day is written only after it was loaded (`loaded`); a day whose load
- *   failed (`loadFailed`) accepts no changes and is never written.
+ *   failed (`loadFailed`) accepts no changes and is never written;
+ * - after a sync brought other devices' changes (`refreshAfterImport`), a
+ *   field the import changed shows the imported text, with the user's
+ *   unsaved typing merged in where both changed it, and later writes carry
+ *   the imported entry's other fields, never stale ones.
  */
 
 export interface DayFields {
@@ -52,6 +56,43 @@ function fieldsFromDay(data: DayData | null): DayFields {
     accomplishments: entry.accomplishments.join("\n"),
     journal: entry.journal ?? "",
   };
+}
+
+const FIELD_KEYS = {
+  gratitude: "gratitudes",
+  memory: "memory",
+  accomplishments: "accomplishments",
+  journal: "journal",
+} as const;
+
+type Field = keyof typeof FIELD_KEYS;
+
+const SEGMENT_SEPARATOR = "\n\n---\n\n";
+
+/**
+ * Two versions of one text, as sync joins them: the kept version's
+ * segments, then those of the other that no kept segment equals or holds.
+ */
+export function mergeTexts(kept: string, other: string): string {
+  const segments = kept.split(SEGMENT_SEPARATOR).filter((s) => s.trim());
+  for (const segment of other.split(SEGMENT_SEPARATOR)) {
+    if (!segment.trim()) continue;
+    if (!segments.some((k) => k.includes(segment))) segments.push(segment);
+  }
+  return segments.join(SEGMENT_SEPARATOR);
+}
+
+/** Two lists of lines, as sync joins lists: the kept lines, then the other's missing ones. */
+function mergeLines(kept: string, other: string): string {
+  const lines = kept.split("\n");
+  const present = new Set(lines.map((line) => line.trim()));
+  for (const line of other.split("\n")) {
+    if (line.trim() && !present.has(line.trim())) {
+      lines.push(line);
+      present.add(line.trim());
+    }
+  }
+  return lines.join("\n");
 }
 
 /** Accomplishments text to list: one per line, trimmed, empty lines dropped. */
@@ -192,13 +233,16 @@ export interface DaySaverOptions {
   onAutosave?: (done: Promise<void>) => void;
   /** Hears of a failed write started by `leave`. */
   onLeaveError?: (error: unknown) => void;
+  /** Hears of a day whose texts a read after a sync changed (`refreshAfterImport`). */
+  onRefreshed?: (date: string, fields: DayFields) => void;
 }
 
 interface DayState {
   status: "ready" | "failed";
   fields: DayFields;
   loaded: JournalEntry | null;
-  /** The payload (as JSON) known to match what is stored. */
+  /** The texts known to be stored, and their payload (as JSON). */
+  stored: DayFields;
   storedKey: string;
 }
 
@@ -227,8 +271,89 @@ export class DaySaver {
     const keepEdits =
       previous?.status === "ready" && this.isDirty(date, previous);
     const fields = keepEdits ? previous.fields : fieldsFromDay(data);
-    this.days.set(date, { status: "ready", fields, loaded, storedKey });
+    this.days.set(date, {
+      status: "ready",
+      fields,
+      loaded,
+      stored: fieldsFromDay(data),
+      storedKey,
+    });
     return fields;
+  }
+
+  /**
+   * Takes in a read of a day made after other devices' changes were
+   * imported. Each field is compared with the text last known to be stored:
+   * one the import left alone keeps what the user typed, one the user left
+   * alone takes the imported text, and one both changed gets the two merged,
+   * the typing first. The read entry becomes the one later writes carry
+   * their other fields from. Returns the new texts when they differ from
+   * those shown, else null. A day not loaded here is left alone.
+   */
+  refreshed(date: string, data: DayData): DayFields | null {
+    const day = this.days.get(date);
+    if (day?.status !== "ready") return null;
+    const theirs = fieldsFromDay(data);
+    const mine = day.fields;
+    const merged = { ...mine };
+    for (const field of Object.keys(FIELD_KEYS) as Field[]) {
+      if (
+        this.sameField(date, field, theirs, day.stored) ||
+        this.sameField(date, field, mine, theirs)
+      ) {
+        continue;
+      }
+      if (this.sameField(date, field, mine, day.stored)) {
+        merged[field] = theirs[field];
+      } else {
+        merged[field] =
+          field === "accomplishments"
+            ? mergeLines(mine[field], theirs[field])
+            : mergeTexts(mine[field], theirs[field]);
+      }
+    }
+    day.fields = merged;
+    day.loaded = data.entry;
+    day.stored = theirs;
+    day.storedKey = this.keyOf(date, theirs, data.entry);
+    // What the merge added to the stored text is written after the pause.
+    if (this.timer === undefined && this.isDirty(date, day)) {
+      this.restartTimer();
+    }
+    const changed = (Object.keys(FIELD_KEYS) as Field[]).some(
+      (field) => merged[field] !== mine[field],
+    );
+    return changed ? merged : null;
+  }
+
+  /**
+   * Reads again the days given and those holding unsaved changes, after a
+   * sync imported other devices' changes, and takes each in (`refreshed`).
+   * `onRefreshed` hears of every day whose texts changed.
+   */
+  async refreshAfterImport(shown: string[]): Promise<void> {
+    const dates = new Set(
+      shown.filter((date) => this.days.get(date)?.status === "ready"),
+    );
+    for (const date of this.days.keys()) {
+      if (this.hasChanges(date)) dates.add(date);
+    }
+    await Promise.all(
+      [...dates].map(async (date) => {
+        let data: DayData;
+        try {
+          data = await loadDay(date);
+        } catch (error) {
+          console.error(
+            "[day-saver] Reading a day after a sync failed:",
+            error,
+          );
+          return;
+        }
+        const fields = this.refreshed(date, data);
+        if (fields) this.options.onRefreshed?.(date, fields);
+      }),
+    );
   }
 
   /** Marks a day unreadable: it takes no changes and is never written. */
@@ -240,6 +365,7 @@ export class DaySaver {
       status: "failed",
       fields: EMPTY_FIELDS,
       loaded: null,
+      stored: EMPTY_FIELDS,
       storedKey: "",
     });
   }
@@ -335,6 +461,16 @@ export class DaySaver {
     );
   }
 
+  /** Whether two versions of a field would be stored alike. */
+  private sameField(date: string, field: Field, a: DayFields, b: DayFields) {
+    const key = FIELD_KEYS[field];
+    const { toPayload } = this.options;
+    return (
+      JSON.stringify(toPayload(date, a, null)[key]) ===
+      JSON.stringify(toPayload(date, b, null)[key])
+    );
+  }
+
   private keyOf(date: string, fields: DayFields, loaded: JournalEntry | null) {
     return JSON.stringify(this.options.toPayload(date, fields, loaded));
   }
@@ -354,12 +490,16 @@ export class DaySaver {
       heldSavers.add(this);
       return false;
     }
-    const payload = this.options.toPayload(date, day.fields, day.loaded);
+    const fields = day.fields;
+    const payload = this.options.toPayload(date, fields, day.loaded);
     const key = JSON.stringify(payload);
     if (!force && key === day.storedKey) return false;
     await upsertEntry(payload);
     // A later load may have replaced the record; only update the one we wrote from.
-    if (this.days.get(date) === day) day.storedKey = key;
+    if (this.days.get(date) === day) {
+      day.stored = fields;
+      day.storedKey = key;
+    }
     return true;
   }
 }

@@ -25,6 +25,8 @@ export interface FieldSetters {
 /** What a view hands the zen writer: its journal text and how to write back. */
 export interface ZenSource {
   text: string;
+  /** The day whose journal this is; absent for a writer no day opened. */
+  day?: string;
   /** Takes the writer's text back, on each change and on leaving. */
   setText: TextSetter;
   /** Stores the day with this journal text. */
@@ -45,6 +47,11 @@ export interface ZenSession {
   /** Hands the text back to the source and closes the writer. */
   close: () => void;
   setText: (text: string) => void;
+  /**
+   * Shows the journal of `day` as the program now holds it (after a sync
+   * brought other devices' changes), if the writer is open on that day.
+   */
+  refreshDay: (day: string, text: string) => void;
   setFontSize: (size: number) => void;
   /** The writer's text area while it is open. */
   textArea: RefObject<HTMLTextAreaElement | null>;
@@ -86,6 +93,13 @@ export function ZenSessionProvider({ children }: { children: ReactNode }) {
     update({ source: null, text: "" });
   }, [update]);
   const setText = useCallback((text: string) => update({ text }), [update]);
+  const refreshDay = useCallback(
+    (day: string, text: string) => {
+      const { source, text: shown } = latest.current;
+      if (source?.day === day && shown !== text) update({ text });
+    },
+    [update],
+  );
   const setFontSize = useCallback(
     (fontSize: number) => update({ fontSize }),
     [update],
@@ -98,11 +112,12 @@ export function ZenSessionProvider({ children }: { children: ReactNode }) {
       open,
       close,
       setText,
+      refreshDay,
       setFontSize,
       textArea,
       focusWriter,
     }),
-    [state, open, close, setText, setFontSize, focusWriter],
+    [state, open, close, setText, refreshDay, setFontSize, focusWriter],
   );
   return (
     <ZenSessionContext.Provider value={value}>
