@@ -1,18 +1,19 @@
 #include "cloudkit/cloudkit_commands.h"
 
+#include <vector>
+
 #include "cloudkit/native.h"
 #include "cloudkit/records.h"
-#include "ipc/dispatcher.h"
 
 namespace journaling_app::commands {
 
 namespace {
 
-// The cloud record types as arguments: valid when their readers read them.
-constexpr ipc::ArgType CloudTarget = ipc::args::read_by<&cloudkit::target_from_json>();
-constexpr ipc::ArgType CloudArtifact = ipc::args::read_by<&cloudkit::artifact_from_json>();
-constexpr ipc::ArgType CloudMetadata = ipc::args::read_by<&cloudkit::metadata_from_json>();
-constexpr ipc::ArgType CloudOptions = ipc::args::read_by<&cloudkit::process_options_from_json>();
+// The cloud record types as arguments: the body takes what their readers read.
+constexpr auto CloudTarget = ipc::args::read_by<&cloudkit::target_from_json>();
+constexpr auto CloudArtifact = ipc::args::read_by<&cloudkit::artifact_from_json>();
+constexpr auto CloudMetadata = ipc::args::read_by<&cloudkit::metadata_from_json>();
+constexpr auto CloudOptions = ipc::args::read_by<&cloudkit::process_options_from_json>();
 
 // The answer of a command whose success carries no value: JSON null, or the error text.
 ipc::Reply answer_null(const Result<void>& done) {
@@ -20,62 +21,43 @@ ipc::Reply answer_null(const Result<void>& done) {
   return ipc::resolve(nullptr);
 }
 
-}  // namespace
-
 ipc::Reply cloudkit_ensure_target(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  return answer_null(cloudkit::native::ensure_target(std::move(*target)));
+  return answer_null(cloudkit::native::ensure_target(call.arg(CloudTarget, "target")));
 }
 
 ipc::Reply cloudkit_list_artifacts(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  auto listed = cloudkit::native::list_artifacts(std::move(*target));
+  auto listed = cloudkit::native::list_artifacts(call.arg(CloudTarget, "target"));
   if (!listed) return ipc::reject(listed.error().message);
   return ipc::Reply{true, cloudkit::to_text(*listed)};
 }
 
 ipc::Reply cloudkit_read_artifact(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  auto bytes = cloudkit::native::read_artifact(std::move(*target), call.text("artifactId"));
+  auto bytes =
+      cloudkit::native::read_artifact(call.arg(CloudTarget, "target"), call.text("artifactId"));
   if (!bytes) return ipc::reject(bytes.error().message);
   return ipc::resolve_bytes(std::move(*bytes));
 }
 
 ipc::Reply cloudkit_write_artifact(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  auto metadata = cloudkit::metadata_from_json(call.value("metadata"));
-  if (!metadata) return ipc::reject(metadata.error().message);
-  auto written = cloudkit::native::write_artifact(std::move(*target), call.bytes("payload"),
-                                                  std::move(*metadata));
+  auto written = cloudkit::native::write_artifact(
+      call.arg(CloudTarget, "target"), call.bytes("payload"), call.arg(CloudMetadata, "metadata"));
   if (!written) return ipc::reject(written.error().message);
   return ipc::Reply{true, cloudkit::to_text(*written)};
 }
 
 ipc::Reply cloudkit_delete_artifacts(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  return answer_null(
-      cloudkit::native::delete_artifacts(std::move(*target), call.texts("artifactIds")));
+  return answer_null(cloudkit::native::delete_artifacts(call.arg(CloudTarget, "target"),
+                                                        call.texts("artifactIds")));
 }
 
 ipc::Reply cloudkit_mark_processed(const ipc::Call& call) {
-  auto target = cloudkit::target_from_json(call.value("target"));
-  if (!target) return ipc::reject(target.error().message);
-  auto artifact = cloudkit::artifact_from_json(call.value("artifact"));
-  if (!artifact) return ipc::reject(artifact.error().message);
   std::optional<cloudkit::CloudKitProcessOptions> options;
-  if (const auto& given = call.value("options"); !given.is_null()) {
-    auto read = cloudkit::process_options_from_json(given);
-    if (!read) return ipc::reject(read.error().message);
-    options = std::move(*read);
-  }
-  return answer_null(cloudkit::native::mark_processed(std::move(*target), std::move(*artifact),
-                                                      std::move(options)));
+  if (const auto* given = call.optional_arg(CloudOptions, "options")) options = *given;
+  return answer_null(cloudkit::native::mark_processed(
+      call.arg(CloudTarget, "target"), call.arg(CloudArtifact, "artifact"), std::move(options)));
 }
+
+}  // namespace
 
 std::span<const ipc::CommandSpec> cloudkit_command_rows() {
   using namespace ipc::rows;

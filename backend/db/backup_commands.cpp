@@ -2,8 +2,11 @@
 
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "db/backup.h"
+#include "db/codes.h"
 #include "platform/dialogs.h"
 #include "util/file.h"
 #include "util/time.h"
@@ -11,6 +14,16 @@
 namespace journaling_app::commands {
 
 namespace {
+
+using db::codes::EXPORT_ERROR;
+using db::codes::FILE_WRITE_ERROR;
+constexpr std::string_view FILE_READ_ERROR = "FILE_READ_ERROR";
+constexpr std::string_view IMPORT_ERROR = "IMPORT_ERROR";
+constexpr std::string_view CANCELLED = "CANCELLED";
+constexpr std::string_view MISSING_PASSPHRASE = "MISSING_PASSPHRASE";
+constexpr std::string_view INVALID_FORMAT = "INVALID_FORMAT";
+constexpr std::string_view INVALID_METADATA = "INVALID_METADATA";
+constexpr std::string_view MISSING_SALT = "MISSING_SALT";
 
 const platform::FileFilter kPlainFilter{"Tavrin Database", {"tavrin"}};
 const platform::FileFilter kSealedFilter{"Encrypted Tavrin Database", {"tavrin.enc"}};
@@ -23,14 +36,14 @@ constexpr const char* kRenameHint =
 // A process without native dialogs answers every dialog as cancelled.
 std::optional<std::string> save_dialog(const ipc::Call& call, const platform::FileFilter& filter,
                                        const std::string& suggested_name) {
-  auto* dialogs = call.app().dialogs;
+  auto* dialogs = call.platform().dialogs;
   if (dialogs == nullptr) return std::nullopt;
   return dialogs->save_file(filter, suggested_name);
 }
 
 std::optional<std::string> open_dialog(const ipc::Call& call,
                                        const std::optional<platform::FileFilter>& filter) {
-  auto* dialogs = call.app().dialogs;
+  auto* dialogs = call.platform().dialogs;
   if (dialogs == nullptr) return std::nullopt;
   return dialogs->open_file(filter);
 }
@@ -60,7 +73,7 @@ std::optional<std::string> extension_of(const std::string& path) {
 }
 
 bool confirm_import_dialog(const ipc::Call& call, const std::string& path) {
-  auto* dialogs = call.app().dialogs;
+  auto* dialogs = call.platform().dialogs;
   if (dialogs == nullptr) return false;
   return dialogs->confirm(
       "Confirm Database Import",
@@ -112,8 +125,7 @@ void trace(const std::string& line) {
 
 ipc::Reply write_backup(const std::string& path, std::span<const std::uint8_t> bytes) {
   if (auto r = util::write_file_atomic(path, bytes); !r)
-    return ipc::envelope_error(ipc::codes::FILE_WRITE_ERROR,
-                               "Failed to write file: " + r.error().message);
+    return ipc::envelope_error(FILE_WRITE_ERROR, "Failed to write file: " + r.error().message);
   return ipc::envelope_ok({{"path", path}});
 }
 
@@ -124,7 +136,7 @@ Result<std::vector<std::uint8_t>> read_backup(const std::string& path) {
 }
 
 ipc::Reply read_failure(const Error& error) {
-  return ipc::envelope_error(ipc::codes::FILE_READ_ERROR, error.message);
+  return ipc::envelope_error(FILE_READ_ERROR, error.message);
 }
 
 ipc::Reply imported(const std::string& path) {
@@ -132,18 +144,16 @@ ipc::Reply imported(const std::string& path) {
 }
 
 ipc::Reply cancelled_import() {
-  return ipc::envelope_error(ipc::codes::CANCELLED, "Import cancelled");
+  return ipc::envelope_error(CANCELLED, "Import cancelled");
 }
 
 ipc::Reply cancelled_export() {
-  return ipc::envelope_error(ipc::codes::CANCELLED, "Export cancelled");
+  return ipc::envelope_error(CANCELLED, "Export cancelled");
 }
-
-}  // namespace
 
 ipc::Reply database_export(const ipc::Call& call) {
   auto bytes = db::export_database(call.db_path());
-  if (!bytes) return ipc::envelope_error(ipc::codes::EXPORT_ERROR, bytes.error().message);
+  if (!bytes) return ipc::envelope_error(EXPORT_ERROR, bytes.error().message);
   auto path = save_dialog(call, kPlainFilter, "tavrin_export.tavrin");
   if (!path) return cancelled_export();
   return write_backup(*path, *bytes);
@@ -151,10 +161,9 @@ ipc::Reply database_export(const ipc::Call& call) {
 
 ipc::Reply database_export_encrypted(const ipc::Call& call) {
   const std::string passphrase = call.text("passphrase");
-  if (passphrase.empty())
-    return ipc::envelope_error(ipc::codes::MISSING_PASSPHRASE, "Passphrase is required");
+  if (passphrase.empty()) return ipc::envelope_error(MISSING_PASSPHRASE, "Passphrase is required");
   auto sealed = db::export_database_encrypted(call.db_path(), passphrase);
-  if (!sealed) return ipc::envelope_error(ipc::codes::EXPORT_ERROR, sealed.error().message);
+  if (!sealed) return ipc::envelope_error(EXPORT_ERROR, sealed.error().message);
   auto path = save_dialog(call, kSealedFilter, "tavrin_export.tavrin.enc");
   if (!path) return cancelled_export();
   // The file's time stamp is when it is written, not when it was sealed.
@@ -185,7 +194,7 @@ ipc::Reply database_import(const ipc::Call& call) {
   trace("Starting database import...");
   if (auto r = db::import_database(call.db_path(), *bytes); !r) {
     trace("Database import failed: " + r.error().message);
-    return ipc::envelope_error(ipc::codes::IMPORT_ERROR, r.error().message);
+    return ipc::envelope_error(IMPORT_ERROR, r.error().message);
   }
   trace("Database import successful");
   return imported(*path);
@@ -201,32 +210,30 @@ ipc::Reply database_import_encrypted(const ipc::Call& call) {
   // The name alone picks the road, case-sensitively; the contents never do.
   if (extension_of(*path) != "enc") {
     if (auto r = db::import_database(call.db_path(), *bytes); !r)
-      return ipc::envelope_error(ipc::codes::IMPORT_ERROR, "Import failed: " + r.error().message);
+      return ipc::envelope_error(IMPORT_ERROR, "Import failed: " + r.error().message);
     return imported(*path);
   }
 
   const std::string passphrase = call.text("passphrase");
   if (passphrase.empty())
-    return ipc::envelope_error(ipc::codes::MISSING_PASSPHRASE,
-                               "Passphrase is required for encrypted files");
+    return ipc::envelope_error(MISSING_PASSPHRASE, "Passphrase is required for encrypted files");
   auto parts = db::split_encrypted_backup(*bytes);
   if (!parts) {
     switch (parts.error().fault) {
       case db::BackupFileFault::NoMetadata:
         return ipc::envelope_error(
-            ipc::codes::INVALID_FORMAT,
-            std::string("Invalid file format: missing metadata") + kRenameHint);
+            INVALID_FORMAT, std::string("Invalid file format: missing metadata") + kRenameHint);
       case db::BackupFileFault::InvalidMetadata:
-        return ipc::envelope_error(ipc::codes::INVALID_METADATA,
+        return ipc::envelope_error(INVALID_METADATA,
                                    "Invalid metadata: " + parts.error().detail + kRenameHint);
       case db::BackupFileFault::NoSalt:
-        return ipc::envelope_error(ipc::codes::MISSING_SALT, "Missing salt in metadata");
+        return ipc::envelope_error(MISSING_SALT, "Missing salt in metadata");
     }
   }
   if (auto r =
           db::import_database_encrypted(call.db_path(), parts->payload, passphrase, parts->salt);
       !r)
-    return ipc::envelope_error(ipc::codes::IMPORT_ERROR, r.error().message);
+    return ipc::envelope_error(IMPORT_ERROR, r.error().message);
   return imported(*path);
 }
 
@@ -235,8 +242,34 @@ ipc::Reply database_import_from_path(const ipc::Call& call) {
   auto bytes = read_backup(path);
   if (!bytes) return read_failure(bytes.error());
   if (auto r = db::import_database(call.db_path(), *bytes); !r)
-    return ipc::envelope_error(ipc::codes::IMPORT_ERROR, r.error().message);
+    return ipc::envelope_error(IMPORT_ERROR, r.error().message);
   return imported(path);
+}
+
+}  // namespace
+
+std::span<const ipc::CommandSpec> backup_command_rows() {
+  using namespace ipc::rows;
+  static const std::vector<ipc::CommandSpec> kRows = {
+      {"database_export", {}, G::DbPath | G::Platform, A::Envelope, database_export},
+      {"database_export_encrypted",
+       {{"passphrase", Text}},
+       G::DbPath | G::Platform,
+       A::Envelope,
+       database_export_encrypted},
+      {"database_import", {}, G::DbPath | G::Platform, A::Envelope, database_import},
+      {"database_import_encrypted",
+       {{"passphrase", Text}},
+       G::DbPath | G::Platform,
+       A::Envelope,
+       database_import_encrypted},
+      {"database_import_from_path",
+       {{"filePath", Text}},
+       G::DbPath,
+       A::Envelope,
+       database_import_from_path},
+  };
+  return kRows;
 }
 
 }  // namespace journaling_app::commands

@@ -1,15 +1,12 @@
 #pragma once
 
-#include "ipc/call.h"
-#include "ipc/envelope.h"
+#include <span>
 
-// Whole-journal backup commands.
+#include "ipc/dispatcher.h"
+
 namespace journaling_app::commands {
 
-ipc::Reply database_export(const ipc::Call& call);
-ipc::Reply database_export_encrypted(const ipc::Call& call);
-ipc::Reply database_import(const ipc::Call& call);
-ipc::Reply database_import_encrypted(const ipc::Call& call);
-ipc::Reply database_import_from_path(const ipc::Call& call);
+// The whole-journal backups' rows, which db_command_rows() ends with.
+std::span<const ipc::CommandSpec> backup_command_rows();
 
 }  // namespace journaling_app::commands

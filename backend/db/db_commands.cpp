@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 #include "db/backup_commands.h"
 #include "db/entries.h"
@@ -42,8 +43,6 @@ ipc::Reply answer_days(const std::function<Result<void>(const db::EntryVisitor&)
   text += "],\"success\":true}";
   return ipc::Reply{true, std::move(text)};
 }
-
-}  // namespace
 
 ipc::Reply entries_upsert(const ipc::Call& call) {
   return answer(
@@ -112,68 +111,58 @@ ipc::Reply set_feedback_state(const ipc::Call& call) {
   return ipc::envelope_ok(util::Json::object());
 }
 
+}  // namespace
+
 std::span<const ipc::CommandSpec> db_command_rows() {
   using namespace ipc::rows;
-  static const std::vector<ipc::CommandSpec> kRows = {
-      {"entries_upsert",
-       {{"date", Text},
-        {"gratitudes", TextList, kOptional},
-        {"memory", Text, kOptional},
-        {"accomplishments", TextList, kOptional},
-        {"journal", Text, kOptional}},
-       G::DbPath,
-       A::Envelope,
-       entries_upsert},
-      {"entries_get_by_date", {{"date", Text}}, G::DbPath, A::Envelope, entries_get_by_date},
-      {"calendar_get_month_summary",
-       {{"month", Text}},
-       G::DbPath,
-       A::Envelope,
-       calendar_get_month_summary},
-      {"entries_get_all_for_search", {}, G::DbPath, A::Envelope, entries_get_all_for_search},
-      {"entries_get_by_date_range",
-       {{"startDate", Text}, {"endDate", Text}},
-       G::DbPath,
-       A::Envelope,
-       entries_get_by_date_range},
-      {"todos_create", {{"date", Text}, {"title", Text}}, G::DbPath, A::Envelope, todos_create},
-      {"todos_update",
-       {{"id", Text},
-        {"title", Text, kOptional},
-        {"completed", Boolean, kOptional},
-        {"date", Text, kOptional}},
-       G::DbPath,
-       A::Envelope,
-       todos_update},
-      {"todos_delete", {{"id", Text}}, G::DbPath, A::Envelope, todos_delete},
-      {"todos_get_by_date", {{"date", Text}}, G::DbPath, A::Envelope, todos_get_by_date},
-      {"todos_get_all_uncompleted", {}, G::DbPath, A::Envelope, todos_get_all_uncompleted},
-      {"get_feedback_state", {}, G::DbPath, A::Envelope, get_feedback_state},
-      {"set_feedback_state",
-       {{"firstUseDate", Text, kOptional},
-        {"hasPrompted", Boolean, kOptional},
-        {"hasResponded", Boolean, kOptional}},
-       G::DbPath,
-       A::Envelope,
-       set_feedback_state},
-      {"database_export", {}, G::DbPath, A::Envelope, database_export},
-      {"database_export_encrypted",
-       {{"passphrase", Text}},
-       G::DbPath,
-       A::Envelope,
-       database_export_encrypted},
-      {"database_import", {}, G::DbPath, A::Envelope, database_import},
-      {"database_import_encrypted",
-       {{"passphrase", Text}},
-       G::DbPath,
-       A::Envelope,
-       database_import_encrypted},
-      {"database_import_from_path",
-       {{"filePath", Text}},
-       G::DbPath,
-       A::Envelope,
-       database_import_from_path},
-  };
+  static const std::vector<ipc::CommandSpec> kRows = [] {
+    std::vector<ipc::CommandSpec> rows = {
+        {"entries_upsert",
+         {{"date", Text},
+          {"gratitudes", TextList, kOptional},
+          {"memory", Text, kOptional},
+          {"accomplishments", TextList, kOptional},
+          {"journal", Text, kOptional}},
+         G::DbPath,
+         A::Envelope,
+         entries_upsert},
+        {"entries_get_by_date", {{"date", Text}}, G::DbPath, A::Envelope, entries_get_by_date},
+        {"calendar_get_month_summary",
+         {{"month", Text}},
+         G::DbPath,
+         A::Envelope,
+         calendar_get_month_summary},
+        {"entries_get_all_for_search", {}, G::DbPath, A::Envelope, entries_get_all_for_search},
+        {"entries_get_by_date_range",
+         {{"startDate", Text}, {"endDate", Text}},
+         G::DbPath,
+         A::Envelope,
+         entries_get_by_date_range},
+        {"todos_create", {{"date", Text}, {"title", Text}}, G::DbPath, A::Envelope, todos_create},
+        {"todos_update",
+         {{"id", Text},
+          {"title", Text, kOptional},
+          {"completed", Boolean, kOptional},
+          {"date", Text, kOptional}},
+         G::DbPath,
+         A::Envelope,
+         todos_update},
+        {"todos_delete", {{"id", Text}}, G::DbPath, A::Envelope, todos_delete},
+        {"todos_get_by_date", {{"date", Text}}, G::DbPath, A::Envelope, todos_get_by_date},
+        {"todos_get_all_uncompleted", {}, G::DbPath, A::Envelope, todos_get_all_uncompleted},
+        {"get_feedback_state", {}, G::DbPath, A::Envelope, get_feedback_state},
+        {"set_feedback_state",
+         {{"firstUseDate", Text, kOptional},
+          {"hasPrompted", Boolean, kOptional},
+          {"hasResponded", Boolean, kOptional}},
+         G::DbPath,
+         A::Envelope,
+         set_feedback_state},
+    };
+    const auto backups = backup_command_rows();
+    rows.insert(rows.end(), backups.begin(), backups.end());
+    return rows;
+  }();
   return kRows;
 }
 

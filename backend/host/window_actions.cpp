@@ -3,7 +3,6 @@
 #include <mutex>
 #include <thread>
 
-#include "ipc/envelope.h"
 #include "ipc/event_bus.h"
 #include "ipc/worker_pool.h"
 #include "platform/platform.h"
@@ -13,27 +12,25 @@ namespace journaling_app::host {
 
 namespace {
 
-std::unexpected<WindowFailure> failure(std::string_view code, std::string message) {
-  return std::unexpected(WindowFailure{code, std::move(message)});
+std::unexpected<WindowFailure> failure(WindowFault fault, std::string message) {
+  return std::unexpected(WindowFailure{fault, std::move(message)});
 }
 
 }  // namespace
 
 WindowResult show_and_focus(platform::WindowControl* window) {
   if (window == nullptr || !window->exists())
-    return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
-  if (auto r = window->show(); !r) return failure(ipc::codes::WINDOW_SHOW_ERROR, r.error().message);
-  if (auto r = window->set_focus(); !r)
-    return failure(ipc::codes::WINDOW_FOCUS_ERROR, r.error().message);
+    return failure(WindowFault::NotFound, "Main window not found");
+  if (auto r = window->show(); !r) return failure(WindowFault::Show, r.error().message);
+  if (auto r = window->set_focus(); !r) return failure(WindowFault::Focus, r.error().message);
   return {};
 }
 
 WindowResult toggle_visibility(platform::WindowControl* window) {
   if (window == nullptr || !window->exists())
-    return failure(ipc::codes::WINDOW_NOT_FOUND, "Main window not found");
+    return failure(WindowFault::NotFound, "Main window not found");
   if (auto visible = window->is_visible(); visible && *visible) {
-    if (auto r = window->hide(); !r)
-      return failure(ipc::codes::WINDOW_HIDE_ERROR, r.error().message);
+    if (auto r = window->hide(); !r) return failure(WindowFault::Hide, r.error().message);
     return {};
   }
   return show_and_focus(window);
@@ -43,18 +40,14 @@ WindowResult toggle_visibility(platform::WindowControl* window) {
 
 namespace journaling_app {
 
-util::Json trigger_quick_journal_access(platform::Platform& app) {
-  auto envelope = [](std::string_view code, const std::string& message) {
-    return util::Json{{"code", code}, {"error", message}, {"success", false}};
-  };
-  if (auto shown = host::show_and_focus(app.window); !shown)
-    return envelope(shown.error().code, shown.error().message);
+host::WindowResult trigger_quick_journal_access(const platform::Platform& app) {
+  if (auto shown = host::show_and_focus(app.window); !shown) return shown;
   if (app.events == nullptr || !app.events->emit(std::string(kQuickJournalAccessEvent), nullptr))
-    return envelope(ipc::codes::EVENT_EMIT_ERROR, "No web view is attached to receive events");
-  return util::Json{{"data", nullptr}, {"success", true}};
+    return host::failure(host::WindowFault::EventEmit, "No web view is attached to receive events");
+  return {};
 }
 
-void on_quick_access_shortcut(platform::Platform& app) {
+void on_quick_access_shortcut(const platform::Platform& app) {
   // A keystroke's press and release each start a run on a worker of their own: one run at a time
   // keeps each run's show, focus and event together instead of interleaved with the other's.
   static std::mutex one_run_at_a_time;

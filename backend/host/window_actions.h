@@ -4,8 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "util/json.h"
-
 namespace journaling_app::platform {
 class WindowControl;
 struct Platform;
@@ -13,9 +11,17 @@ struct Platform;
 
 namespace journaling_app::host {
 
-// A failed step on the main window: its envelope code and message.
+// Where an action on the main window stopped; the command layer gives each its code.
+enum class WindowFault {
+  NotFound,
+  Show,
+  Focus,
+  Hide,
+  EventEmit,  // the quick-access event reached no page
+};
+
 struct WindowFailure {
-  std::string_view code;
+  WindowFault fault;
   std::string message;
 };
 
@@ -34,11 +40,11 @@ namespace journaling_app {
 inline constexpr std::string_view kQuickJournalAccessEvent = "quick-journal-access";
 
 // The quick-access action: show and focus the main window, then tell the page with
-// "quick-journal-access". Answers with the result envelope's value.
-util::Json trigger_quick_journal_access(platform::Platform& app);
+// "quick-journal-access"; stops at the first failure.
+host::WindowResult trigger_quick_journal_access(const platform::Platform& app);
 
 // The handler given to the shortcut service: starts the quick-access action as a task of the
 // worker pool and returns at once; the task's answer is dropped.
-void on_quick_access_shortcut(platform::Platform& app);
+void on_quick_access_shortcut(const platform::Platform& app);
 
 }  // namespace journaling_app

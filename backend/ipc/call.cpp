@@ -5,6 +5,8 @@ namespace journaling_app::ipc {
 namespace {
 
 const util::Json kNull = nullptr;
+const std::any kNoValue;
+const platform::Platform kNoPlatform;
 
 std::string type_name(const util::Json& value) {
   if (value.is_string()) return "string " + util::dump(value);
@@ -109,6 +111,16 @@ std::span<const std::uint8_t> Call::bytes(std::string_view key) const {
 const util::Json& Call::value(std::string_view key) const {
   const auto* v = find(key);
   return v != nullptr ? *v : kNull;
+}
+
+const std::any& Call::read(std::string_view key) const {
+  for (const auto& [name, value] : read_)
+    if (name == key) return value;
+  return kNoValue;
+}
+
+const platform::Platform& Call::platform() const {
+  return platform_ != nullptr ? *platform_ : kNoPlatform;
 }
 
 }  // namespace journaling_app::ipc

@@ -37,8 +37,9 @@ std::string quoted(std::string_view s) {
   return out;
 }
 
-// The shell's rejection when the arguments don't fit the command's row; empty when they do.
-std::string check_arguments(const CommandSpec& spec, const util::Json& args) {
+// The shell's rejection when the arguments don't fit the command's row; empty when they do. The
+// arguments of module types are read into `read` on the way, for the body to take.
+std::string check_arguments(const CommandSpec& spec, const util::Json& args, ReadArguments& read) {
   static const util::Json kEmpty = util::Json::object();
   const util::Json& object = args.is_object() ? args : kEmpty;
   for (const ArgSpec& arg : spec.args) {
@@ -49,17 +50,25 @@ std::string check_arguments(const CommandSpec& spec, const util::Json& args) {
       return "command " + std::string(spec.name) + " missing required key " + std::string(arg.key);
     }
     if (it->is_null()) continue;
-    if (auto r = arg.type.check(*it); !r)
+    Result<void> checked = ok();
+    if (arg.type.read == nullptr) {
+      checked = arg.type.check(*it);
+    } else if (auto value = arg.type.read(*it)) {
+      read.emplace_back(arg.key, std::move(*value));
+    } else {
+      checked = std::unexpected(std::move(value.error()));
+    }
+    if (!checked)
       return "invalid args " + quoted(arg.key) + " for command " + quoted(spec.name) + ": " +
-             r.error().message;
+             checked.error().message;
   }
   return {};
 }
 
 std::string check_state(const CommandSpec& spec, const ManagedState& state) {
   const char* missing = nullptr;
-  if (spec.given == Given::DbPath && !state.db_path) missing = "DbPath";
-  if (spec.given == Given::AppState && !state.app_state) missing = "AppState";
+  if (names(spec.given, Given::DbPath) && !state.db_path) missing = "DbPath";
+  if (names(spec.given, Given::AppState) && !state.app_state) missing = "AppState";
   if (missing == nullptr) return {};
   return "state not managed for field " + quoted(missing) + " on command " + quoted(spec.name);
 }
@@ -95,8 +104,8 @@ Reply not_available(const Call& call) {
 }
 
 Dispatcher::Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool,
-                       platform::Platform& app)
-    : table_(table), pool_(pool), app_(app) {}
+                       const platform::Platform& platform)
+    : table_(table), pool_(pool), platform_(platform) {}
 
 void Dispatcher::manage(ManagedState state) {
   state_ = std::make_shared<const ManagedState>(std::move(state));
@@ -145,7 +154,8 @@ void Dispatcher::handle(Invocation invocation) {
 }
 
 void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
-  if (auto rejection = check_arguments(spec, inv.args); !rejection.empty()) {
+  ReadArguments read;
+  if (auto rejection = check_arguments(spec, inv.args, read); !rejection.empty()) {
     inv.resolver->reject(std::move(rejection));
     return;
   }
@@ -156,7 +166,8 @@ void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
     return;
   }
   static const util::Json kEmpty = util::Json::object();
-  const Call call(spec.name, inv.args.is_object() ? inv.args : kEmpty, *state, app_);
+  const Call call(spec.name, inv.args.is_object() ? inv.args : kEmpty, read, *state,
+                  names(spec.given, Given::Platform) ? &platform_ : nullptr);
   answer(*inv.resolver, spec.body(call));
 }
 

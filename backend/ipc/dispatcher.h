@@ -21,7 +21,17 @@ enum class AnswerKind {
   Own,       // an object of the command's own
 };
 
-enum class Given { Nothing, DbPath, AppState, App };
+// What a body may reach besides its arguments, as a set: `G::DbPath | G::Platform`. State a row
+// names must be managed before the call runs; the platform's services are seen only by the bodies
+// whose rows name them.
+enum class Given : unsigned { Nothing = 0, DbPath = 1, AppState = 2, Platform = 4 };
+
+constexpr Given operator|(Given a, Given b) {
+  return static_cast<Given>(static_cast<unsigned>(a) | static_cast<unsigned>(b));
+}
+constexpr bool names(Given given, Given one) {
+  return (static_cast<unsigned>(given) & static_cast<unsigned>(one)) != 0;
+}
 
 using Body = std::function<Reply(const Call&)>;
 
@@ -49,7 +59,8 @@ Reply not_available(const Call& call);
 // exactly once; nothing here serialises calls.
 class Dispatcher {
  public:
-  Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool, platform::Platform& app);
+  Dispatcher(std::span<const CommandSpec> table, WorkerPool& pool,
+             const platform::Platform& platform);
 
   // Registers the managed state; done once by the setup hook before commands are served.
   void manage(ManagedState state);
@@ -69,7 +80,7 @@ class Dispatcher {
 
   std::span<const CommandSpec> table_;
   WorkerPool& pool_;
-  platform::Platform& app_;
+  const platform::Platform& platform_;
   std::shared_ptr<const ManagedState> state_ = std::make_shared<ManagedState>();
 };
 

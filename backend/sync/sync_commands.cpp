@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
+#include "db/codes.h"
 #include "platform/dialogs.h"
 #include "sync/applied_records.h"
 #include "sync/config.h"
@@ -49,25 +51,34 @@ ipc::Reply raw(Result<std::vector<std::uint8_t>> bytes) {
   return ipc::resolve_bytes(std::move(*bytes));
 }
 
+constexpr std::string_view SYNC_SETUP_ERROR = "SYNC_SETUP_ERROR";
+constexpr std::string_view SYNC_NOT_CONFIGURED = "SYNC_NOT_CONFIGURED";
+constexpr std::string_view CONFIG_LOAD_ERROR = "CONFIG_LOAD_ERROR";
+constexpr std::string_view FOLDER_READ_ERROR = "FOLDER_READ_ERROR";
+constexpr std::string_view RESET_ERROR = "RESET_ERROR";
+constexpr std::string_view DB_ERROR = "DB_ERROR";
+constexpr std::string_view DIRECTORY_CREATE_ERROR = "DIRECTORY_CREATE_ERROR";
+constexpr std::string_view ENCRYPTION_ERROR = "ENCRYPTION_ERROR";
+
 std::string_view folder_sync_code(sync::FolderSyncFault fault) {
   using enum sync::FolderSyncFault;
   switch (fault) {
     case NotConfigured:
-      return ipc::codes::SYNC_NOT_CONFIGURED;
+      return SYNC_NOT_CONFIGURED;
     case ConfigLoad:
-      return ipc::codes::CONFIG_LOAD_ERROR;
+      return CONFIG_LOAD_ERROR;
     case Database:
-      return ipc::codes::DB_ERROR;
+      return DB_ERROR;
     case Export:
-      return ipc::codes::EXPORT_ERROR;
+      return db::codes::EXPORT_ERROR;
     case Encryption:
-      return ipc::codes::ENCRYPTION_ERROR;
+      return ENCRYPTION_ERROR;
     case DirectoryCreate:
-      return ipc::codes::DIRECTORY_CREATE_ERROR;
+      return DIRECTORY_CREATE_ERROR;
     case FileWrite:
-      return ipc::codes::FILE_WRITE_ERROR;
+      return db::codes::FILE_WRITE_ERROR;
     case FolderRead:
-      return ipc::codes::FOLDER_READ_ERROR;
+      return FOLDER_READ_ERROR;
   }
   return ipc::codes::INTERNAL_ERROR;
 }
@@ -83,8 +94,6 @@ std::optional<std::string> sync_file_path_fault(const std::string& path) {
   if (!path.starts_with('/')) return "the path must be absolute (or begin with \"~/\")";
   return std::nullopt;
 }
-
-}  // namespace
 
 // Change log
 
@@ -213,7 +222,7 @@ ipc::Reply delete_sync_files(const ipc::Call& call) {
 }
 
 ipc::Reply open_folder_dialog(const ipc::Call& call) {
-  auto* dialogs = call.app().dialogs;
+  auto* dialogs = call.platform().dialogs;
   const auto chosen = dialogs != nullptr ? dialogs->pick_folder() : std::nullopt;
   if (!chosen) return ipc::resolve({{"error", "No folder selected"}, {"success", false}});
   if (!util::is_valid_utf8(*chosen))
@@ -226,7 +235,7 @@ ipc::Reply open_folder_dialog(const ipc::Call& call) {
 ipc::Reply sync_setup(const ipc::Call& call) {
   const util::SecretText passphrase(call.text("passphrase"));
   auto config = SyncManager::setup_sync(config_path(call), passphrase.view());
-  if (!config) return ipc::envelope_error(ipc::codes::SYNC_SETUP_ERROR, config.error().message);
+  if (!config) return ipc::envelope_error(SYNC_SETUP_ERROR, config.error().message);
   return ipc::envelope_ok({{"deviceId", config->deviceId}, {"setupComplete", true}});
 }
 
@@ -257,9 +266,11 @@ ipc::Reply sync_reset(const ipc::Call& call) {
   if (auto r = SyncManager::reset_sync(config_path(call), call.app_state().db_path,
                                        call.optional_text("syncFolderPath"));
       !r)
-    return ipc::envelope_error(ipc::codes::RESET_ERROR, r.error().message);
+    return ipc::envelope_error(RESET_ERROR, r.error().message);
   return ipc::envelope_ok({{"message", "Sync has been reset successfully"}});
 }
+
+}  // namespace
 
 std::span<const ipc::CommandSpec> sync_command_rows() {
   using namespace ipc::rows;
@@ -305,7 +316,7 @@ std::span<const ipc::CommandSpec> sync_command_rows() {
        A::Raw,
        write_sync_file},
       {"delete_sync_files", {{"syncFolderPath", Text}}, G::Nothing, A::Raw, delete_sync_files},
-      {"open_folder_dialog", {}, G::Nothing, A::Own, open_folder_dialog},
+      {"open_folder_dialog", {}, G::Platform, A::Own, open_folder_dialog},
       {"sync_setup", {{"passphrase", Text}}, G::AppState, A::Envelope, sync_setup},
       {"sync_export",
        {{"passphrase", Text}, {"syncFolderPath", Text}},

@@ -8,24 +8,20 @@ namespace journaling_app::transport {
 
 namespace {
 
-// The dispatcher's side of a reply: may answer from any thread; the prepared answer is carried to
-// the page's thread. A resolver dropped without an answer still settles the page's promise.
+// The dispatcher's side of a reply: may answer from any thread, and answers once (the dispatcher
+// sees to that); the prepared answer is carried to the page's thread, and the reply with it. A
+// resolver dropped still holding its reply settles the page's promise.
 class ReplyResolver : public ipc::Resolver {
  public:
   ReplyResolver(std::unique_ptr<PageReply> reply, PageThread& thread, bool takes_bytes)
       : reply_(std::move(reply)), thread_(thread), takes_bytes_(takes_bytes) {}
   ~ReplyResolver() override {
-    if (!answered_.exchange(true)) settle(false, "the command ended without an answer");
+    if (reply_) settle(false, "the command ended without an answer");
   }
-  void resolve(std::string json_text) override {
-    if (!answered_.exchange(true)) settle(true, std::move(json_text));
-  }
-  void reject(std::string message) override {
-    if (!answered_.exchange(true)) settle(false, std::move(message));
-  }
+  void resolve(std::string json_text) override { settle(true, std::move(json_text)); }
+  void reject(std::string message) override { settle(false, std::move(message)); }
   void resolve_bytes(std::vector<std::uint8_t> bytes) override {
     if (!takes_bytes_) return ipc::Resolver::resolve_bytes(std::move(bytes));
-    if (answered_.exchange(true)) return;
     const bool large = bytes.size() >= page_messages::kShareFrom;
     reply_->prepare_bytes(std::move(bytes));
     post(large);
@@ -49,7 +45,6 @@ class ReplyResolver : public ipc::Resolver {
   std::unique_ptr<PageReply> reply_;
   PageThread& thread_;
   const bool takes_bytes_;
-  std::atomic<bool> answered_{false};
 };
 
 std::string string_of(const util::Json& object, const char* key) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -118,6 +119,73 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
   EXPECT_EQ(runs, accepted);
 }
 
+// A module's type as an argument: a number under "n", counting its reads.
+std::atomic<int> g_number_reads{0};
+Result<int> read_number(const Json& value) {
+  ++g_number_reads;
+  if (!value.is_number_integer()) return fail("not a whole number");
+  return value.get<int>();
+}
+
+TEST(Dispatch, ModuleTypesAreReadOnceAndTheBodyTakesTheValue) {
+  constexpr auto Number = args::read_by<&read_number>();
+  const std::vector<CommandSpec> table = {
+      {"sum",
+       {{"a", Number}, {"b", Number, kOptional}},
+       Given::Nothing,
+       AnswerKind::Raw,
+       [&](const Call& c) {
+         const int* b = c.optional_arg(Number, "b");
+         return resolve(c.arg(Number, "a") + (b != nullptr ? *b : 100));
+       }},
+      {"wrong_key",
+       {{"a", Number}},
+       Given::Nothing,
+       AnswerKind::Raw,
+       [&](const Call& c) { return resolve(c.arg(Number, "b")); }},
+  };
+  Harness h(table);
+  struct Case {
+    Json args;
+    int reads;
+    bool resolved;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{{"a", 2}, {"b", 3}}, 2, true, "5"},
+      {{{"a", 2}}, 1, true, "102"},
+      {{{"a", 2}, {"b", nullptr}}, 1, true, "102"},
+      {{{"a", "2"}}, 1, false, "invalid args `a` for command `sum`: not a whole number"},
+  };
+  for (const auto& c : cases) {
+    g_number_reads = 0;
+    auto r = h.call("sum", c.args);
+    EXPECT_EQ(g_number_reads, c.reads) << c.args;
+    EXPECT_EQ(r->resolved(), c.resolved) << c.args;
+    EXPECT_EQ(r->text(), c.text) << c.args;
+  }
+  // A body asking for a value its row does not read fails as a body does, with one answer.
+  auto r = h.call("wrong_key", {{"a", 1}});
+  EXPECT_FALSE(r->resolved());
+  EXPECT_EQ(r->answers(), 1);
+}
+
+TEST(Dispatch, OnlyRowsThatNameThePlatformReachIt) {
+  auto probe = [](const Call& c) { return resolve(c.platform().workers != nullptr); };
+  const std::vector<CommandSpec> table = {
+      {"named", {}, Given::Platform, AnswerKind::Raw, probe},
+      {"with_state", {}, Given::AppState | Given::Platform, AnswerKind::Raw, probe},
+      {"unnamed", {}, Given::Nothing, AnswerKind::Raw, probe},
+      {"state_only", {}, Given::DbPath | Given::AppState, AnswerKind::Raw, probe},
+  };
+  Harness h(table);
+  h.platform.workers = &h.pool;
+  EXPECT_EQ(h.call("named")->text(), "true");
+  EXPECT_EQ(h.call("with_state")->text(), "true");
+  EXPECT_EQ(h.call("unnamed")->text(), "false");
+  EXPECT_EQ(h.call("state_only")->text(), "false");
+}
+
 TEST(Dispatch, MissingStateIsRejected) {
   const std::vector<CommandSpec> table = {
       {"needs_db",
@@ -186,6 +254,35 @@ TEST(Dispatch, ThrowingBodyStillAnswersOnce) {
   std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(env->answers(), 1);
   EXPECT_EQ(raw->answers(), 1);
+}
+
+// A transport whose first answer fails half-way (it throws after being called).
+class ThrowingResolver : public Resolver {
+ public:
+  void resolve(std::string) override { answer(); }
+  void reject(std::string) override { answer(); }
+  int calls() const { return calls_; }
+
+ private:
+  void answer() {
+    ++calls_;
+    throw std::runtime_error("the page is gone");
+  }
+  std::atomic<int> calls_{0};
+};
+
+TEST(Dispatch, TheTransportIsCalledOnceEvenWhenItsAnswerThrows) {
+  const std::vector<CommandSpec> table = {
+      {"ok", {}, Given::Nothing, AnswerKind::Raw, [](const Call&) { return resolve(1); }},
+  };
+  platform::Platform platform;
+  std::optional<WorkerPool> pool(std::in_place, 1);
+  Dispatcher dispatcher(table, *pool, platform);
+  auto resolver = std::make_shared<ThrowingResolver>();
+  ASSERT_TRUE(dispatcher.dispatch_command(Invocation{"ok", Json::object(), resolver}));
+  pool.reset();  // runs the task to its end
+  // The catch-all's answer after the throw does not reach the transport a second time.
+  EXPECT_EQ(resolver->calls(), 1);
 }
 
 TEST(WorkerPool, HasAtLeastEightWorkers) {
