@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 #include "cloud_bridge/cloud_folder.h"
 #include "cloud_bridge/folder_store.h"
 #include "process.h"
