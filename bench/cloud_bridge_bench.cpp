@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 #include "cloud_bridge/cloud_folder.h"
 #include "cloud_bridge/folder_store.h"
 #include "process.h"
@@ -138,7 +138,8 @@ void prepare() {
   for (int size : kZoneSizes) {
     std::fprintf(stderr, "writing %d records of %zu KB...\n", size, kPayloadBytes / 1024);
     const cb::ZoneID zone{zone_name(size), std::string(cb::kCurrentUserDefaultName)};
-    if (auto r = store.saveRecordZone(db, cb::RecordZone{zone}); !r) die("zone", r.error().message);
+    if (auto r = store.save_record_zone(db, cb::RecordZone{zone}); !r)
+      die("zone", r.error().message);
     for (int i = 0; i < size; ++i) {
       util::random_bytes(bytes.data(), bytes.size());
       cb::Record record;
@@ -150,7 +151,7 @@ void prepare() {
       record.fields["deviceId"] = device;
       record.fields["exportedAt"] = std::string("2025-06-01T08:30:00.000Z");
       record.fields["changeCount"] = std::int64_t{i % 50};
-      if (auto r = store.saveRecord(db, std::move(record)); !r) die("record", r.error().message);
+      if (auto r = store.save_record(db, std::move(record)); !r) die("record", r.error().message);
       g_names[size].push_back(name);
     }
   }

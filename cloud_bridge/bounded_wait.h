@@ -22,8 +22,8 @@ struct Outcome {
 // time ran out. The boxes the completion fills are shared with it, so a completion that comes after
 // the wait has given up still has them to write to, and touches nothing else of the waiter's.
 template <typename T>
-std::optional<Outcome<T>> waitForCompletion(std::chrono::milliseconds timeout,
-                                            const std::function<void(Completion<T>)>& block) {
+std::optional<Outcome<T>> wait_for_completion(std::chrono::milliseconds timeout,
+                                              const std::function<void(Completion<T>)>& block) {
   struct Boxes {
     std::mutex mutex;
     std::condition_variable signalled;
@@ -48,9 +48,9 @@ std::optional<Outcome<T>> waitForCompletion(std::chrono::milliseconds timeout,
 // The bounded wait every cloud call of a request goes through: its value, or the completion's
 // error, `timeout`, or `unexpectedNilResult` when the completion brought neither.
 template <typename T>
-Result<T> performSync(std::chrono::milliseconds timeout,
-                      const std::function<void(Completion<T>)>& block) {
-  auto outcome = waitForCompletion<T>(timeout, block);
+Result<T> perform_sync(std::chrono::milliseconds timeout,
+                       const std::function<void(Completion<T>)>& block) {
+  auto outcome = wait_for_completion<T>(timeout, block);
   if (!outcome) return fail(CloudKitBridgeError::timeout);
   if (outcome->error) return std::unexpected(std::move(*outcome->error));
   if (!outcome->result) return fail(CloudKitBridgeError::unexpectedNilResult);

@@ -63,20 +63,20 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
   if (operation == "ensure_target") {
     auto p = read_ensure_payload(*json);
     if (!p) return failure(p);
-    if (auto r = ensureTarget(p->target); !r) return failure(r);
+    if (auto r = ensure_target(p->target); !r) return failure(r);
     return encode(simple_response());
   }
   if (operation == "list_artifacts") {
     auto p = read_ensure_payload(*json);
     if (!p) return failure(p);
-    auto listed = listArtifacts(p->target);
+    auto listed = list_artifacts(p->target);
     if (!listed) return failure(listed);
     return encode(to_json(*listed));
   }
   if (operation == "read_artifact") {
     auto p = read_read_payload(*json);
     if (!p) return failure(p);
-    auto read = readArtifact(p->target, p->artifactId);
+    auto read = read_artifact(p->target, p->artifactId);
     if (!read) return failure(read);
     return answer_text(*read);
   }
@@ -86,14 +86,14 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
     auto p = read_write_payload(*json);
     if (!p) return failure(p);
     p->payload = std::move(payload);
-    auto written = writeArtifact(p->target, p->artifactId, p->payload, p->metadata);
+    auto written = write_artifact(p->target, p->artifactId, p->payload, p->metadata);
     if (!written) return failure(written);
     return encode(to_json(*written));
   }
   if (operation == "delete_artifacts") {
     auto p = read_delete_payload(*json);
     if (!p) return failure(p);
-    if (auto r = deleteArtifacts(p->target, p->artifactIds); !r) return failure(r);
+    if (auto r = delete_artifacts(p->target, p->artifactIds); !r) return failure(r);
     return encode(simple_response());
   }
   // mark_processed: reading the payload checks its form; nothing is acted on.

@@ -16,8 +16,8 @@ namespace journaling_app::cloud_bridge {
 // How long the bridge waits on the cloud database: each call, and the account status check (which,
 // when it runs out, goes on as though the account were available).
 struct BridgeTimeouts {
-  std::chrono::milliseconds operationTimeout{std::chrono::seconds(90)};
-  std::chrono::milliseconds accountStatusTimeout{std::chrono::seconds(5)};
+  std::chrono::milliseconds operation_timeout{std::chrono::seconds(90)};
+  std::chrono::milliseconds account_status_timeout{std::chrono::seconds(5)};
 };
 
 // Where the bridge's progress lines go; standard output in the program, flushed at the end of each
@@ -28,11 +28,11 @@ void log_to_stdout(const std::string& line);
 // Runs the six operations against a cloud service, one request at a time.
 class CloudKitBridge {
  public:
-  static constexpr std::string_view recordType = "EncryptedSyncBlob";
-  static constexpr std::string_view defaultZoneName = "PrivateJournalZone";
+  static constexpr std::string_view kRecordType = "EncryptedSyncBlob";
+  static constexpr std::string_view kDefaultZoneName = "PrivateJournalZone";
   // The sync group's shared salt. Every device's key is made from it, so a write only ever creates
   // it: one that finds it there saves a new record, which the cloud database refuses.
-  static constexpr std::string_view sharedSaltRecord = "tavrin-sync-salt-v1";
+  static constexpr std::string_view kSharedSaltRecord = "tavrin-sync-salt-v1";
 
   explicit CloudKitBridge(std::shared_ptr<CloudService> service, BridgeTimeouts timeouts = {},
                           LogSink log = log_to_stdout);
@@ -53,17 +53,17 @@ class CloudKitBridge {
   Result<std::string> dispatch(std::string_view operation, std::string_view payloadJSON);
 
   Result<Target> database(const BridgeTarget& target);
-  Result<void> ensureTarget(const BridgeTarget& target);
-  Result<void> ensureZoneExists(const Database& db, const ZoneID& zoneID);
-  Result<void> ensureSubscriptionSync(const Database& db, const std::string& subscriptionId);
-  Result<ListResponse> listArtifacts(const BridgeTarget& target);
-  Result<ReadResponse> readArtifact(const BridgeTarget& target, const std::string& artifactId);
-  Result<WriteResponse> writeArtifact(const BridgeTarget& target,
-                                      const std::optional<std::string>& artifactId,
-                                      const std::string& payload,
-                                      const BridgeArtifactMetadata& metadata);
-  Result<void> deleteArtifacts(const BridgeTarget& target,
-                               const std::vector<std::string>& artifactIds);
+  Result<void> ensure_target(const BridgeTarget& target);
+  Result<void> ensure_zone_exists(const Database& db, const ZoneID& zoneID);
+  Result<void> ensure_subscription(const Database& db, const std::string& subscriptionId);
+  Result<ListResponse> list_artifacts(const BridgeTarget& target);
+  Result<ReadResponse> read_artifact(const BridgeTarget& target, const std::string& artifactId);
+  Result<WriteResponse> write_artifact(const BridgeTarget& target,
+                                       const std::optional<std::string>& artifactId,
+                                       const std::string& payload,
+                                       const BridgeArtifactMetadata& metadata);
+  Result<void> delete_artifacts(const BridgeTarget& target,
+                                const std::vector<std::string>& artifactIds);
 
   ZoneID zone_id(const BridgeTargetOptions& options) const;
   void log(const std::string& line) const { log_(line); }
@@ -76,9 +76,9 @@ class CloudKitBridge {
 };
 
 // A record's metadata as the bridge answers it.
-BridgeArtifact makeArtifact(const Record& record, const BridgeTargetOptions& options);
+BridgeArtifact make_artifact(const Record& record, const BridgeTargetOptions& options);
 
 // ISO 8601 in UTC with whole seconds and the letter Z, such as 2024-05-01T08:30:00Z.
-std::optional<std::string> iso8601String(const std::optional<Instant>& date);
+std::optional<std::string> iso8601_string(const std::optional<Instant>& date);
 
 }  // namespace journaling_app::cloud_bridge

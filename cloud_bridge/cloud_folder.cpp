@@ -50,21 +50,21 @@ void CloudFolderService::accountStatus(const Container&, AccountStatusCompletion
 void CloudFolderService::fetchRecordZone(const Database& db, const ZoneID& zoneID,
                                          Completion<RecordZone> done) {
   read([this, db, zoneID, done = std::move(done)] {
-    complete(done, store_.fetchRecordZone(db, zoneID));
+    complete(done, store_.fetch_record_zone(db, zoneID));
   });
 }
 
 void CloudFolderService::saveRecordZone(const Database& db, const RecordZone& zone,
                                         Completion<RecordZone> done) {
   post([this, db, zone, done = std::move(done)] {
-    complete(done, store_.saveRecordZone(db, zone));
+    complete(done, store_.save_record_zone(db, zone));
   });
 }
 
 void CloudFolderService::fetchSubscription(const Database& db, const std::string& subscriptionID,
                                            Completion<QuerySubscription> done) {
   read([this, db, subscriptionID, done = std::move(done)] {
-    complete(done, store_.fetchSubscription(db, subscriptionID));
+    complete(done, store_.fetch_subscription(db, subscriptionID));
   });
 }
 
@@ -74,7 +74,7 @@ void CloudFolderService::modifySubscriptions(const Database& db,
                                              OperationCompletion done) {
   post([this, db, toSave = std::move(toSave), toDelete = std::move(toDelete),
         done = std::move(done)] {
-    done(error_of(store_.modifySubscriptions(db, toSave, toDelete)));
+    done(error_of(store_.modify_subscriptions(db, toSave, toDelete)));
   });
 }
 
@@ -93,20 +93,20 @@ void CloudFolderService::addQueryOperation(const Database& db, QueryOperation op
 void CloudFolderService::fetchRecord(const Database& db, const RecordID& recordID,
                                      Completion<Record> done) {
   read([this, db, recordID, done = std::move(done)] {
-    complete(done, store_.fetchRecord(db, recordID));
+    complete(done, store_.fetch_record(db, recordID));
   });
 }
 
 void CloudFolderService::saveRecord(const Database& db, Record record, Completion<Record> done) {
   post([this, db, record = std::move(record), done = std::move(done)]() mutable {
-    complete(done, store_.saveRecord(db, std::move(record)));
+    complete(done, store_.save_record(db, std::move(record)));
   });
 }
 
 void CloudFolderService::modifyRecords(const Database& db, std::vector<RecordID> toDelete, int,
                                        OperationCompletion done) {
   post([this, db, toDelete = std::move(toDelete), done = std::move(done)] {
-    done(error_of(store_.deleteRecords(db, toDelete)));
+    done(error_of(store_.delete_records(db, toDelete)));
   });
 }
 

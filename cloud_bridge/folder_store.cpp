@@ -212,14 +212,14 @@ Result<fs::path> FolderStore::zone_dir(const Database& db, const ZoneID& zoneID)
   return *dir / "zones" / record_file::encode_name(zoneID.zoneName);
 }
 
-Result<RecordZone> FolderStore::fetchRecordZone(const Database& db, const ZoneID& zoneID) const {
+Result<RecordZone> FolderStore::fetch_record_zone(const Database& db, const ZoneID& zoneID) const {
   auto dir = zone_dir(db, zoneID);
   if (!dir) return std::unexpected(dir.error());
   if (!is_dir(*dir)) return zone_not_found(zoneID);
   return RecordZone{zoneID};
 }
 
-Result<RecordZone> FolderStore::saveRecordZone(const Database& db, const RecordZone& zone) const {
+Result<RecordZone> FolderStore::save_record_zone(const Database& db, const RecordZone& zone) const {
   auto dir = zone_dir(db, zone.zoneID);
   if (!dir) return std::unexpected(dir.error());
   auto lock = WriteLock::take(*root_);
@@ -228,8 +228,8 @@ Result<RecordZone> FolderStore::saveRecordZone(const Database& db, const RecordZ
   return zone;
 }
 
-Result<QuerySubscription> FolderStore::fetchSubscription(const Database& db,
-                                                         const std::string& id) const {
+Result<QuerySubscription> FolderStore::fetch_subscription(const Database& db,
+                                                          const std::string& id) const {
   auto dir = database_dir(db);
   if (!dir) return std::unexpected(dir.error());
   const fs::path path =
@@ -253,9 +253,9 @@ Result<QuerySubscription> FolderStore::fetchSubscription(const Database& db,
   return subscription;
 }
 
-Result<void> FolderStore::modifySubscriptions(const Database& db,
-                                              const std::vector<QuerySubscription>& toSave,
-                                              const std::vector<std::string>& toDelete) const {
+Result<void> FolderStore::modify_subscriptions(const Database& db,
+                                               const std::vector<QuerySubscription>& toSave,
+                                               const std::vector<std::string>& toDelete) const {
   auto dir = database_dir(db);
   if (!dir) return std::unexpected(dir.error());
   const fs::path folder = *dir / "subscriptions";
@@ -318,14 +318,14 @@ Result<std::vector<FolderStore::Match>> FolderStore::query(const Database& db,
   return matches;
 }
 
-Result<Record> FolderStore::fetchRecord(const Database& db, const RecordID& id) const {
+Result<Record> FolderStore::fetch_record(const Database& db, const RecordID& id) const {
   auto dir = zone_dir(db, id.zoneID);
   if (!dir) return std::unexpected(dir.error());
   if (!is_dir(*dir)) return zone_not_found(id.zoneID);
   return read_record(record_path(*dir, id.recordName), id, std::nullopt);
 }
 
-Result<Record> FolderStore::saveRecord(const Database& db, Record record) const {
+Result<Record> FolderStore::save_record(const Database& db, Record record) const {
   const RecordID id = record.recordID;
   auto dir = zone_dir(db, id.zoneID);
   if (!dir) return std::unexpected(dir.error());
@@ -385,8 +385,8 @@ Result<Record> FolderStore::saveRecord(const Database& db, Record record) const 
   return record;
 }
 
-Result<void> FolderStore::deleteRecords(const Database& db,
-                                        const std::vector<RecordID>& ids) const {
+Result<void> FolderStore::delete_records(const Database& db,
+                                         const std::vector<RecordID>& ids) const {
   auto base = database_dir(db);
   if (!base) return std::unexpected(base.error());
   auto lock = WriteLock::take(*root_);

@@ -22,18 +22,19 @@ class FolderStore {
   // `root` is the folder, or why there is none; `defaultContainer` names the default container.
   FolderStore(Result<std::filesystem::path> root, std::string defaultContainer);
 
-  Result<RecordZone> fetchRecordZone(const Database& db, const ZoneID& zoneID) const;
-  Result<RecordZone> saveRecordZone(const Database& db, const RecordZone& zone) const;
-  Result<QuerySubscription> fetchSubscription(const Database& db, const std::string& id) const;
-  Result<void> modifySubscriptions(const Database& db, const std::vector<QuerySubscription>& toSave,
-                                   const std::vector<std::string>& toDelete) const;
+  Result<RecordZone> fetch_record_zone(const Database& db, const ZoneID& zoneID) const;
+  Result<RecordZone> save_record_zone(const Database& db, const RecordZone& zone) const;
+  Result<QuerySubscription> fetch_subscription(const Database& db, const std::string& id) const;
+  Result<void> modify_subscriptions(const Database& db,
+                                    const std::vector<QuerySubscription>& toSave,
+                                    const std::vector<std::string>& toDelete) const;
   // Every matching record of the zone in the query's order (never only a first batch), each with
   // its record or the reason its file could not be read.
   using Match = std::pair<RecordID, Result<Record>>;
   Result<std::vector<Match>> query(const Database& db, const QueryOperation& query) const;
-  Result<Record> fetchRecord(const Database& db, const RecordID& id) const;
-  Result<Record> saveRecord(const Database& db, Record record) const;
-  Result<void> deleteRecords(const Database& db, const std::vector<RecordID>& ids) const;
+  Result<Record> fetch_record(const Database& db, const RecordID& id) const;
+  Result<Record> save_record(const Database& db, Record record) const;
+  Result<void> delete_records(const Database& db, const std::vector<RecordID>& ids) const;
 
  private:
   Result<std::filesystem::path> database_dir(const Database& db) const;

@@ -65,14 +65,14 @@ std::optional<std::int64_t> integer_field(const Record& record, const std::strin
 
 }  // namespace
 
-std::optional<std::string> iso8601String(const std::optional<Instant>& date) {
+std::optional<std::string> iso8601_string(const std::optional<Instant>& date) {
   if (!date) return std::nullopt;
   std::string text = util::format_timestamp(std::chrono::floor<std::chrono::seconds>(*date));
   text.replace(text.size() - std::string_view("+00:00").size(), std::string::npos, "Z");
   return text;
 }
 
-BridgeArtifact makeArtifact(const Record& record, const BridgeTargetOptions& options) {
+BridgeArtifact make_artifact(const Record& record, const BridgeTargetOptions& options) {
   BridgeArtifact artifact;
   artifact.id = record.recordID.recordName;
   BridgeArtifactMetadata& m = artifact.metadata;
@@ -81,15 +81,15 @@ BridgeArtifact makeArtifact(const Record& record, const BridgeTargetOptions& opt
   if (const auto* v = text_field(record, "checksum")) m.checksum = *v;
   m.changeCount = integer_field(record, "changeCount");
   m.changeToken = record.recordChangeTag;
-  m.createdAt = iso8601String(record.creationDate);
-  m.modifiedAt = iso8601String(record.modificationDate);
+  m.createdAt = iso8601_string(record.creationDate);
+  m.modifiedAt = iso8601_string(record.modificationDate);
   m.zoneName = record.recordID.zoneID.zoneName;
   m.databaseScope = scope_text(options);
   return artifact;
 }
 
 ZoneID CloudKitBridge::zone_id(const BridgeTargetOptions& options) const {
-  return ZoneID{options.zoneName.value_or(std::string(defaultZoneName)),
+  return ZoneID{options.zoneName.value_or(std::string(kDefaultZoneName)),
                 std::string(kCurrentUserDefaultName)};
 }
 
@@ -101,8 +101,8 @@ Result<CloudKitBridge::Target> CloudKitBridge::database(const BridgeTarget& targ
 
   CloudService* service = service_.get();
   const Container container = out.database.container;
-  auto status = waitForCompletion<AccountStatus>(
-      timeouts_.accountStatusTimeout, [&](Completion<AccountStatus> done) {
+  auto status = wait_for_completion<AccountStatus>(
+      timeouts_.account_status_timeout, [&](Completion<AccountStatus> done) {
         service->accountStatus(container, [done](AccountStatus s, std::optional<Error> error) {
           done(s, std::move(error));
         });
@@ -128,20 +128,20 @@ Result<CloudKitBridge::Target> CloudKitBridge::database(const BridgeTarget& targ
   return out;
 }
 
-Result<void> CloudKitBridge::ensureTarget(const BridgeTarget& target) {
+Result<void> CloudKitBridge::ensure_target(const BridgeTarget& target) {
   auto t = database(target);
   if (!t) return std::unexpected(t.error());
-  if (auto r = ensureZoneExists(t->database, zone_id(t->options)); !r) return r;
+  if (auto r = ensure_zone_exists(t->database, zone_id(t->options)); !r) return r;
   const auto& subscriptionId = t->options.subscriptionId;
   if (subscriptionId && !subscriptionId->empty())
-    return ensureSubscriptionSync(t->database, *subscriptionId);
+    return ensure_subscription(t->database, *subscriptionId);
   return ok();
 }
 
-Result<void> CloudKitBridge::ensureZoneExists(const Database& db, const ZoneID& zoneID) {
+Result<void> CloudKitBridge::ensure_zone_exists(const Database& db, const ZoneID& zoneID) {
   CloudService* service = service_.get();
   // A fetch or save that ends with neither a zone nor an error counts as success.
-  auto done = performSync<bool>(timeouts_.operationTimeout, [&](Completion<bool> finish) {
+  auto done = perform_sync<bool>(timeouts_.operation_timeout, [&](Completion<bool> finish) {
     service->fetchRecordZone(
         db, zoneID,
         [service, db, zoneID, finish](std::optional<RecordZone>, std::optional<Error> error) {
@@ -160,18 +160,18 @@ Result<void> CloudKitBridge::ensureZoneExists(const Database& db, const ZoneID& 
   return ok();
 }
 
-Result<void> CloudKitBridge::ensureSubscriptionSync(const Database& db,
-                                                    const std::string& subscriptionId) {
+Result<void> CloudKitBridge::ensure_subscription(const Database& db,
+                                                 const std::string& subscriptionId) {
   QuerySubscription subscription;
   subscription.subscriptionID = subscriptionId;
-  subscription.recordType = std::string(recordType);
+  subscription.recordType = std::string(kRecordType);
   subscription.predicateValue = true;
   subscription.firesOn = kFiresOnRecordCreation | kFiresOnRecordUpdate | kFiresOnRecordDeletion;
   subscription.shouldSendContentAvailable = true;
 
   CloudService* service = service_.get();
   // An existing subscription is left as it is.
-  auto done = performSync<bool>(timeouts_.operationTimeout, [&](Completion<bool> finish) {
+  auto done = perform_sync<bool>(timeouts_.operation_timeout, [&](Completion<bool> finish) {
     service->fetchSubscription(
         db, subscriptionId,
         [service, db, subscription, finish](std::optional<QuerySubscription>,
@@ -189,12 +189,12 @@ Result<void> CloudKitBridge::ensureSubscriptionSync(const Database& db,
   return ok();
 }
 
-Result<ListResponse> CloudKitBridge::listArtifacts(const BridgeTarget& target) {
+Result<ListResponse> CloudKitBridge::list_artifacts(const BridgeTarget& target) {
   auto t = database(target);
   if (!t) return std::unexpected(t.error());
   CloudService* service = service_.get();
   QueryOperation query;
-  query.recordType = std::string(recordType);
+  query.recordType = std::string(kRecordType);
   query.predicateValue = true;
   query.sort = SortDescriptor{"modificationDate", false};
   query.zoneID = zone_id(t->options);
@@ -202,8 +202,8 @@ Result<ListResponse> CloudKitBridge::listArtifacts(const BridgeTarget& target) {
   // The answer holds metadata only, so the payloads are left where they are.
   query.desiredKeys = std::vector<std::string>{"deviceId", "exportedAt", "changeCount", "checksum"};
 
-  auto records = performSync<std::vector<Record>>(
-      timeouts_.operationTimeout, [&](Completion<std::vector<Record>> finish) {
+  auto records = perform_sync<std::vector<Record>>(
+      timeouts_.operation_timeout, [&](Completion<std::vector<Record>> finish) {
         auto matched = std::make_shared<std::vector<Record>>();
         // A record that arrives as an error is left out, with a line that says why: one odd file in
         // a shared folder must not stop every listing, nor go unnoticed.
@@ -223,12 +223,12 @@ Result<ListResponse> CloudKitBridge::listArtifacts(const BridgeTarget& target) {
   ListResponse response;
   response.artifacts.reserve(records->size());
   for (const auto& record : *records)
-    response.artifacts.push_back(makeArtifact(record, t->options));
+    response.artifacts.push_back(make_artifact(record, t->options));
   return response;
 }
 
-Result<ReadResponse> CloudKitBridge::readArtifact(const BridgeTarget& target,
-                                                  const std::string& artifactId) {
+Result<ReadResponse> CloudKitBridge::read_artifact(const BridgeTarget& target,
+                                                   const std::string& artifactId) {
   log(read_line("Reading artifact with ID: " + artifactId));
   auto t = database(target);
   if (!t) return std::unexpected(t.error());
@@ -236,7 +236,7 @@ Result<ReadResponse> CloudKitBridge::readArtifact(const BridgeTarget& target,
   log(read_line("Zone: " + zone.zoneName));
 
   CloudService* service = service_.get();
-  auto record = performSync<Record>(timeouts_.operationTimeout, [&](Completion<Record> finish) {
+  auto record = perform_sync<Record>(timeouts_.operation_timeout, [&](Completion<Record> finish) {
     service->fetchRecord(t->database, RecordID{artifactId, zone},
                          [log = log_, finish](std::optional<Record> r, std::optional<Error> error) {
                            if (error)
@@ -255,14 +255,14 @@ Result<ReadResponse> CloudKitBridge::readArtifact(const BridgeTarget& target,
     return fail(CloudKitBridgeError::invalidRecordPayload);
   }
   log(read_line("Payload size: " + std::to_string(bytes->size()) + " bytes"));
-  auto metadata = makeArtifact(*record, t->options).metadata;
+  auto metadata = make_artifact(*record, t->options).metadata;
   return ReadResponse{std::move(*bytes), std::move(metadata)};
 }
 
-Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
-                                                    const std::optional<std::string>& artifactId,
-                                                    const std::string& payload,
-                                                    const BridgeArtifactMetadata& metadata) {
+Result<WriteResponse> CloudKitBridge::write_artifact(const BridgeTarget& target,
+                                                     const std::optional<std::string>& artifactId,
+                                                     const std::string& payload,
+                                                     const BridgeArtifactMetadata& metadata) {
   // The text of the largest payload is this long: a longer one is refused before it is decoded.
   if (payload.size() > (kMaxRecordPayloadBytes + 2) / 3 * 4)
     return fail(CloudKitBridgeError::payloadTooLarge);
@@ -274,31 +274,32 @@ Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
 
   const RecordID recordID{artifactId.value_or(upper_ascii(util::new_uuid())), zone_id(t->options)};
   const Record fresh{
-      std::string(recordType), recordID, {}, std::nullopt, std::nullopt, std::nullopt};
+      std::string(kRecordType), recordID, {}, std::nullopt, std::nullopt, std::nullopt};
   CloudService* service = service_.get();
   Record record;
   if (artifactId) {
     log(write_line("Checking if record exists with ID: " + *artifactId));
-    auto fetched = performSync<Record>(timeouts_.operationTimeout, [&](Completion<Record> finish) {
-      service->fetchRecord(
-          t->database, recordID,
-          [log = log_, fresh, finish](std::optional<Record> r, std::optional<Error> error) {
-            if (r && r->recordID.recordName == sharedSaltRecord) {
-              // Saved as a new record, which the cloud database refuses over the existing one.
-              log(write_line("Found the shared salt record, which is never replaced"));
-              finish(fresh, std::nullopt);
-            } else if (r) {
-              log(write_line("Found existing record, will update it"));
-              finish(std::move(r), std::nullopt);
-            } else if (error && error->code == cloud_error::kUnknownItem) {
-              log(write_line("Record not found, creating new one"));
-              finish(fresh, std::nullopt);
-            } else {
-              log(write_line("Error fetching record: " + (error ? error->message : "unknown")));
-              finish(std::nullopt, std::move(error));
-            }
-          });
-    });
+    auto fetched =
+        perform_sync<Record>(timeouts_.operation_timeout, [&](Completion<Record> finish) {
+          service->fetchRecord(
+              t->database, recordID,
+              [log = log_, fresh, finish](std::optional<Record> r, std::optional<Error> error) {
+                if (r && r->recordID.recordName == kSharedSaltRecord) {
+                  // Saved as a new record, which the cloud database refuses over the existing one.
+                  log(write_line("Found the shared salt record, which is never replaced"));
+                  finish(fresh, std::nullopt);
+                } else if (r) {
+                  log(write_line("Found existing record, will update it"));
+                  finish(std::move(r), std::nullopt);
+                } else if (error && error->code == cloud_error::kUnknownItem) {
+                  log(write_line("Record not found, creating new one"));
+                  finish(fresh, std::nullopt);
+                } else {
+                  log(write_line("Error fetching record: " + (error ? error->message : "unknown")));
+                  finish(std::nullopt, std::move(error));
+                }
+              });
+        });
     if (fetched) {
       record = std::move(*fetched);
     } else {
@@ -318,7 +319,7 @@ Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
   if (metadata.checksum) record.fields["checksum"] = *metadata.checksum;
 
   log(write_line("Saving record to CloudKit..."));
-  auto saved = performSync<Record>(timeouts_.operationTimeout, [&](Completion<Record> finish) {
+  auto saved = perform_sync<Record>(timeouts_.operation_timeout, [&](Completion<Record> finish) {
     service->saveRecord(
         t->database, std::move(record),
         [log = log_, finish](std::optional<Record> r, std::optional<Error> error) {
@@ -331,13 +332,13 @@ Result<WriteResponse> CloudKitBridge::writeArtifact(const BridgeTarget& target,
   });
   if (!saved) return std::unexpected(saved.error());
 
-  BridgeArtifact artifact = makeArtifact(*saved, t->options);
+  BridgeArtifact artifact = make_artifact(*saved, t->options);
   log(write_line("Returning artifact with ID: " + artifact.id));
   return WriteResponse{std::move(artifact)};
 }
 
-Result<void> CloudKitBridge::deleteArtifacts(const BridgeTarget& target,
-                                             const std::vector<std::string>& artifactIds) {
+Result<void> CloudKitBridge::delete_artifacts(const BridgeTarget& target,
+                                              const std::vector<std::string>& artifactIds) {
   if (artifactIds.empty()) return ok();
   auto t = database(target);
   if (!t) return std::unexpected(t.error());
@@ -348,7 +349,7 @@ Result<void> CloudKitBridge::deleteArtifacts(const BridgeTarget& target,
 
   CloudService* service = service_.get();
   // Only the operation's overall result counts, not each record's.
-  auto done = performSync<bool>(timeouts_.operationTimeout, [&](Completion<bool> finish) {
+  auto done = perform_sync<bool>(timeouts_.operation_timeout, [&](Completion<bool> finish) {
     service->modifyRecords(
         t->database, std::move(ids), kQualityOfServiceUserInitiated,
         [finish](std::optional<Error> error) { finish(true, std::move(error)); });

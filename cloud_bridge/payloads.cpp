@@ -1,6 +1,7 @@
 #include "cloud_bridge/payloads.h"
 
 #include "util/base64.h"
+#include "util/json_record.h"
 
 #include <cmath>
 #include <limits>
@@ -11,166 +12,87 @@ namespace {
 
 using util::Json;
 
-// Reads the fields of one JSON object. The first failure is kept and every later read is skipped,
-// so a reader function reads its fields in order and checks once at the end.
-class ObjectReader {
- public:
-  ObjectReader(const Json& value, std::string path) : path_(std::move(path)) {
-    if (value.is_object())
-      object_ = &value;
-    else
-      error_ = "invalid type for " + (path_.empty() ? std::string("the payload") : quoted(path_)) +
-               ": expected an object, found " + value.type_name();
-  }
+std::string backquoted(std::string_view path) {
+  return "`" + std::string(path) + "`";
+}
 
-  std::optional<std::string> optional_text(std::string_view key) {
-    const Json* v = find(key, false);
-    if (v == nullptr) return std::nullopt;
-    if (!v->is_string()) {
-      mistyped(key, "a string", *v);
-      return std::nullopt;
-    }
-    return v->get<std::string>();
-  }
+std::string not_an_object(std::string_view, std::string_view path, const Json& found) {
+  return "invalid type for " + (path.empty() ? std::string("the payload") : backquoted(path)) +
+         ": expected an object, found " + found.type_name();
+}
 
-  std::string text(std::string_view key) {
-    const Json* v = find(key, true);
-    if (v == nullptr) return {};
-    if (!v->is_string()) {
-      mistyped(key, "a string", *v);
-      return std::string();
-    }
-    return v->get<std::string>();
-  }
+std::string missing(std::string_view path) {
+  return "missing field " + backquoted(path);
+}
 
-  std::optional<bool> optional_boolean(std::string_view key) {
-    const Json* v = find(key, false);
-    if (v == nullptr) return std::nullopt;
-    if (!v->is_boolean()) {
-      mistyped(key, "a boolean", *v);
-      return std::nullopt;
-    }
-    return v->get<bool>();
-  }
+std::string mistyped(std::string_view path, std::string_view expected, const Json& found, bool) {
+  const std::string kind = found.is_number_float() ? "a number with a fraction" : found.type_name();
+  return "invalid type for " + backquoted(path) + ": expected " + std::string(expected) +
+         ", found " + kind;
+}
 
-  // A signed 64-bit integer; a number without a fraction is one, whatever its notation.
-  std::optional<std::int64_t> optional_integer(std::string_view key) {
-    const Json* v = find(key, false);
-    if (v == nullptr) return std::nullopt;
-    if (v->is_number_unsigned()) {
-      if (v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) {
-        out_of_range(key);
-        return std::nullopt;
-      }
-      return static_cast<std::int64_t>(v->get<std::uint64_t>());
-    }
-    if (v->is_number_integer()) return v->get<std::int64_t>();
-    if (v->is_number_float()) {
-      const double d = v->get<double>();
-      if (d != std::trunc(d)) {
-        mistyped(key, "an integer", *v);
-        return std::nullopt;
-      }
-      // 2^63 itself is not representable; every smaller whole double is.
-      if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) {
-        out_of_range(key);
-        return std::nullopt;
-      }
-      return static_cast<std::int64_t>(d);
-    }
-    mistyped(key, "an integer", *v);
+// Objects only, so no array is ever measured; a null field is absent; faults name the key path.
+constexpr util::RecordWording kWording = {not_an_object, nullptr, missing, mistyped};
+constexpr util::RecordStyle kStyle{
+    .null_is_absent = true, .whole_paths = true, .wording = &kWording};
+
+// Objects are read by key alone: a shape names no keys.
+constexpr util::RecordShape kPayload{"payload", {}};
+constexpr util::RecordShape kTarget{"BridgeTarget", {}};
+constexpr util::RecordShape kOptions{"BridgeTargetOptions", {}};
+constexpr util::RecordShape kMetadata{"BridgeArtifactMetadata", {}};
+constexpr util::RecordShape kArtifact{"BridgeArtifact", {}};
+constexpr util::RecordShape kProcessOptions{"BridgeArtifactProcessOptions", {}};
+
+// A signed 64-bit integer; a number without a fraction is one, whatever its notation.
+std::optional<std::int64_t> optional_integer(util::RecordReader& r, std::string_view key) {
+  const Json* v = r.optional_value(key);
+  if (v == nullptr) return std::nullopt;
+  const auto out_of_range = [&] {
+    r.fail("invalid value for " + backquoted(r.path_of(key)) +
+           ": out of the range of a 64-bit integer");
     return std::nullopt;
+  };
+  if (v->is_number_unsigned()) {
+    if (v->get<std::uint64_t>() > static_cast<std::uint64_t>(INT64_MAX)) return out_of_range();
+    return static_cast<std::int64_t>(v->get<std::uint64_t>());
   }
+  if (v->is_number_integer()) return v->get<std::int64_t>();
+  if (v->is_number_float()) {
+    const double d = v->get<double>();
+    if (d != std::trunc(d)) {
+      r.mistyped(key, "an integer", *v);
+      return std::nullopt;
+    }
+    // 2^63 itself is not representable; every smaller whole double is.
+    if (d < -9223372036854775808.0 || d >= 9223372036854775808.0) return out_of_range();
+    return static_cast<std::int64_t>(d);
+  }
+  r.mistyped(key, "an integer", *v);
+  return std::nullopt;
+}
 
-  std::vector<std::string> texts(std::string_view key) {
-    std::vector<std::string> out;
-    const Json* v = find(key, true);
-    if (v == nullptr) return out;
-    if (!v->is_array()) {
-      mistyped(key, "an array", *v);
-      return out;
-    }
-    out.reserve(v->size());
-    for (std::size_t i = 0; i < v->size(); ++i) {
-      const Json& item = (*v)[i];
-      if (!item.is_string()) {
-        mistyped(std::string(key) + "[" + std::to_string(i) + "]", "a string", item);
-        return {};
-      }
-      out.push_back(item.get<std::string>());
-    }
+std::vector<std::string> texts(util::RecordReader& r, std::string_view key) {
+  std::vector<std::string> out;
+  const Json* v = r.value(key);
+  if (v == nullptr) return out;
+  if (!v->is_array()) {
+    r.mistyped(key, "an array", *v);
     return out;
   }
-
-  template <typename T>
-  T object(std::string_view key, T (*read)(ObjectReader&)) {
-    return nested(key, true, read).value_or(T{});
-  }
-
-  template <typename T>
-  std::optional<T> optional_object(std::string_view key, T (*read)(ObjectReader&)) {
-    return nested(key, false, read);
-  }
-
-  template <typename T>
-  Result<T> finish(T value) {
-    if (error_) return journaling_app::fail(*error_);
-    return value;
-  }
-
- private:
-  static std::string quoted(std::string_view path) { return "`" + std::string(path) + "`"; }
-  std::string path_of(std::string_view key) const {
-    return path_.empty() ? std::string(key) : path_ + "." + std::string(key);
-  }
-  std::string where(std::string_view key) const { return quoted(path_of(key)); }
-
-  // The key's value, or null when it is absent (missing or JSON null) or the read has failed.
-  const Json* find(std::string_view key, bool required) {
-    if (error_) return nullptr;
-    auto it = object_->find(key);
-    if (it == object_->end()) {
-      if (required) error_ = "missing field " + where(key);
-      return nullptr;
+  out.reserve(v->size());
+  for (std::size_t i = 0; i < v->size(); ++i) {
+    const Json& item = (*v)[i];
+    if (!item.is_string()) {
+      r.mistyped(std::string(key) + "[" + std::to_string(i) + "]", "a string", item);
+      return {};
     }
-    if (it->is_null()) {
-      if (required) error_ = "invalid type for " + where(key) + ": expected a value, found null";
-      return nullptr;
-    }
-    return &*it;
+    out.push_back(item.get<std::string>());
   }
+  return out;
+}
 
-  void mistyped(std::string_view key, std::string_view expected, const Json& found) {
-    std::string kind = found.type_name();
-    if (found.is_number_float()) kind = "a number with a fraction";
-    error_ = "invalid type for " + where(key) + ": expected " + std::string(expected) + ", found " +
-             kind;
-  }
-
-  void out_of_range(std::string_view key) {
-    error_ = "invalid value for " + where(key) + ": out of the range of a 64-bit integer";
-  }
-
-  template <typename T>
-  std::optional<T> nested(std::string_view key, bool required, T (*read)(ObjectReader&)) {
-    const Json* v = find(key, required);
-    if (v == nullptr) return std::nullopt;
-    ObjectReader inner(*v, path_of(key));
-    T value{};
-    if (!inner.error_) value = read(inner);
-    if (inner.error_) {
-      error_ = std::move(inner.error_);
-      return std::nullopt;
-    }
-    return value;
-  }
-
-  const Json* object_ = nullptr;
-  std::string path_;
-  std::optional<std::string> error_;
-};
-
-BridgeTargetOptions read_options(ObjectReader& r) {
+BridgeTargetOptions read_options(util::RecordReader& r) {
   BridgeTargetOptions o;
   o.containerIdentifier = r.optional_text("containerIdentifier");
   o.databaseScope = r.optional_text("databaseScope");
@@ -179,18 +101,18 @@ BridgeTargetOptions read_options(ObjectReader& r) {
   return o;
 }
 
-BridgeTarget read_target(ObjectReader& r) {
+BridgeTarget read_target(util::RecordReader& r) {
   BridgeTarget t;
   t.identifier = r.text("identifier");
-  t.options = r.optional_object("options", read_options);
+  t.options = r.optional_record("options", kOptions, read_options);
   return t;
 }
 
-BridgeArtifactMetadata read_metadata(ObjectReader& r) {
+BridgeArtifactMetadata read_metadata(util::RecordReader& r) {
   BridgeArtifactMetadata m;
   m.deviceId = r.optional_text("deviceId");
   m.exportedAt = r.optional_text("exportedAt");
-  m.changeCount = r.optional_integer("changeCount");
+  m.changeCount = optional_integer(r, "changeCount");
   m.changeToken = r.optional_text("changeToken");
   m.checksum = r.optional_text("checksum");
   m.createdAt = r.optional_text("createdAt");
@@ -200,18 +122,53 @@ BridgeArtifactMetadata read_metadata(ObjectReader& r) {
   return m;
 }
 
-BridgeArtifact read_artifact(ObjectReader& r) {
+BridgeArtifact read_artifact(util::RecordReader& r) {
   BridgeArtifact a;
   a.id = r.text("id");
-  a.metadata = r.object("metadata", read_metadata);
+  a.metadata = r.record("metadata", kMetadata, read_metadata);
   return a;
 }
 
-BridgeArtifactProcessOptions read_process_options(ObjectReader& r) {
+BridgeArtifactProcessOptions read_process_options(util::RecordReader& r) {
   BridgeArtifactProcessOptions o;
   o.keepRemoteCopy = r.optional_boolean("keepRemoteCopy");
   o.changeToken = r.optional_text("changeToken");
   return o;
+}
+
+EnsurePayload read_ensure(util::RecordReader& r) {
+  return {r.record("target", kTarget, read_target)};
+}
+
+ReadPayload read_read(util::RecordReader& r) {
+  ReadPayload p;
+  p.target = r.record("target", kTarget, read_target);
+  p.artifactId = r.text("artifactId");
+  return p;
+}
+
+WritePayload read_write(util::RecordReader& r) {
+  WritePayload p;
+  p.target = r.record("target", kTarget, read_target);
+  p.artifactId = r.optional_text("artifactId");
+  p.payload = r.text("payload");
+  p.metadata = r.record("metadata", kMetadata, read_metadata);
+  return p;
+}
+
+DeletePayload read_delete(util::RecordReader& r) {
+  DeletePayload p;
+  p.target = r.record("target", kTarget, read_target);
+  p.artifactIds = texts(r, "artifactIds");
+  return p;
+}
+
+MarkPayload read_mark(util::RecordReader& r) {
+  MarkPayload p;
+  p.target = r.record("target", kTarget, read_target);
+  p.artifact = r.record("artifact", kArtifact, read_artifact);
+  p.options = r.optional_record("options", kProcessOptions, read_process_options);
+  return p;
 }
 
 void put(Json& out, const char* key, const std::optional<std::string>& value) {
@@ -235,45 +192,23 @@ Json to_json(const BridgeArtifactMetadata& m) {
 }  // namespace
 
 Result<EnsurePayload> read_ensure_payload(const Json& value) {
-  ObjectReader r(value, "");
-  EnsurePayload p;
-  p.target = r.object("target", read_target);
-  return r.finish(std::move(p));
+  return util::read_record(value, kPayload, kStyle, read_ensure);
 }
 
 Result<ReadPayload> read_read_payload(const Json& value) {
-  ObjectReader r(value, "");
-  ReadPayload p;
-  p.target = r.object("target", read_target);
-  p.artifactId = r.text("artifactId");
-  return r.finish(std::move(p));
+  return util::read_record(value, kPayload, kStyle, read_read);
 }
 
 Result<WritePayload> read_write_payload(const Json& value) {
-  ObjectReader r(value, "");
-  WritePayload p;
-  p.target = r.object("target", read_target);
-  p.artifactId = r.optional_text("artifactId");
-  p.payload = r.text("payload");
-  p.metadata = r.object("metadata", read_metadata);
-  return r.finish(std::move(p));
+  return util::read_record(value, kPayload, kStyle, read_write);
 }
 
 Result<DeletePayload> read_delete_payload(const Json& value) {
-  ObjectReader r(value, "");
-  DeletePayload p;
-  p.target = r.object("target", read_target);
-  p.artifactIds = r.texts("artifactIds");
-  return r.finish(std::move(p));
+  return util::read_record(value, kPayload, kStyle, read_delete);
 }
 
 Result<MarkPayload> read_mark_payload(const Json& value) {
-  ObjectReader r(value, "");
-  MarkPayload p;
-  p.target = r.object("target", read_target);
-  p.artifact = r.object("artifact", read_artifact);
-  p.options = r.optional_object("options", read_process_options);
-  return r.finish(std::move(p));
+  return util::read_record(value, kPayload, kStyle, read_mark);
 }
 
 Json to_json(const BridgeArtifact& artifact) {

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 #include "util/base64.h"
 #include "util/utf8.h"
 

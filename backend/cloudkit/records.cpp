@@ -1,6 +1,6 @@
 #include "cloudkit/records.h"
 
-#include <array>
+#include "util/json_record.h"
 
 namespace journaling_app::cloudkit {
 
@@ -34,190 +34,169 @@ std::string found(const Json& v) {
   }
 }
 
-std::unexpected<Error> invalid_type(const Json& v, std::string_view expected) {
-  return fail("invalid type: " + found(v) + ", expected " + std::string(expected));
+std::string invalid_value(const Json& v, std::string_view expected) {
+  return "invalid value: " + found(v) + ", expected " + std::string(expected);
 }
 
-std::unexpected<Error> invalid_value(const Json& v, std::string_view expected) {
-  return fail("invalid value: " + found(v) + ", expected " + std::string(expected));
+std::string wrong_record(std::string_view record, std::string_view, const Json& v) {
+  return "invalid type: " + found(v) + ", expected struct " + std::string(record);
 }
 
-// One field of a record: its key, whether it must be given, and how a given value is read into
-// the record. Tables of them list a record's fields in declared order.
-template <typename R>
-struct Field {
-  std::string_view key;
-  bool required;
-  Result<void> (*read)(const Json& value, R& record, Form form);
-};
-
-template <typename R, std::size_t N>
-Result<R> read_record(const Json& value, std::string_view type,
-                      const std::array<Field<R>, N>& fields, Form form) {
-  const std::string expected = "struct " + std::string(type);
-  R record{};
-  // A null optional field is absent; a null required one fails its reader's type check.
-  auto read_field = [&](const Field<R>& field, const Json& v) -> Result<void> {
-    if (v.is_null() && !field.required) return ok();
-    return field.read(v, record, form);
-  };
-  if (value.is_object()) {
-    for (const auto& field : fields) {
-      auto it = value.find(field.key);
-      if (it == value.end()) {
-        if (field.required) return fail("missing field `" + std::string(field.key) + "`");
-        continue;
-      }
-      if (auto r = read_field(field, *it); !r) return std::unexpected(r.error());
-    }
-    return record;
-  }
-  if (value.is_array() && form == Form::argument) {
-    auto wrong_length = [&] {
-      return fail("invalid length " + std::to_string(value.size()) + ", expected " + expected +
-                  " with " + std::to_string(N) + " elements");
-    };
-    if (value.size() > N) return wrong_length();
-    for (std::size_t i = 0; i < N; ++i) {
-      if (i >= value.size()) {
-        if (fields[i].required) return wrong_length();
-        continue;
-      }
-      if (auto r = read_field(fields[i], value[i]); !r) return std::unexpected(r.error());
-    }
-    return record;
-  }
-  return invalid_type(value, expected);
+std::string wrong_length(std::string_view record, std::size_t length, std::size_t fields) {
+  return "invalid length " + std::to_string(length) + ", expected struct " + std::string(record) +
+         " with " + std::to_string(fields) + " elements";
 }
 
-template <typename>
-struct MemberOf;
-template <typename R, typename M>
-struct MemberOf<M R::*> {
-  using Record = R;
-};
-template <auto Member>
-using RecordOf = typename MemberOf<decltype(Member)>::Record;
-
-template <auto Member>
-Result<void> text(const Json& v, RecordOf<Member>& record, Form) {
-  if (!v.is_string()) return invalid_type(v, "a string");
-  record.*Member = v.get<std::string>();
-  return ok();
+std::string missing(std::string_view key) {
+  return "missing field `" + std::string(key) + "`";
 }
 
-template <auto Member>
-Result<void> boolean(const Json& v, RecordOf<Member>& record, Form) {
-  if (!v.is_boolean()) return invalid_type(v, "a boolean");
-  record.*Member = v.get<bool>();
-  return ok();
+std::string mistyped(std::string_view, std::string_view expected, const Json& v, bool) {
+  return "invalid type: " + found(v) + ", expected " + std::string(expected);
 }
 
-template <auto Member, auto Reader>
-Result<void> nested(const Json& v, RecordOf<Member>& record, Form form) {
-  auto read = Reader(v, form);
-  if (!read) return std::unexpected(read.error());
-  record.*Member = std::move(*read);
-  return ok();
-}
+constexpr util::RecordWording kWording = {wrong_record, wrong_length, missing, mistyped};
+// Trailing optional fields may be left out of an argument's array.
+constexpr util::RecordStyle kArgument{.array_form = util::ArrayForm::leading_fields,
+                                      .wording = &kWording};
+constexpr util::RecordStyle kAnswer{.wording = &kWording};
+
+constexpr std::string_view kOptionsKeys[] = {"containerIdentifier", "databaseScope", "zoneName",
+                                             "subscriptionId"};
+constexpr util::RecordShape kOptions{"CloudKitTargetOptions", kOptionsKeys};
+constexpr std::string_view kTargetKeys[] = {"kind", "identifier", "options"};
+constexpr util::RecordShape kTarget{"CloudKitTarget", kTargetKeys};
+constexpr std::string_view kMetadataKeys[] = {
+    "artifactId", "deviceId", "exportedAt",    "changeCount", "changeToken", "checksum",
+    "recordName", "zoneName", "databaseScope", "createdAt",   "modifiedAt"};
+constexpr util::RecordShape kMetadata{"CloudKitArtifactMetadata", kMetadataKeys};
+constexpr std::string_view kArtifactKeys[] = {"id", "metadata"};
+constexpr util::RecordShape kArtifact{"CloudKitArtifact", kArtifactKeys};
+constexpr std::string_view kProcessKeys[] = {"keepRemoteCopy", "changeToken"};
+constexpr util::RecordShape kProcessOptions{"CloudKitProcessOptions", kProcessKeys};
+constexpr std::string_view kListKeys[] = {"artifacts", "nextChangeToken"};
+constexpr util::RecordShape kList{"CloudKitListResponse", kListKeys};
+constexpr std::string_view kWriteKeys[] = {"artifact"};
+constexpr util::RecordShape kWrite{"CloudKitWriteResponse", kWriteKeys};
+constexpr std::string_view kReadKeys[] = {"payload", "metadata"};
+constexpr util::RecordShape kRead{"BridgeReadResponse", kReadKeys};
 
 // Only a whole number from 0 to 4294967295; one written with a fraction or exponent is a number of
 // another type. In the bridge's answers a whole number out of that range is absent: it comes from a
 // record another device wrote, and one odd count must not keep a listing from being read.
-Result<void> change_count(const Json& v, CloudKitArtifactMetadata& m, Form form) {
-  if (!v.is_number_integer()) return invalid_type(v, "u32");
-  const bool in_range = v.is_number_unsigned() ? v.get<std::uint64_t>() <= UINT32_MAX
-                                               : v.get<std::int64_t>() >= 0 &&
-                                                     v.get<std::int64_t>() <= INT64_C(4294967295);
-  if (!in_range) {
-    if (form == Form::answer) return ok();
-    return invalid_value(v, "u32");
+template <Form F>
+std::optional<std::uint32_t> change_count(util::RecordReader& r) {
+  const Json* v = r.optional_value("changeCount");
+  if (v == nullptr) return std::nullopt;
+  if (!v->is_number_integer()) {
+    r.mistyped("changeCount", "u32", *v);
+    return std::nullopt;
   }
-  m.changeCount = v.get<std::uint32_t>();
-  return ok();
+  const bool in_range = v->is_number_unsigned() ? v->get<std::uint64_t>() <= UINT32_MAX
+                                                : v->get<std::int64_t>() >= 0 &&
+                                                      v->get<std::int64_t>() <= INT64_C(4294967295);
+  if (!in_range) {
+    if (F == Form::argument) r.fail(invalid_value(*v, "u32"));
+    return std::nullopt;
+  }
+  return v->get<std::uint32_t>();
 }
 
 // Any text but "cloudkit" is the unknown kind. A kind may also come as a map of its name to null.
-Result<void> kind(const Json& v, CloudKitTarget& target, Form) {
+std::optional<CloudKitTargetKind> kind(util::RecordReader& r) {
+  const Json* v = r.optional_value("kind");
+  if (v == nullptr) return std::nullopt;
   std::string name;
-  if (v.is_string()) {
-    name = v.get<std::string>();
-  } else if (v.is_object()) {
-    if (v.size() != 1) return invalid_value(v, "map with a single key");
-    if (!v.begin().value().is_null()) return invalid_type(v.begin().value(), "unit variant");
-    name = v.begin().key();
+  if (v->is_string()) {
+    name = v->get<std::string>();
+  } else if (!v->is_object()) {
+    r.mistyped("kind", "variant identifier", *v);
+    return std::nullopt;
+  } else if (v->size() != 1) {
+    r.fail(invalid_value(*v, "map with a single key"));
+    return std::nullopt;
+  } else if (!v->begin().value().is_null()) {
+    r.mistyped("kind", "unit variant", v->begin().value());
+    return std::nullopt;
   } else {
-    return invalid_type(v, "variant identifier");
+    name = v->begin().key();
   }
-  target.kind = name == "cloudkit" ? CloudKitTargetKind::cloudkit : CloudKitTargetKind::unknown;
-  return ok();
+  return name == "cloudkit" ? CloudKitTargetKind::cloudkit : CloudKitTargetKind::unknown;
 }
 
-Result<CloudKitTargetOptions> read_options(const Json& v, Form form) {
-  using O = CloudKitTargetOptions;
-  static constexpr std::array<Field<O>, 4> kFields = {{
-      {"containerIdentifier", false, text<&O::containerIdentifier>},
-      {"databaseScope", false, text<&O::databaseScope>},
-      {"zoneName", false, text<&O::zoneName>},
-      {"subscriptionId", false, text<&O::subscriptionId>},
-  }};
-  return read_record(v, "CloudKitTargetOptions", kFields, form);
+CloudKitTargetOptions read_options(util::RecordReader& r) {
+  CloudKitTargetOptions o;
+  o.containerIdentifier = r.optional_text("containerIdentifier");
+  o.databaseScope = r.optional_text("databaseScope");
+  o.zoneName = r.optional_text("zoneName");
+  o.subscriptionId = r.optional_text("subscriptionId");
+  return o;
 }
 
-Result<CloudKitTarget> read_target(const Json& v, Form form) {
-  using T = CloudKitTarget;
-  static constexpr std::array<Field<T>, 3> kFields = {{
-      {"kind", false, kind},
-      {"identifier", true, text<&T::identifier>},
-      {"options", false, nested<&T::options, read_options>},
-  }};
-  return read_record(v, "CloudKitTarget", kFields, form);
+CloudKitTarget read_target(util::RecordReader& r) {
+  CloudKitTarget t;
+  t.kind = kind(r);
+  t.identifier = r.text("identifier");
+  t.options = r.optional_record("options", kOptions, read_options);
+  return t;
 }
 
-Result<CloudKitArtifactMetadata> read_metadata(const Json& v, Form form) {
-  using M = CloudKitArtifactMetadata;
-  static constexpr std::array<Field<M>, 11> kFields = {{
-      {"artifactId", false, text<&M::artifactId>},
-      {"deviceId", false, text<&M::deviceId>},
-      {"exportedAt", false, text<&M::exportedAt>},
-      {"changeCount", false, change_count},
-      {"changeToken", false, text<&M::changeToken>},
-      {"checksum", false, text<&M::checksum>},
-      {"recordName", false, text<&M::recordName>},
-      {"zoneName", false, text<&M::zoneName>},
-      {"databaseScope", false, text<&M::databaseScope>},
-      {"createdAt", false, text<&M::createdAt>},
-      {"modifiedAt", false, text<&M::modifiedAt>},
-  }};
-  return read_record(v, "CloudKitArtifactMetadata", kFields, form);
+template <Form F>
+CloudKitArtifactMetadata read_metadata(util::RecordReader& r) {
+  CloudKitArtifactMetadata m;
+  m.artifactId = r.optional_text("artifactId");
+  m.deviceId = r.optional_text("deviceId");
+  m.exportedAt = r.optional_text("exportedAt");
+  m.changeCount = change_count<F>(r);
+  m.changeToken = r.optional_text("changeToken");
+  m.checksum = r.optional_text("checksum");
+  m.recordName = r.optional_text("recordName");
+  m.zoneName = r.optional_text("zoneName");
+  m.databaseScope = r.optional_text("databaseScope");
+  m.createdAt = r.optional_text("createdAt");
+  m.modifiedAt = r.optional_text("modifiedAt");
+  return m;
 }
 
-Result<CloudKitArtifact> read_artifact(const Json& v, Form form) {
-  using A = CloudKitArtifact;
-  static constexpr std::array<Field<A>, 2> kFields = {{
-      {"id", true, text<&A::id>},
-      {"metadata", true, nested<&A::metadata, read_metadata>},
-  }};
-  return read_record(v, "CloudKitArtifact", kFields, form);
+template <Form F>
+CloudKitArtifact read_artifact(util::RecordReader& r) {
+  CloudKitArtifact a;
+  a.id = r.text("id");
+  a.metadata = r.record("metadata", kMetadata, read_metadata<F>);
+  return a;
 }
 
-Result<CloudKitProcessOptions> read_process_options(const Json& v, Form form) {
-  using P = CloudKitProcessOptions;
-  static constexpr std::array<Field<P>, 2> kFields = {{
-      {"keepRemoteCopy", false, boolean<&P::keepRemoteCopy>},
-      {"changeToken", false, text<&P::changeToken>},
-  }};
-  return read_record(v, "CloudKitProcessOptions", kFields, form);
+CloudKitProcessOptions read_process_options(util::RecordReader& r) {
+  CloudKitProcessOptions o;
+  o.keepRemoteCopy = r.optional_boolean("keepRemoteCopy");
+  o.changeToken = r.optional_text("changeToken");
+  return o;
 }
 
-Result<void> artifacts(const Json& v, CloudKitListResponse& response, Form form) {
-  if (!v.is_array()) return invalid_type(v, "a sequence");
-  for (const auto& item : v) {
-    auto artifact = read_artifact(item, form);
-    if (!artifact) return std::unexpected(artifact.error());
-    response.artifacts.push_back(std::move(*artifact));
+CloudKitListResponse read_list_response(util::RecordReader& r) {
+  CloudKitListResponse out;
+  if (const Json* list = r.value("artifacts"); list != nullptr && !list->is_array()) {
+    r.mistyped("artifacts", "a sequence", *list);
+  } else if (list != nullptr) {
+    for (const auto& item : *list) {
+      auto artifact = r.nested(item, "artifacts", kArtifact, read_artifact<Form::answer>);
+      if (!artifact) break;
+      out.artifacts.push_back(std::move(*artifact));
+    }
   }
-  return ok();
+  out.nextChangeToken = r.optional_text("nextChangeToken");
+  return out;
+}
+
+CloudKitWriteResponse read_write_response(util::RecordReader& r) {
+  return {r.record("artifact", kArtifact, read_artifact<Form::answer>)};
+}
+
+native::BridgeReadResponse read_read_response(util::RecordReader& r) {
+  native::BridgeReadResponse out;
+  out.payload = r.text("payload");
+  out.metadata = r.optional_record("metadata", kMetadata, read_metadata<Form::answer>);
+  return out;
 }
 
 // The writers, once for both key orders: J = Json sorts the keys, J = OrderedJson keeps the order
@@ -293,36 +272,27 @@ J json_of(const CloudKitListResponse& r) {
 }  // namespace
 
 Result<CloudKitTarget> target_from_json(const Json& value) {
-  return read_target(value, Form::argument);
+  return util::read_record(value, kTarget, kArgument, read_target);
 }
 
 Result<CloudKitArtifactMetadata> metadata_from_json(const Json& value) {
-  return read_metadata(value, Form::argument);
+  return util::read_record(value, kMetadata, kArgument, read_metadata<Form::argument>);
 }
 
 Result<CloudKitArtifact> artifact_from_json(const Json& value) {
-  return read_artifact(value, Form::argument);
+  return util::read_record(value, kArtifact, kArgument, read_artifact<Form::argument>);
 }
 
 Result<CloudKitProcessOptions> process_options_from_json(const Json& value) {
-  return read_process_options(value, Form::argument);
+  return util::read_record(value, kProcessOptions, kArgument, read_process_options);
 }
 
 Result<CloudKitListResponse> list_response_from_json(const Json& value) {
-  using L = CloudKitListResponse;
-  static constexpr std::array<Field<L>, 2> kFields = {{
-      {"artifacts", true, artifacts},
-      {"nextChangeToken", false, text<&L::nextChangeToken>},
-  }};
-  return read_record(value, "CloudKitListResponse", kFields, Form::answer);
+  return util::read_record(value, kList, kAnswer, read_list_response);
 }
 
 Result<CloudKitWriteResponse> write_response_from_json(const Json& value) {
-  using W = CloudKitWriteResponse;
-  static constexpr std::array<Field<W>, 1> kFields = {{
-      {"artifact", true, nested<&W::artifact, read_artifact>},
-  }};
-  return read_record(value, "CloudKitWriteResponse", kFields, Form::answer);
+  return util::read_record(value, kWrite, kAnswer, read_write_response);
 }
 
 Json to_json(const CloudKitTarget& target) {
@@ -362,12 +332,7 @@ std::string to_text(const CloudKitWriteResponse& response) {
 namespace native {
 
 Result<BridgeReadResponse> read_response_from_json(const Json& value) {
-  using R = BridgeReadResponse;
-  static constexpr std::array<Field<R>, 2> kFields = {{
-      {"payload", true, text<&R::payload>},
-      {"metadata", false, nested<&R::metadata, read_metadata>},
-  }};
-  return read_record(value, "BridgeReadResponse", kFields, Form::answer);
+  return util::read_record(value, kRead, kAnswer, read_read_response);
 }
 
 }  // namespace native

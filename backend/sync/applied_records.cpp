@@ -2,25 +2,29 @@
 
 #include "db/connection.h"
 #include "db/rows.h"
-#include "sync/json_record.h"
+#include "sync/records.h"
 
 namespace journaling_app::sync {
 
+namespace {
+
+constexpr std::string_view kAppliedKeys[] = {"name", "changeTag"};
+constexpr util::RecordShape kApplied{"AppliedRecord", kAppliedKeys};
+
+}  // namespace
+
 Result<std::vector<AppliedRecord>> read_applied_records(const util::Json& value) {
-  if (!value.is_array()) return fail("expected a list of records, found " + json_kind(value));
+  if (!value.is_array()) return fail("expected a list of records, found " + util::json_kind(value));
   std::vector<AppliedRecord> records;
   records.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
-    const auto at = [i](const Error& e) {
-      return fail("record " + std::to_string(i) + ": " + e.message);
-    };
-    auto fields = RecordFields::of(value[i], "AppliedRecord", {"name", "changeTag"});
-    if (!fields) return at(fields.error());
-    auto name = fields->text(0);
-    if (!name) return at(name.error());
-    auto tag = fields->text(1);
-    if (!tag) return at(tag.error());
-    records.push_back(AppliedRecord{std::move(*name), std::move(*tag)});
+    util::RecordReader r(value[i], kApplied, kRecordStyle);
+    AppliedRecord record;
+    record.name = r.text("name");
+    record.changeTag = r.text("changeTag");
+    auto read = r.finish(std::move(record));
+    if (!read) return fail("record " + std::to_string(i) + ": " + read.error().message);
+    records.push_back(std::move(*read));
   }
   return records;
 }

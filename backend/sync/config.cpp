@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "sync/json_record.h"
+#include "sync/records.h"
 #include "sync/sync_manager.h"
 #include "util/file.h"
 #include "util/utf8.h"
@@ -27,18 +27,23 @@ util::Json to_json(const SyncConfig& config) {
   return {{"deviceId", config.deviceId}, {"salt", config.salt}};
 }
 
+namespace {
+
+constexpr std::string_view kConfigKeys[] = {"salt", "deviceId"};
+constexpr util::RecordShape kConfig{"SyncConfig", kConfigKeys};
+
+}  // namespace
+
 Result<SyncConfig> read_sync_config(const util::Json& value) {
-  auto fields = RecordFields::of(value, "SyncConfig", {"salt", "deviceId"});
-  if (!fields) return std::unexpected(fields.error());
-  auto salt = fields->text(0);
-  if (!salt) return std::unexpected(salt.error());
-  auto device = fields->text(1);
-  if (!device) return std::unexpected(device.error());
-  return SyncConfig{std::move(*salt), std::move(*device)};
+  util::RecordReader r(value, kConfig, kRecordStyle);
+  SyncConfig config;
+  config.salt = r.text("salt");
+  config.deviceId = r.text("deviceId");
+  return r.finish(std::move(config));
 }
 
 Result<SyncConfig> parse_sync_config(std::string_view text) {
-  auto value = parse_unique_keys(text);
+  auto value = util::parse_record_text(text, util::RepeatedKeys::refused);
   if (!value) return std::unexpected(value.error());
   return read_sync_config(*value);
 }

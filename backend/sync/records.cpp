@@ -1,28 +1,29 @@
 #include "sync/records.h"
 
-#include "sync/json_record.h"
-
 namespace journaling_app::sync {
 
+namespace {
+
+constexpr std::string_view kChangeKeys[] = {"table", "id", "payload", "updatedAt", "deletedAt"};
+constexpr util::RecordShape kChange{"SyncChange", kChangeKeys};
+constexpr std::string_view kFileKeys[] = {"deviceId", "exportedAt", "changes"};
+constexpr util::RecordShape kFile{"SyncFile", kFileKeys};
+
+}  // namespace
+
 Result<SyncChange> read_sync_change(const util::Json& value) {
-  auto fields =
-      RecordFields::of(value, "SyncChange", {"table", "id", "payload", "updatedAt", "deletedAt"});
-  if (!fields) return std::unexpected(fields.error());
+  util::RecordReader r(value, kChange, kRecordStyle);
   SyncChange change;
-  auto table = fields->text(0);
-  if (!table) return std::unexpected(table.error());
-  auto id = fields->text(1);
-  if (!id) return std::unexpected(id.error());
-  auto updated = fields->text(3);
-  if (!updated) return std::unexpected(updated.error());
-  auto deleted = fields->optional_text(4);
-  if (!deleted) return std::unexpected(deleted.error());
-  return SyncChange{std::move(*table), std::move(*id), fields->optional_value(2),
-                    std::move(*updated), std::move(*deleted)};
+  change.table = r.text("table");
+  change.id = r.text("id");
+  change.updatedAt = r.text("updatedAt");
+  change.deletedAt = r.optional_text("deletedAt");
+  if (const util::Json* payload = r.optional_value("payload")) change.payload = *payload;
+  return r.finish(std::move(change));
 }
 
 Result<std::vector<SyncChange>> read_sync_changes(const util::Json& value) {
-  if (!value.is_array()) return fail("expected a list of changes, found " + json_kind(value));
+  if (!value.is_array()) return fail("expected a list of changes, found " + util::json_kind(value));
   std::vector<SyncChange> changes;
   changes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
@@ -34,21 +35,20 @@ Result<std::vector<SyncChange>> read_sync_changes(const util::Json& value) {
 }
 
 Result<SyncFile> read_sync_file(const util::Json& value) {
-  auto fields = RecordFields::of(value, "SyncFile", {"deviceId", "exportedAt", "changes"});
-  if (!fields) return std::unexpected(fields.error());
-  auto device = fields->text(0);
-  if (!device) return std::unexpected(device.error());
-  auto exported = fields->text(1);
-  if (!exported) return std::unexpected(exported.error());
-  auto list = fields->value(2);
-  if (!list) return std::unexpected(list.error());
-  auto changes = read_sync_changes(**list);
+  util::RecordReader r(value, kFile, kRecordStyle);
+  SyncFile file;
+  file.deviceId = r.text("deviceId");
+  file.exportedAt = r.text("exportedAt");
+  const util::Json* list = r.value("changes");
+  if (list == nullptr) return r.finish(std::move(file));
+  auto changes = read_sync_changes(*list);
   if (!changes) return std::unexpected(changes.error());
-  return SyncFile{std::move(*device), std::move(*exported), std::move(*changes)};
+  file.changes = std::move(*changes);
+  return file;
 }
 
 Result<SyncFile> parse_sync_file(std::string_view text) {
-  auto value = parse_unique_keys(text);
+  auto value = util::parse_record_text(text, util::RepeatedKeys::refused);
   if (!value) return std::unexpected(value.error());
   return read_sync_file(*value);
 }

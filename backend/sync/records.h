@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "util/json.h"
+#include "util/json_record.h"
 #include "util/result.h"
 
 namespace journaling_app::sync {
@@ -15,6 +16,10 @@ inline constexpr std::string_view kTodosTable = "todos";
 
 // One changed row of `daily_entries` or `todos`. A row gathered here has no payload exactly when
 // it carries a deletion mark; the payload holds its other columns as stored, keys sorted.
+// The sync engine's records (a batch, its changes, the configuration) may also be given as arrays
+// of all their fields.
+inline constexpr util::RecordStyle kRecordStyle{.array_form = util::ArrayForm::all_fields};
+
 struct SyncChange {
   std::string table;
   std::string id;

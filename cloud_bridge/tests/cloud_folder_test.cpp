@@ -151,19 +151,19 @@ TEST(CloudFolderNames, EveryNameIsOneSafePathComponent) {
 
 TEST_F(CloudFolder, ZonesRecordsAndTheirErrors) {
   const FolderStore s = store();
-  EXPECT_EQ(s.fetchRecordZone(kDb, kZone).error().code, cloud_error::kZoneNotFound);
-  EXPECT_EQ(s.saveRecord(kDb, blob("a")).error().code, cloud_error::kZoneNotFound);
-  EXPECT_EQ(s.fetchRecord(kDb, RecordID{"a", kZone}).error().code, cloud_error::kZoneNotFound);
+  EXPECT_EQ(s.fetch_record_zone(kDb, kZone).error().code, cloud_error::kZoneNotFound);
+  EXPECT_EQ(s.save_record(kDb, blob("a")).error().code, cloud_error::kZoneNotFound);
+  EXPECT_EQ(s.fetch_record(kDb, RecordID{"a", kZone}).error().code, cloud_error::kZoneNotFound);
   QueryOperation query;
   query.zoneID = kZone;
   EXPECT_EQ(s.query(kDb, query).error().code, cloud_error::kZoneNotFound);
-  EXPECT_EQ(s.deleteRecords(kDb, {RecordID{"a", kZone}}).error().code, cloud_error::kZoneNotFound);
+  EXPECT_EQ(s.delete_records(kDb, {RecordID{"a", kZone}}).error().code, cloud_error::kZoneNotFound);
 
-  ASSERT_TRUE(s.saveRecordZone(kDb, RecordZone{kZone}));
-  EXPECT_TRUE(s.fetchRecordZone(kDb, kZone));
+  ASSERT_TRUE(s.save_record_zone(kDb, RecordZone{kZone}));
+  EXPECT_TRUE(s.fetch_record_zone(kDb, kZone));
   for (fs::path p = zone_dir(); p != dir.path(); p = p.parent_path()) EXPECT_EQ(mode_of(p), 0700);
 
-  auto missing = s.fetchRecord(kDb, RecordID{"a", kZone});
+  auto missing = s.fetch_record(kDb, RecordID{"a", kZone});
   EXPECT_EQ(missing.error().code, cloud_error::kUnknownItem);
   EXPECT_EQ(missing.error().message, "Record not found: \"a\"");
 
@@ -172,10 +172,10 @@ TEST_F(CloudFolder, ZonesRecordsAndTheirErrors) {
   a.fields["ratio"] = 0.1;
   a.fields["deviceId"] = std::string("dev\nice");
   a.fields["extra"] = Bytes{9};
-  auto saved = s.saveRecord(kDb, a);
+  auto saved = s.save_record(kDb, a);
   ASSERT_TRUE(saved) << saved.error().message;
   EXPECT_EQ(mode_of(zone_dir() / "a.record"), 0600);
-  auto fetched = s.fetchRecord(kDb, RecordID{"a", kZone});
+  auto fetched = s.fetch_record(kDb, RecordID{"a", kZone});
   ASSERT_TRUE(fetched) << fetched.error().message;
   EXPECT_EQ(fetched->fields, a.fields);
   EXPECT_EQ(fetched->recordChangeTag, saved->recordChangeTag);
@@ -184,37 +184,37 @@ TEST_F(CloudFolder, ZonesRecordsAndTheirErrors) {
 
   Record nan = blob("nan");
   nan.fields["x"] = std::nan("");
-  EXPECT_FALSE(s.saveRecord(kDb, nan));
+  EXPECT_FALSE(s.save_record(kDb, nan));
 
-  ASSERT_TRUE(s.deleteRecords(kDb, {RecordID{"a", kZone}, RecordID{"never there", kZone}}));
-  EXPECT_EQ(s.fetchRecord(kDb, RecordID{"a", kZone}).error().code, cloud_error::kUnknownItem);
+  ASSERT_TRUE(s.delete_records(kDb, {RecordID{"a", kZone}, RecordID{"never there", kZone}}));
+  EXPECT_EQ(s.fetch_record(kDb, RecordID{"a", kZone}).error().code, cloud_error::kUnknownItem);
 }
 
 TEST_F(CloudFolder, ASaveGoesOnlyOverTheRecordItWasFetchedAs) {
   const FolderStore s = store();
-  ASSERT_TRUE(s.saveRecordZone(kDb, RecordZone{kZone}));
-  auto first = s.saveRecord(kDb, blob("salt", {1}));
+  ASSERT_TRUE(s.save_record_zone(kDb, RecordZone{kZone}));
+  auto first = s.save_record(kDb, blob("salt", {1}));
   ASSERT_TRUE(first);
 
-  auto again = s.saveRecord(kDb, blob("salt", {2}));  // a second create of the name
+  auto again = s.save_record(kDb, blob("salt", {2}));  // a second create of the name
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().code, cloud_error::kServerRecordChanged);
   EXPECT_EQ(again.error().message, "Server record changed: \"salt\" already exists");
 
   Record update = *first;
   update.fields["payload"] = Bytes{3};
-  auto updated = s.saveRecord(kDb, update);
+  auto updated = s.save_record(kDb, update);
   ASSERT_TRUE(updated);
   EXPECT_NE(updated->recordChangeTag, first->recordChangeTag);
   EXPECT_EQ(updated->creationDate, first->creationDate);
   EXPECT_GT(updated->modificationDate, first->modificationDate);
 
-  auto stale = s.saveRecord(kDb, update);  // still carries the first tag
+  auto stale = s.save_record(kDb, update);  // still carries the first tag
   EXPECT_EQ(stale.error().code, cloud_error::kServerRecordChanged);
   Record gone = *updated;
   gone.recordID.recordName = "never saved";
-  EXPECT_EQ(s.saveRecord(kDb, gone).error().code, cloud_error::kServerRecordChanged);
-  EXPECT_EQ(std::get<Bytes>(s.fetchRecord(kDb, RecordID{"salt", kZone})->fields.at("payload")),
+  EXPECT_EQ(s.save_record(kDb, gone).error().code, cloud_error::kServerRecordChanged);
+  EXPECT_EQ(std::get<Bytes>(s.fetch_record(kDb, RecordID{"salt", kZone})->fields.at("payload")),
             Bytes{3});
 
   // A record whose time lies ahead of this machine's clock never moves back on the next save.
@@ -224,18 +224,18 @@ TEST_F(CloudFolder, ASaveGoesOnlyOverTheRecordItWasFetchedAs) {
       (zone_dir() / "salt.record").string(),
       std::span(reinterpret_cast<const std::uint8_t*>(record_file::encode(ahead).data()),
                 record_file::encode(ahead).size())));
-  auto later = s.saveRecord(kDb, ahead);
+  auto later = s.save_record(kDb, ahead);
   ASSERT_TRUE(later) << later.error().message;
   EXPECT_GT(later->modificationDate, ahead.modificationDate);
 }
 
 TEST_F(CloudFolder, SubscriptionsAreFilesOfTheDatabase) {
   const FolderStore s = store();
-  EXPECT_EQ(s.fetchSubscription(kDb, "tavrin.sync.subscription").error().code,
+  EXPECT_EQ(s.fetch_subscription(kDb, "tavrin.sync.subscription").error().code,
             cloud_error::kUnknownItem);
   QuerySubscription sub{"tavrin.sync.subscription", "EncryptedSyncBlob", true, 7, true, {}};
-  ASSERT_TRUE(s.modifySubscriptions(kDb, {sub}, {}));
-  auto fetched = s.fetchSubscription(kDb, "tavrin.sync.subscription");
+  ASSERT_TRUE(s.modify_subscriptions(kDb, {sub}, {}));
+  auto fetched = s.fetch_subscription(kDb, "tavrin.sync.subscription");
   ASSERT_TRUE(fetched) << fetched.error().message;
   EXPECT_EQ(fetched->recordType, "EncryptedSyncBlob");
   EXPECT_EQ(fetched->firesOn, 7u);
@@ -245,7 +245,7 @@ TEST_F(CloudFolder, SubscriptionsAreFilesOfTheDatabase) {
                          "tavrin.sync.subscription.subscription"));
   // Another scope is another database.
   EXPECT_FALSE(
-      s.fetchSubscription(Database{{}, DatabaseScope::publicScope}, "tavrin.sync.subscription"));
+      s.fetch_subscription(Database{{}, DatabaseScope::publicScope}, "tavrin.sync.subscription"));
 }
 
 TEST_F(CloudFolder, ListSkipsHalfWrittenForeignAndConflictFiles) {
@@ -337,15 +337,16 @@ TEST_F(CloudFolder, OnlyRegularFilesOfTheZoneUpToTheLimitAreRecords) {
 
   // The largest record is kept and read; a larger payload is refused before anything is written.
   const FolderStore s = store();
-  auto largest = s.saveRecord(kDb, blob("largest", Bytes(kMaxRecordPayloadBytes, 1)));
+  auto largest = s.save_record(kDb, blob("largest", Bytes(kMaxRecordPayloadBytes, 1)));
   ASSERT_TRUE(largest) << largest.error().message;
-  auto back = s.fetchRecord(kDb, RecordID{"largest", kZone});
+  auto back = s.fetch_record(kDb, RecordID{"largest", kZone});
   ASSERT_TRUE(back) << back.error().message;
   EXPECT_EQ(std::get<Bytes>(back->fields.at("payload")).size(), kMaxRecordPayloadBytes);
-  EXPECT_EQ(s.saveRecord(kDb, blob("larger", Bytes(kMaxRecordPayloadBytes + 1, 1))).error().message,
-            "Cloud folder: cannot save record \"larger\": its payload is larger than 32 MiB");
+  EXPECT_EQ(
+      s.save_record(kDb, blob("larger", Bytes(kMaxRecordPayloadBytes + 1, 1))).error().message,
+      "Cloud folder: cannot save record \"larger\": its payload is larger than 32 MiB");
   wordy.recordID.recordName = "wordier";
-  EXPECT_EQ(s.saveRecord(kDb, wordy).error().message,
+  EXPECT_EQ(s.save_record(kDb, wordy).error().message,
             "Cloud folder: cannot save record \"wordier\": its metadata is larger than 64 KiB");
   EXPECT_FALSE(fs::exists(zone_dir() / "larger.record"));
   EXPECT_FALSE(fs::exists(zone_dir() / "wordier.record"));
@@ -420,7 +421,7 @@ TEST_F(CloudFolder, TwoProgramsSharingTheFolderSeeTheSameRecords) {
 }
 
 TEST_F(CloudFolder, OfTwoProgramsCreatingOneNameOneWinsAndOneIsTold) {
-  ASSERT_TRUE(store().saveRecordZone(kDb, RecordZone{kZone}));
+  ASSERT_TRUE(store().save_record_zone(kDb, RecordZone{kZone}));
   for (int round = 0; round < 5; ++round) {
     const std::string name = "tavrin-sync-salt-v" + std::to_string(round);
     StartLine start;
@@ -428,7 +429,7 @@ TEST_F(CloudFolder, OfTwoProgramsCreatingOneNameOneWinsAndOneIsTold) {
     for (const std::uint8_t salt : {std::uint8_t{1}, std::uint8_t{2}}) {
       children.push_back(spawn([&, salt] {
         start.wait();
-        auto saved = store().saveRecord(kDb, blob(name, {salt}));
+        auto saved = store().save_record(kDb, blob(name, {salt}));
         if (saved) return 0;
         return saved.error().code == cloud_error::kServerRecordChanged ? 14 : 1;
       }));
@@ -437,7 +438,7 @@ TEST_F(CloudFolder, OfTwoProgramsCreatingOneNameOneWinsAndOneIsTold) {
     std::multiset<int> codes;
     for (pid_t child : children) codes.insert(exit_code(child));
     EXPECT_EQ(codes, (std::multiset<int>{0, 14})) << name;
-    EXPECT_TRUE(store().fetchRecord(kDb, RecordID{name, kZone}));
+    EXPECT_TRUE(store().fetch_record(kDb, RecordID{name, kZone}));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 #include "support/temp_dir.h"
 #include "util/json.h"
 

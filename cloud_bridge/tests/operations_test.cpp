@@ -53,7 +53,7 @@ Json target(Json options = nullptr) {
 
 Record stored(const std::string& name, std::int64_t modified_seconds,
               FieldValue payload = Bytes{1}) {
-  Record r{std::string(CloudKitBridge::recordType),
+  Record r{std::string(CloudKitBridge::kRecordType),
            RecordID{name, ZoneID{"PrivateJournalZone", "__defaultOwner__"}},
            {},
            "t-" + name,

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 
 namespace journaling_app::cloudkit::testing {
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <map>
 
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 #include "cloudkit/cloudkit_commands.h"
 #include "support/fifo.h"
 #include "support/recording_resolver.h"

@@ -1,4 +1,4 @@
-#include "cloud_bridge/ck_bridge.h"
+#include "bridge_api/ck_bridge.h"
 
 #include <cstdlib>
 #include <cstring>
