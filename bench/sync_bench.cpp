@@ -15,8 +15,8 @@
 
 #include "db/backup.h"
 #include "db/schema.h"
+#include "sync/change_log.h"
 #include "sync/records.h"
-#include "sync/sync_manager.h"
 #include "synthetic_journal.h"
 
 namespace journaling_app::bench {
@@ -51,7 +51,7 @@ void fresh_target() {
 }
 
 void gather() {
-  auto batch = sync::SyncManager::export_changes(g_journal, std::nullopt, "bench-device");
+  auto batch = sync::export_changes(g_journal, std::nullopt, "bench-device");
   if (!batch) die("gather", batch.error());
   const std::string text = sync::batch_text(*batch);
   benchmark::DoNotOptimize(text.data());
@@ -66,7 +66,7 @@ void export_backup() {
 void apply() {
   auto batch = sync::parse_sync_file(g_batch);
   if (!batch) die("read batch", batch.error());
-  auto count = sync::SyncManager::import_changes(g_target, *batch);
+  auto count = sync::import_changes(g_target, *batch);
   if (!count) die("apply", count.error());
   if (*count != g_changes) die("apply", Error{"counted " + std::to_string(*count)});
 }
@@ -106,7 +106,7 @@ void prepare() {
   auto stats = write_synthetic_journal(g_journal, JournalShape{});
   if (!stats) die("synthetic journal", stats.error());
   if (auto r = db::init_database(g_empty); !r) die("empty journal", r.error());
-  auto batch = sync::SyncManager::export_changes(g_journal, std::nullopt, "bench-device");
+  auto batch = sync::export_changes(g_journal, std::nullopt, "bench-device");
   if (!batch) die("gather", batch.error());
   g_changes = batch->changes.size();
   g_batch = sync::batch_text(*batch);

@@ -15,28 +15,6 @@ Result<DailyEntry> read_entry_by_id(Connection& conn, const std::string& id) {
   return single_row(*stmt, entry_from_row);
 }
 
-// The day's row of the local user (with a deletion mark too unless `live_only`), or nullopt.
-Result<std::optional<DailyEntry>> find_day(Connection& conn, const std::string& date,
-                                           bool live_only) {
-  auto stmt = prepare_bound(conn,
-                            std::string(kEntrySelect) + "WHERE userId = ? AND date = ?" +
-                                (live_only ? " AND deletedAt IS NULL" : ""),
-                            LOCAL_USER_ID, date);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<DailyEntry>();
-  auto entry = entry_from_row(*stmt);
-  if (!entry) return std::unexpected(entry.error());
-  return std::optional<DailyEntry>(std::move(*entry));
-}
-
-Result<void> delete_entry(Connection& conn, const std::string& id) {
-  auto stmt = prepare_bound(conn, "DELETE FROM daily_entries WHERE id = ?", id);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->run();
-}
-
 std::optional<std::string> optional_list_text(
     const std::optional<std::vector<std::string>>& items) {
   if (!items) return std::nullopt;
@@ -78,6 +56,27 @@ Result<std::string> insert_day(Connection& conn, const std::string& date, const 
 }
 
 }  // namespace
+
+Result<std::optional<DailyEntry>> find_day_entry(Connection& conn, std::string_view user,
+                                                 std::string_view date, bool live_only) {
+  auto stmt = prepare_bound(conn,
+                            std::string(kEntrySelect) + "WHERE userId = ? AND date = ?" +
+                                (live_only ? " AND deletedAt IS NULL" : ""),
+                            user, date);
+  if (!stmt) return std::unexpected(stmt.error());
+  auto row = stmt->step();
+  if (!row) return std::unexpected(row.error());
+  if (!*row) return std::optional<DailyEntry>();
+  auto entry = entry_from_row(*stmt);
+  if (!entry) return std::unexpected(entry.error());
+  return std::optional<DailyEntry>(std::move(*entry));
+}
+
+Result<void> delete_entry_row(Connection& conn, const std::string& id) {
+  auto stmt = prepare_bound(conn, "DELETE FROM daily_entries WHERE id = ?", id);
+  if (!stmt) return std::unexpected(stmt.error());
+  return stmt->run();
+}
 
 void append_json_value(std::string& out, const DailyEntry& entry) {
   JsonObject(out)
@@ -127,7 +126,7 @@ Result<DailyEntry> upsert_daily_entry(
   // and two saves of the same new day are ordered instead of both inserting.
   auto transaction = Transaction::begin(*conn, Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());
-  auto found = find_day(*conn, date, /*live_only=*/false);
+  auto found = find_day_entry(*conn, LOCAL_USER_ID, date, /*live_only=*/false);
   if (!found) return std::unexpected(found.error());
   // Later than the stored version even where another device's clock ran a little ahead, so the
   // save wins wherever the two meet.
@@ -136,7 +135,7 @@ Result<DailyEntry> upsert_daily_entry(
   // A day another device deleted is written again: text saved into a hidden row would show
   // nowhere. The marked row gives way to a new one, which then wins on the other devices too.
   if (*found && (*found)->deletedAt) {
-    if (auto r = delete_entry(*conn, (*found)->id); !r) return std::unexpected(r.error());
+    if (auto r = delete_entry_row(*conn, (*found)->id); !r) return std::unexpected(r.error());
     found->reset();
   }
   auto id = *found ? update_day(*conn, **found, stamp, gratitudes, memory, accomplishments, journal)
@@ -148,7 +147,7 @@ Result<DailyEntry> upsert_daily_entry(
 Result<EntryWithProgress> get_entry_by_date(const std::string& path, const std::string& date) {
   auto conn = open_connection(path);
   if (!conn) return std::unexpected(conn.error());
-  auto entry = find_day(*conn, date, /*live_only=*/true);
+  auto entry = find_day_entry(*conn, LOCAL_USER_ID, date, /*live_only=*/true);
   if (!entry) return std::unexpected(entry.error());
   auto todos = read_todos_by_date(*conn, date);
   if (!todos) return std::unexpected(todos.error());

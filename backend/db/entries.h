@@ -45,6 +45,12 @@ inline constexpr std::string_view kEntrySelect =
 
 Result<DailyEntry> entry_from_row(const Statement& stmt);
 
+// The user's row of the day (with a deletion mark too unless `live_only`), or none.
+Result<std::optional<DailyEntry>> find_day_entry(Connection& conn, std::string_view user,
+                                                 std::string_view date, bool live_only);
+// Removes the row itself, mark and all.
+Result<void> delete_entry_row(Connection& conn, const std::string& id);
+
 // A list as stored: compact JSON text, characters as themselves but for the JSON escapes.
 std::string list_text(const std::vector<std::string>& items);
 

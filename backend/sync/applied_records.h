@@ -1,10 +1,8 @@
 #pragma once
 
-#include <compare>
-#include <span>
-#include <string>
 #include <vector>
 
+#include "db/sync_rows.h"
 #include "util/json.h"
 #include "util/result.h"
 
@@ -13,23 +11,13 @@
 // file-sync tool can deliver an older record after a newer one, so no time mark would serve.
 namespace journaling_app::sync {
 
-struct AppliedRecord {
-  std::string name;
-  std::string changeTag;
-
-  auto operator<=>(const AppliedRecord&) const = default;
-};
+// The set itself is stored by db/ (db::load_applied_records, db::add_applied_records).
+using AppliedRecord = db::AppliedRecord;
 
 // A list of records, each an object {name, changeTag} (or the array [name, changeTag]) of two
 // strings. The errors are the reader's messages.
 Result<std::vector<AppliedRecord>> read_applied_records(const util::Json& value);
 // As command answers write it: keys sorted.
 util::Json to_json(const std::vector<AppliedRecord>& records);
-
-// Every record of the set, by name. Database failures carry the library's message.
-Result<std::vector<AppliedRecord>> load_applied_records(const std::string& db_path);
-// Adds the records in one transaction, replacing the tag of a name already there.
-Result<void> add_applied_records(const std::string& db_path,
-                                 std::span<const AppliedRecord> records);
 
 }  // namespace journaling_app::sync

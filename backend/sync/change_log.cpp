@@ -1,8 +1,8 @@
-// Gathering the journal's changed rows and applying another device's batch.
+#include "sync/change_log.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdio>
 #include <limits>
 #include <map>
 #include <span>
@@ -11,68 +11,14 @@
 #include <variant>
 
 #include "db/connection.h"
-#include "db/entries.h"
-#include "db/rows.h"
-#include "db/todos.h"
+#include "db/sync_rows.h"
 #include "sync/day_merge.h"
-#include "sync/sync_manager.h"
 #include "sync/warning.h"
 #include "util/time.h"
 
 namespace journaling_app::sync {
 
 namespace {
-
-constexpr std::string_view kSinceFilter = "WHERE updatedAt > ?1 OR deletedAt > ?1";
-
-// The columns two versions of one row are ordered by when their stamps are equal, in this fixed
-// order: every device orders them the same way, so a tie settles alike everywhere.
-constexpr std::array<std::string_view, 6> kEntryContent = {
-    "userId", "date", "gratitudes", "memory", "accomplishments", "journal"};
-constexpr std::array<std::string_view, 4> kTodoContent = {"userId", "date", "title", "completed"};
-
-// SQL: the incoming row's content (`excluded`) is greater than the stored one's, column by
-// column, NULL lowest: as SQLite compares values, and as row_content below orders them.
-std::string content_greater(const std::string& t, std::span<const std::string_view> columns) {
-  if (columns.empty()) return "0";
-  const std::string c(columns.front());
-  const std::string in = "excluded." + c, here = t + "." + c;
-  return "(" + in + " IS NOT NULL AND (" + here + " IS NULL OR " + in + " > " + here + ")) OR (" +
-         in + " IS " + here + " AND (" + content_greater(t, columns.subspan(1)) + "))";
-}
-
-// Inserts the row, or for an id already here takes the incoming values only when its updatedAt is
-// later, or equal with greater content; createdAt keeps the earlier stamp and a deletion mark is
-// never cleared. Entries and todos differ only in their data columns.
-std::string upsert_statement(std::string_view table, std::span<const std::string_view> content) {
-  const std::string t(table);
-  std::string columns = "id";
-  std::string values = "?";
-  std::string assignments;
-  for (const auto column : content) {
-    const std::string c(column);
-    columns += ", " + c;
-    values += ", ?";
-    assignments += c + " = excluded." + c + ",\n";
-  }
-  return "INSERT INTO " + t + " (" + columns + ", createdAt, updatedAt, deletedAt)\n" + "VALUES (" +
-         values + ", ?, ?, ?)\n" + "ON CONFLICT(id) DO UPDATE SET\n" + assignments +
-         "createdAt = MIN(createdAt, excluded.createdAt),\n" +
-         "updatedAt = CASE WHEN excluded.updatedAt > " + t + ".updatedAt THEN excluded.updatedAt " +
-         "ELSE " + t + ".updatedAt END,\n" + "deletedAt = CASE\n" + "WHEN " + t +
-         ".deletedAt IS NULL THEN excluded.deletedAt\n" + "WHEN excluded.deletedAt IS NULL THEN " +
-         t + ".deletedAt\n" + "ELSE MAX(" + t + ".deletedAt, excluded.deletedAt)\n" + "END\n" +
-         "WHERE excluded.updatedAt > " + t + ".updatedAt OR " + t + ".updatedAt IS NULL\n" +
-         "OR (excluded.updatedAt = " + t + ".updatedAt AND (" + content_greater(t, content) + "))";
-}
-
-constexpr std::string_view kEntryMark =
-    "UPDATE daily_entries SET deletedAt = ? WHERE id = ? AND (deletedAt IS NULL OR deletedAt < ?)";
-constexpr std::string_view kTodoMark =
-    "UPDATE todos SET deletedAt = ? WHERE id = ? AND (deletedAt IS NULL OR deletedAt < ?)";
-
-constexpr std::string_view kRecordDevice =
-    "INSERT OR REPLACE INTO sync_meta (deviceId, lastSyncedAt) VALUES (?, ?)";
 
 util::Json optional_json(const std::optional<std::string>& text) {
   return text ? util::Json(*text) : util::Json();
@@ -104,18 +50,10 @@ SyncChange todo_change(db::Todo todo) {
   return change;
 }
 
-// Reads every row of one table (deleted ones included) changed after `since`, or every row.
-template <typename Row, typename Map>
-Result<void> gather(db::Connection& conn, std::string_view select,
-                    const std::optional<std::string>& since, Map to_change,
-                    Result<Row> (*from_row)(const db::Statement&),
+// Appends a change for each row read of one table.
+template <typename Row>
+Result<void> gather(Result<std::vector<Row>> rows, SyncChange (*to_change)(Row),
                     std::vector<SyncChange>& changes) {
-  auto stmt =
-      conn.prepare(since ? std::string(select) + std::string(kSinceFilter) : std::string(select));
-  if (!stmt) return std::unexpected(stmt.error());
-  if (since)
-    if (auto r = stmt->bind(1, *since); !r) return r;
-  auto rows = db::collect_rows(*stmt, from_row);
   if (!rows) return std::unexpected(rows.error());
   for (auto& row : *rows) changes.push_back(to_change(std::move(row)));
   return ok();
@@ -128,23 +66,14 @@ bool out_of_line(std::string_view stamp, util::Instant now) {
 }
 
 // Gives one out-of-line stamp of a row (unless a writer changed it meanwhile) the stamp `stamp`.
-Result<void> restamp(db::Connection& conn, std::string_view table, const std::string& id,
+Result<void> restamp(db::Connection& conn, db::SyncedTable table, const std::string& id,
                      std::string_view column, const std::string& value, const std::string& stamp) {
-  const std::string t(table), c(column);
-  auto fix = db::prepare_bound(
-      conn, "UPDATE " + t + " SET " + c + " = ? WHERE id = ? AND " + c + " = ?", stamp, id, value);
-  if (!fix) return std::unexpected(fix.error());
-  if (auto r = fix->run(); !r) return r;
-  warn("Re-stamped " + t + " " + shown(id) + ": its " + c + " " + shown(value) +
+  if (auto r = db::restamp_row(conn, table, id, column, value, stamp); !r) return r;
+  warn("Re-stamped " + std::string(db::table_name(table)) + " " + shown(id) + ": its " +
+       std::string(column) + " " + shown(value) +
        " lay more than a day ahead of this device's clock or was no date-time");
   return ok();
 }
-
-struct HeldStamps {
-  std::string id;
-  std::string updatedAt;
-  std::optional<std::string> deletedAt;
-};
 
 // Gives the rows whose updatedAt or deletedAt is out of line the stamp `stamp` instead, with a
 // warning each: a device whose clock once ran far ahead would otherwise win for ever. Only stamps
@@ -152,18 +81,10 @@ struct HeldStamps {
 // the rows of earlier days are not read.
 Result<void> restamp_rows_ahead(db::Connection& conn, util::Instant now, const std::string& stamp) {
   const std::string today = stamp.substr(0, 10);
-  for (const std::string_view table : {kEntriesTable, kTodosTable}) {
-    auto stmt = db::prepare_bound(conn,
-                                  "SELECT id, updatedAt, deletedAt FROM " + std::string(table) +
-                                      " " + std::string(kSinceFilter),
-                                  today);
-    if (!stmt) return std::unexpected(stmt.error());
-    auto rows = db::collect_rows(
-        *stmt, +[](const db::Statement& row) -> Result<HeldStamps> {
-          return HeldStamps{row.column_text(0), row.column_text(1), row.column_optional_text(2)};
-        });
+  for (const auto table : {db::SyncedTable::Entries, db::SyncedTable::Todos}) {
+    auto rows = db::read_changed_stamps(conn, table, today);
     if (!rows) return std::unexpected(rows.error());
-    for (const HeldStamps& row : *rows) {
+    for (const db::RowStamps& row : *rows) {
       const std::array<std::pair<std::string_view, std::optional<std::string>>, 2> stamps = {
           {{"updatedAt", row.updatedAt}, {"deletedAt", row.deletedAt}}};
       for (const auto& [column, value] : stamps)
@@ -200,8 +121,8 @@ std::vector<Value> row_content(const SyncChange& change) {
   std::vector<Value> out;
   if (change.deletedAt || !change.payload) return out;
   const bool entry = change.table == kEntriesTable;
-  for (const auto column : entry ? std::span<const std::string_view>(kEntryContent)
-                                 : std::span<const std::string_view>(kTodoContent)) {
+  for (const auto column : entry ? std::span<const std::string_view>(db::kEntryContent)
+                                 : std::span<const std::string_view>(db::kTodoContent)) {
     if (column == "completed") {
       const auto n = payload_integer(*change.payload, column);
       out.push_back(n ? Value(*n) : Value());
@@ -213,29 +134,9 @@ std::vector<Value> row_content(const SyncChange& change) {
   return out;
 }
 
-Result<void> bind_value(db::Statement& stmt, int index, std::string_view value) {
-  return stmt.bind(index, value);
-}
-template <typename T>
-Result<void> bind_value(db::Statement& stmt, int index, const std::optional<T>& value) {
-  return value ? stmt.bind(index, *value) : stmt.bind_null(index);
-}
-
 std::optional<std::string> owned(const std::optional<std::string_view>& text) {
   if (!text) return std::nullopt;
   return std::string(*text);
-}
-
-// Binds the values to parameters 1, 2, 3, ..., runs the statement and readies it for the next
-// change.
-template <typename... Values>
-Result<void> run_with(db::Statement& stmt, const Values&... values) {
-  Result<void> result = ok();
-  int index = 1;
-  (void)((result = bind_value(stmt, index++, values), result.has_value()) && ...);
-  if (result) result = stmt.run();
-  (void)stmt.reset();
-  return result;
 }
 
 // Why a change of a known table is not applied, if it is not.
@@ -297,22 +198,34 @@ Result<bool> counted_as(const Result<void>& written) {
   return true;
 }
 
+// The payload's values as the row's columns.
+db::EntryVersion entry_version(const SyncChange& change) {
+  const util::Json& p = *change.payload;
+  return {payload_text(p, "id"),
+          payload_text(p, "userId"),
+          payload_text(p, "date"),
+          payload_text(p, "gratitudes"),
+          payload_text(p, "memory"),
+          payload_text(p, "accomplishments"),
+          payload_text(p, "journal"),
+          payload_text(p, "createdAt"),
+          change.updatedAt};
+}
+
+db::TodoVersion todo_version(const SyncChange& change) {
+  const util::Json& p = *change.payload;
+  return {payload_text(p, "id"),    payload_text(p, "userId"),       payload_text(p, "date"),
+          payload_text(p, "title"), payload_integer(p, "completed"), payload_text(p, "createdAt"),
+          change.updatedAt};
+}
+
 // Applies the changes of one batch on an open transaction.
 class Applier {
-  static constexpr std::optional<std::string_view> kNoMark{};
-
  public:
   static Result<Applier> prepare(db::Connection& conn, util::Instant now) {
-    auto entry_upsert = conn.prepare(upsert_statement(kEntriesTable, kEntryContent));
-    if (!entry_upsert) return std::unexpected(entry_upsert.error());
-    auto todo_upsert = conn.prepare(upsert_statement(kTodosTable, kTodoContent));
-    if (!todo_upsert) return std::unexpected(todo_upsert.error());
-    auto entry_mark = conn.prepare(kEntryMark);
-    if (!entry_mark) return std::unexpected(entry_mark.error());
-    auto todo_mark = conn.prepare(kTodoMark);
-    if (!todo_mark) return std::unexpected(todo_mark.error());
-    return Applier(conn, now, std::move(*entry_upsert), std::move(*todo_upsert),
-                   std::move(*entry_mark), std::move(*todo_mark));
+    auto writer = db::SyncWriter::prepare(conn);
+    if (!writer) return std::unexpected(writer.error());
+    return Applier(conn, now, std::move(*writer));
   }
 
   // True when the row counts: a merge that leaves the day as it is here does not.
@@ -321,12 +234,13 @@ class Applier {
     const bool entry = change.table == kEntriesTable;
     bool counted = true;
     if (!change.deletedAt && change.payload) {
-      auto r = entry ? apply_entry(change) : counted_as(upsert_todo(change));
+      auto r = entry ? apply_entry(change) : counted_as(writer_.upsert(todo_version(change)));
       if (!r) return std::unexpected(r.error());
       counted = *r;
     }
     if (row.mark) {
-      auto r = run_with(entry ? entry_mark_ : todo_mark_, *row.mark, row_id(change), *row.mark);
+      auto r = writer_.mark_deleted(entry ? db::SyncedTable::Entries : db::SyncedTable::Todos,
+                                    row_id(change), *row.mark);
       if (!r) return std::unexpected(r.error());
       counted = true;
     }
@@ -334,92 +248,47 @@ class Applier {
   }
 
  private:
-  Applier(db::Connection& conn, util::Instant now, db::Statement entry_upsert,
-          db::Statement todo_upsert, db::Statement entry_mark, db::Statement todo_mark)
-      : conn_(conn),
-        now_(now),
-        entry_upsert_(std::move(entry_upsert)),
-        todo_upsert_(std::move(todo_upsert)),
-        entry_mark_(std::move(entry_mark)),
-        todo_mark_(std::move(todo_mark)) {}
-
-  // The row's id is the payload's; the live path never carries a deletion mark.
-  Result<void> upsert_entry(const SyncChange& change) {
-    const util::Json& p = *change.payload;
-    return run_with(entry_upsert_, payload_text(p, "id"), payload_text(p, "userId"),
-                    payload_text(p, "date"), payload_text(p, "gratitudes"),
-                    payload_text(p, "memory"), payload_text(p, "accomplishments"),
-                    payload_text(p, "journal"), payload_text(p, "createdAt"),
-                    std::string_view(change.updatedAt), kNoMark);
-  }
-
-  Result<void> upsert_todo(const SyncChange& change) {
-    const util::Json& p = *change.payload;
-    return run_with(todo_upsert_, payload_text(p, "id"), payload_text(p, "userId"),
-                    payload_text(p, "date"), payload_text(p, "title"),
-                    payload_integer(p, "completed"), payload_text(p, "createdAt"),
-                    std::string_view(change.updatedAt), kNoMark);
-  }
-
-  Result<std::optional<db::DailyEntry>> held_day(std::string_view user, std::string_view date) {
-    auto day = db::prepare_bound(
-        conn_, std::string(db::kEntrySelect) + "WHERE userId = ? AND date = ?", user, date);
-    if (!day) return std::unexpected(day.error());
-    auto found = day->step();
-    if (!found) return std::unexpected(found.error());
-    if (!*found) return std::optional<db::DailyEntry>();
-    auto local = db::entry_from_row(*day);
-    if (!local) return std::unexpected(local.error());
-    return std::optional<db::DailyEntry>(std::move(*local));
-  }
+  Applier(db::Connection& conn, util::Instant now, db::SyncWriter writer)
+      : conn_(conn), now_(now), writer_(std::move(writer)) {}
 
   // An entry whose id is new here while its day is held under another id was first written on
   // two devices: the two are merged. A day held only by a deleted row was written again after the
   // deletion: the new row takes its place.
   Result<bool> apply_entry(const SyncChange& change) {
-    const util::Json& p = *change.payload;
-    const auto id = payload_text(p, "id");
-    const auto user = payload_text(p, "userId");
-    const auto date = payload_text(p, "date");
-    auto known = db::prepare_bound(conn_, "SELECT 1 FROM daily_entries WHERE id = ?", owned(id));
-    if (!known) return std::unexpected(known.error());
-    auto here = known->step();
+    const db::EntryVersion version = entry_version(change);
+    auto here = db::entry_stored(conn_, version.id);
     if (!here) return std::unexpected(here.error());
-    if (*here || !user || !date) return counted_as(upsert_entry(change));
+    if (*here || !version.userId || !version.date) return counted_as(writer_.upsert(version));
 
-    auto local = held_day(*user, *date);
+    auto local = db::find_day_entry(conn_, *version.userId, *version.date, /*live_only=*/false);
     if (!local) return std::unexpected(local.error());
     if (*local && !(*local)->deletedAt) {
       // A row held here far ahead would lend the merge its stamp: it takes the current time first,
       // as the next export would give it.
       if (out_of_line((*local)->updatedAt, now_)) {
         std::string stamp = util::format_timestamp(now_);
-        auto r =
-            restamp(conn_, kEntriesTable, (*local)->id, "updatedAt", (*local)->updatedAt, stamp);
+        auto r = restamp(conn_, db::SyncedTable::Entries, (*local)->id, "updatedAt",
+                         (*local)->updatedAt, stamp);
         if (!r) return std::unexpected(r.error());
         (*local)->updatedAt = std::move(stamp);
       }
-      return merge_day_rows(change, **local);
+      return merge_day_rows(change, version, **local);
     }
-    if (*local) {
-      auto gone = db::prepare_bound(conn_, "DELETE FROM daily_entries WHERE id = ?", (*local)->id);
-      if (!gone) return std::unexpected(gone.error());
-      if (auto r = gone->run(); !r) return std::unexpected(r.error());
-    }
-    return counted_as(upsert_entry(change));
+    if (*local)
+      if (auto r = db::delete_entry_row(conn_, (*local)->id); !r) return std::unexpected(r.error());
+    return counted_as(writer_.upsert(version));
   }
 
   // The two versions of the day become one row under the id of the later one (N, by updatedAt,
   // then id): N's text first, the other's after it. The row takes a stamp later than N's unless
   // it is N unchanged, so it travels back and both devices settle on it. False when the row held
   // here stays as it is.
-  Result<bool> merge_day_rows(const SyncChange& change, const db::DailyEntry& local) {
-    const util::Json& p = *change.payload;
-    const std::string incoming_id(*payload_text(p, "id"));
-    const std::string incoming_created(*payload_text(p, "createdAt"));
-    const DayContent incoming{
-        owned(payload_text(p, "gratitudes")), owned(payload_text(p, "memory")),
-        owned(payload_text(p, "accomplishments")), owned(payload_text(p, "journal"))};
+  Result<bool> merge_day_rows(const SyncChange& change, const db::EntryVersion& version,
+                              const db::DailyEntry& local) {
+    const std::string incoming_id(*version.id);
+    const std::string incoming_created(*version.createdAt);
+    const DayContent incoming{owned(version.gratitudes), owned(version.memory),
+                              owned(version.accomplishments), owned(version.journal)};
     const DayContent held{local.gratitudes, local.memory, local.accomplishments, local.journal};
 
     const bool incoming_newer =
@@ -429,38 +298,37 @@ class Applier {
     const std::string& newer_created = incoming_newer ? incoming_created : local.createdAt;
     const std::string& newer_updated = incoming_newer ? change.updatedAt : local.updatedAt;
 
-    const DayContent merged = merge_day(newer, incoming_newer ? held : incoming);
-    const std::string created = std::min(incoming_created, local.createdAt);
-    const std::string updated = merged == newer && created == newer_created
-                                    ? newer_updated
-                                    : util::stamp_after(newer_updated, now_);
+    DayContent merged = merge_day(newer, incoming_newer ? held : incoming);
+    std::string created = std::min(incoming_created, local.createdAt);
+    std::string updated = merged == newer && created == newer_created
+                              ? newer_updated
+                              : util::stamp_after(newer_updated, now_);
     if (newer_id == local.id && merged == held && created == local.createdAt &&
         updated == local.updatedAt)
       return false;
-    auto rekey = db::prepare_bound(
-        conn_,
-        "UPDATE daily_entries SET id = ?, gratitudes = ?, memory = ?, accomplishments = ?, "
-        "journal = ?, createdAt = ?, updatedAt = ? WHERE id = ?",
-        newer_id, merged.gratitudes, merged.memory, merged.accomplishments, merged.journal, created,
-        updated, local.id);
-    if (!rekey) return std::unexpected(rekey.error());
-    if (auto r = rekey->run(); !r) return std::unexpected(r.error());
+    db::DailyEntry row{newer_id,
+                       local.userId,
+                       local.date,
+                       std::move(merged.gratitudes),
+                       std::move(merged.memory),
+                       std::move(merged.accomplishments),
+                       std::move(merged.journal),
+                       std::move(created),
+                       std::move(updated),
+                       local.deletedAt};
+    if (auto r = db::rewrite_entry(conn_, local.id, row); !r) return std::unexpected(r.error());
     return true;
   }
 
   db::Connection& conn_;
   util::Instant now_;
-  db::Statement entry_upsert_;
-  db::Statement todo_upsert_;
-  db::Statement entry_mark_;
-  db::Statement todo_mark_;
+  db::SyncWriter writer_;
 };
 
 }  // namespace
 
-Result<SyncFile> SyncManager::export_changes(const std::string& db_path,
-                                             std::optional<std::string> since,
-                                             const std::string& device_id) {
+Result<SyncFile> export_changes(const std::string& db_path, std::optional<std::string> since,
+                                const std::string& device_id) {
   auto conn = db::open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
   const util::Instant now = util::now_instant();
@@ -474,18 +342,14 @@ Result<SyncFile> SyncManager::export_changes(const std::string& db_path,
          " lies more than a day ahead of this device's clock or is no date-time");
     since.reset();
   }
-  if (auto r = gather<db::DailyEntry>(*conn, db::kEntrySelect, since, entry_change,
-                                      db::entry_from_row, batch.changes);
-      !r)
+  if (auto r = gather(db::read_changed_entries(*conn, since), entry_change, batch.changes); !r)
     return std::unexpected(r.error());
-  if (auto r = gather<db::Todo>(*conn, db::kTodoSelect, since, todo_change, db::todo_from_row,
-                                batch.changes);
-      !r)
+  if (auto r = gather(db::read_changed_todos(*conn, since), todo_change, batch.changes); !r)
     return std::unexpected(r.error());
   return batch;
 }
 
-Result<BatchImport> SyncManager::import_batch(const std::string& db_path, const SyncFile& batch) {
+Result<BatchImport> import_batch(const std::string& db_path, const SyncFile& batch) {
   auto conn = db::open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
   // Immediate: the pass reads before it writes, and no other writer may come in between.
@@ -526,52 +390,16 @@ Result<BatchImport> SyncManager::import_batch(const std::string& db_path, const 
     if (!counted) return std::unexpected(counted.error());
     if (*counted) done.count += row.versions;
   }
-  auto meta = db::prepare_bound(*conn, kRecordDevice, batch.deviceId, batch.exportedAt);
-  if (!meta) return std::unexpected(meta.error());
-  if (auto r = meta->run(); !r) return std::unexpected(r.error());
+  if (auto r = db::update_last_sync_time(*conn, batch.deviceId, batch.exportedAt); !r)
+    return std::unexpected(r.error());
   if (auto r = transaction->commit(); !r) return std::unexpected(r.error());
   return done;
 }
 
-Result<std::size_t> SyncManager::import_changes(const std::string& db_path, const SyncFile& batch) {
+Result<std::size_t> import_changes(const std::string& db_path, const SyncFile& batch) {
   auto done = import_batch(db_path, batch);
   if (!done) return std::unexpected(done.error());
   return done->count;
-}
-
-Result<std::optional<std::string>> SyncManager::get_last_sync_time(const std::string& db_path,
-                                                                   const std::string& device_id) {
-  auto conn = db::open_connection(db_path);
-  if (!conn) return std::unexpected(conn.error());
-  auto stmt =
-      db::prepare_bound(*conn, "SELECT lastSyncedAt FROM sync_meta WHERE deviceId = ?", device_id);
-  if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<std::string>();
-  std::string stamp;
-  if (auto r = db::read_column(*stmt, 0, stamp); !r) return std::unexpected(r.error());
-  return std::optional<std::string>(std::move(stamp));
-}
-
-Result<void> SyncManager::update_last_sync_time(const std::string& db_path,
-                                                const std::string& device_id,
-                                                const std::string& timestamp) {
-  auto conn = db::open_connection(db_path);
-  if (!conn) return std::unexpected(conn.error());
-  auto stmt = db::prepare_bound(*conn, kRecordDevice, device_id, timestamp);
-  if (!stmt) return std::unexpected(stmt.error());
-  return stmt->run();
-}
-
-Result<void> clear_sync_metadata(db::Connection& conn) {
-  return conn.exec("DELETE FROM sync_meta; DELETE FROM sync_applied_records");
-}
-
-Result<void> clear_sync_metadata(const std::string& db_path) {
-  auto conn = db::open_connection(db_path);
-  if (!conn) return std::unexpected(conn.error());
-  return clear_sync_metadata(*conn);
 }
 
 }  // namespace journaling_app::sync

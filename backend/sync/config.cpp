@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "sync/records.h"
-#include "sync/sync_manager.h"
 #include "util/file.h"
 #include "util/utf8.h"
 
@@ -48,7 +47,7 @@ Result<SyncConfig> parse_sync_config(std::string_view text) {
   return read_sync_config(*value);
 }
 
-Result<std::optional<SyncConfig>> SyncManager::load_config(const std::string& path) {
+Result<std::optional<SyncConfig>> load_config(const std::string& path) {
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return std::optional<SyncConfig>();
   // Read at every start of a pass: a FIFO must not block it, nor a huge file hold it.
@@ -62,7 +61,7 @@ Result<std::optional<SyncConfig>> SyncManager::load_config(const std::string& pa
   return std::optional<SyncConfig>(std::move(*config));
 }
 
-Result<void> SyncManager::save_config(const std::string& path, const SyncConfig& config) {
+Result<void> save_config(const std::string& path, const SyncConfig& config) {
   const auto parent = std::filesystem::path(path).parent_path();
   if (!parent.empty()) {
     std::error_code ec;

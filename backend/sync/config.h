@@ -34,6 +34,10 @@ Result<SyncConfig> read_sync_config(const util::Json& value);
 // One configuration and only white space after it; a repeated key is refused.
 Result<SyncConfig> parse_sync_config(std::string_view text);
 
+// None when nothing can be found at the path.
+Result<std::optional<SyncConfig>> load_config(const std::string& path);
+// Creates missing folders above the file, then replaces it whole (temp file and rename).
+Result<void> save_config(const std::string& path, const SyncConfig& config);
 // Removes the file when there is one. Error: the system's text.
 Result<void> delete_config(const std::string& path);
 

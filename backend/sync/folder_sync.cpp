@@ -2,22 +2,20 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <set>
 
-#include "db/connection.h"
+#include "db/sync_rows.h"
 #include "sync/applied_records.h"
+#include "sync/change_log.h"
+#include "sync/config.h"
 #include "sync/folder.h"
 #include "sync/sealing.h"
-#include "sync/sync_manager.h"
 #include "sync/warning.h"
-#include "util/base64.h"
 #include "util/crypto.h"
 #include "util/file.h"
 #include "util/time.h"
-#include "util/uuid.h"
 
 namespace journaling_app::sync {
 
@@ -28,7 +26,7 @@ std::unexpected<FolderSyncError> stop(FolderSyncFault fault, std::string message
 }
 
 FolderSyncResult<SyncConfig> configured(const std::string& config_path) {
-  auto config = SyncManager::load_config(config_path);
+  auto config = load_config(config_path);
   if (!config) return stop(FolderSyncFault::ConfigLoad, config.error().message);
   if (!*config)
     return stop(FolderSyncFault::NotConfigured, "Sync not configured. Please set up sync first.");
@@ -96,9 +94,9 @@ FolderSyncResult<FolderExport> export_to_folder(const std::string& config_path,
                                                 std::size_t max_file_bytes) {
   auto config = configured(config_path);
   if (!config) return std::unexpected(config.error());
-  auto since = SyncManager::get_last_sync_time(db_path, config->deviceId);
+  auto since = db::get_last_sync_time(db_path, config->deviceId);
   if (!since) return stop(FolderSyncFault::Database, since.error().message);
-  auto batch = SyncManager::export_changes(db_path, *since, config->deviceId);
+  auto batch = export_changes(db_path, *since, config->deviceId);
   if (!batch) return stop(FolderSyncFault::Export, batch.error().message);
   // The first export after setup writes even an empty batch: it marks where this device starts.
   if (*since && batch->changes.empty()) return FolderExport{};
@@ -126,7 +124,7 @@ FolderSyncResult<FolderExport> export_to_folder(const std::string& config_path,
       return stop(FolderSyncFault::FileWrite, r.error().message);
   }
   // The files are out; a failure here only means the same changes travel again next time.
-  if (auto r = SyncManager::update_last_sync_time(db_path, config->deviceId, exported_at); !r)
+  if (auto r = db::update_last_sync_time(db_path, config->deviceId, exported_at); !r)
     std::fprintf(stderr, "Warning: Failed to update last sync time: %s\n",
                  r.error().message.c_str());
   return FolderExport{change_count, exported_at, std::move(name)};
@@ -149,7 +147,7 @@ FolderSyncResult<FolderImport> import_from_folder(const std::string& config_path
 
   // Without the set every file is read again: slower, never wrong.
   std::set<AppliedRecord> applied;
-  if (auto known = load_applied_records(db_path))
+  if (auto known = db::load_applied_records(db_path))
     applied.insert(known->begin(), known->end());
   else
     warn("Could not read which sync files were applied: " + known.error().message);
@@ -176,36 +174,15 @@ FolderSyncResult<FolderImport> import_from_folder(const std::string& config_path
       now_applied.push_back(std::move(record));
       continue;
     }
-    auto done = SyncManager::import_batch(db_path, *batch);
+    auto done = import_batch(db_path, *batch);
     if (!done) continue;
     result.imported_count += done->count;
     result.processed_files.push_back(std::move(name));
     if (!done->held_back) now_applied.push_back(std::move(record));
   }
-  if (auto r = add_applied_records(db_path, now_applied); !r)
+  if (auto r = db::add_applied_records(db_path, now_applied); !r)
     warn("Could not record which sync files were applied: " + r.error().message);
   return result;
-}
-
-Result<SyncConfig> SyncManager::setup_sync(const std::string& config_path,
-                                           std::string_view passphrase) {
-  std::array<std::uint8_t, util::kSaltBytes> salt_bytes{};
-  util::random_bytes(salt_bytes.data(), salt_bytes.size());
-  SyncConfig config{util::base64_encode(salt_bytes), util::new_uuid()};
-  // Derived once as a check of the passphrase and salt, then dropped (and wiped).
-  if (auto key = derive_key(passphrase, config.salt); !key) return std::unexpected(key.error());
-  if (auto r = save_config(config_path, config); !r) return std::unexpected(r.error());
-  return config;
-}
-
-Result<void> SyncManager::reset_sync(const std::string& config_path, const std::string& db_path,
-                                     const std::optional<std::string>& folder) {
-  if (auto r = delete_config(config_path); !r) return r;
-  if (auto conn = db::open_connection(db_path))
-    if (auto r = clear_sync_metadata(*conn); !r) return r;
-  // "~/" is expanded as export and import do; otherwise the reset would quietly delete nothing.
-  if (folder) (void)delete_sync_files(expand_tilde(*folder));
-  return ok();
 }
 
 }  // namespace journaling_app::sync

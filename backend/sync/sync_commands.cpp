@@ -1,20 +1,20 @@
 #include "sync/sync_commands.h"
 
-#include <sodium.h>
-
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "db/codes.h"
+#include "db/sync_rows.h"
 #include "platform/dialogs.h"
 #include "sync/applied_records.h"
+#include "sync/change_log.h"
 #include "sync/config.h"
 #include "sync/folder.h"
 #include "sync/folder_sync.h"
 #include "sync/sealing.h"
-#include "sync/sync_manager.h"
+#include "sync/setup.h"
 #include "util/crypto.h"
 #include "util/file.h"
 #include "util/secret.h"
@@ -25,26 +25,11 @@ namespace journaling_app::commands {
 
 namespace {
 
-using sync::SyncManager;
-
 const util::Json kSuccess = {{"success", true}};
 
 std::string config_path(const ipc::Call& call) {
   return sync::config_path(call.app_state().app_data_dir);
 }
-
-// A key handed in by the page, overwritten with zeros once the call is done with it.
-class KeyArgument {
- public:
-  explicit KeyArgument(std::span<const std::uint8_t> bytes) : bytes_(bytes.begin(), bytes.end()) {}
-  KeyArgument(const KeyArgument&) = delete;
-  KeyArgument& operator=(const KeyArgument&) = delete;
-  ~KeyArgument() { sodium_memzero(bytes_.data(), bytes_.size()); }
-  std::span<const std::uint8_t> bytes() const { return bytes_; }
-
- private:
-  std::vector<std::uint8_t> bytes_;
-};
 
 ipc::Reply raw(Result<std::vector<std::uint8_t>> bytes) {
   if (!bytes) return ipc::reject(bytes.error().message);
@@ -98,8 +83,8 @@ std::optional<std::string> sync_file_path_fault(const std::string& path) {
 // Change log
 
 ipc::Reply get_changes_from_database(const ipc::Call& call) {
-  auto batch = SyncManager::export_changes(call.app_state().db_path,
-                                           call.optional_text("sinceTimestamp"), "");
+  auto batch =
+      sync::export_changes(call.app_state().db_path, call.optional_text("sinceTimestamp"), "");
   if (!batch) return ipc::reject(batch.error().message);
   return ipc::resolve(sync::to_json(batch->changes));
 }
@@ -108,32 +93,32 @@ ipc::Reply apply_changes_to_database(const ipc::Call& call) {
   auto changes = sync::read_sync_changes(call.value("changes"));
   if (!changes) return ipc::reject("Invalid changes format: " + changes.error().message);
   const sync::SyncFile batch{"temp", util::now_timestamp(), std::move(*changes)};
-  auto count = SyncManager::import_changes(call.app_state().db_path, batch);
+  auto count = sync::import_changes(call.app_state().db_path, batch);
   if (!count) return ipc::reject(count.error().message);
   return ipc::resolve(*count);
 }
 
 ipc::Reply get_last_sync_time(const ipc::Call& call) {
-  auto stamp = SyncManager::get_last_sync_time(call.app_state().db_path, call.text("deviceId"));
+  auto stamp = db::get_last_sync_time(call.app_state().db_path, call.text("deviceId"));
   if (!stamp) return ipc::reject(stamp.error().message);
   return ipc::resolve(*stamp ? util::Json(**stamp) : util::Json());
 }
 
 ipc::Reply update_last_sync_time(const ipc::Call& call) {
-  auto r = SyncManager::update_last_sync_time(call.app_state().db_path, call.text("deviceId"),
-                                              call.text("timestamp"));
+  auto r = db::update_last_sync_time(call.app_state().db_path, call.text("deviceId"),
+                                     call.text("timestamp"));
   if (!r) return ipc::reject(r.error().message);
   return ipc::resolve(nullptr);
 }
 
 ipc::Reply clear_sync_metadata(const ipc::Call& call) {
-  if (auto r = sync::clear_sync_metadata(call.app_state().db_path); !r)
+  if (auto r = db::clear_sync_metadata(call.app_state().db_path); !r)
     return ipc::reject(r.error().message);
   return ipc::resolve(kSuccess);
 }
 
 ipc::Reply get_applied_sync_records(const ipc::Call& call) {
-  auto records = sync::load_applied_records(call.app_state().db_path);
+  auto records = db::load_applied_records(call.app_state().db_path);
   if (!records) return ipc::reject(records.error().message);
   return ipc::resolve(sync::to_json(*records));
 }
@@ -141,7 +126,7 @@ ipc::Reply get_applied_sync_records(const ipc::Call& call) {
 ipc::Reply add_applied_sync_records(const ipc::Call& call) {
   auto records = sync::read_applied_records(call.value("records"));
   if (!records) return ipc::reject("Invalid records format: " + records.error().message);
-  if (auto r = sync::add_applied_records(call.app_state().db_path, *records); !r)
+  if (auto r = db::add_applied_records(call.app_state().db_path, *records); !r)
     return ipc::reject(r.error().message);
   return ipc::resolve(nullptr);
 }
@@ -149,7 +134,7 @@ ipc::Reply add_applied_sync_records(const ipc::Call& call) {
 // Configuration
 
 ipc::Reply load_sync_config(const ipc::Call& call) {
-  auto config = SyncManager::load_config(config_path(call));
+  auto config = sync::load_config(config_path(call));
   if (!config) return ipc::reject(config.error().message);
   return ipc::resolve(*config ? sync::to_json(**config) : util::Json());
 }
@@ -157,7 +142,7 @@ ipc::Reply load_sync_config(const ipc::Call& call) {
 ipc::Reply save_sync_config(const ipc::Call& call) {
   auto config = sync::read_sync_config(call.value("config"));
   if (!config) return ipc::reject("Invalid config format: " + config.error().message);
-  if (auto r = SyncManager::save_config(config_path(call), *config); !r)
+  if (auto r = sync::save_config(config_path(call), *config); !r)
     return ipc::reject(r.error().message);
   return ipc::resolve(kSuccess);
 }
@@ -177,12 +162,12 @@ ipc::Reply derive_key(const ipc::Call& call) {
 }
 
 ipc::Reply encrypt_data(const ipc::Call& call) {
-  const KeyArgument key(call.bytes("key"));
+  const util::SecretBytes key(call.bytes("key"));
   return raw(util::seal(key.bytes(), call.bytes("data")));
 }
 
 ipc::Reply decrypt_data(const ipc::Call& call) {
-  const KeyArgument key(call.bytes("key"));
+  const util::SecretBytes key(call.bytes("key"));
   return raw(util::open_sealed(key.bytes(), call.bytes("encryptedData")));
 }
 
@@ -234,7 +219,7 @@ ipc::Reply open_folder_dialog(const ipc::Call& call) {
 
 ipc::Reply sync_setup(const ipc::Call& call) {
   const util::SecretText passphrase(call.text("passphrase"));
-  auto config = SyncManager::setup_sync(config_path(call), passphrase.view());
+  auto config = sync::setup_sync(config_path(call), passphrase.view());
   if (!config) return ipc::envelope_error(SYNC_SETUP_ERROR, config.error().message);
   return ipc::envelope_ok({{"deviceId", config->deviceId}, {"setupComplete", true}});
 }
@@ -263,8 +248,8 @@ ipc::Reply sync_import(const ipc::Call& call) {
 }
 
 ipc::Reply sync_reset(const ipc::Call& call) {
-  if (auto r = SyncManager::reset_sync(config_path(call), call.app_state().db_path,
-                                       call.optional_text("syncFolderPath"));
+  if (auto r = sync::reset_sync(config_path(call), call.app_state().db_path,
+                                call.optional_text("syncFolderPath"));
       !r)
     return ipc::envelope_error(RESET_ERROR, r.error().message);
   return ipc::envelope_ok({{"message", "Sync has been reset successfully"}});

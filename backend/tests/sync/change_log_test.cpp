@@ -6,8 +6,8 @@
 #include "db/entries.h"
 #include "db/schema.h"
 #include "support/temp_dir.h"
+#include "sync/change_log.h"
 #include "sync/records.h"
-#include "sync/sync_manager.h"
 #include "sync_fixture.h"
 #include "util/time.h"
 
@@ -232,7 +232,7 @@ TEST_F(ChangeLog, ApplyingTheSameBatchTwiceChangesNothingMore) {
 TEST_F(ChangeLog, EmptyBatchStillRecordsItsDevice) {
   EXPECT_EQ(apply(Json::array()), "0");
   EXPECT_EQ(query("SELECT deviceId FROM sync_meta"), "temp");
-  auto count = SyncManager::import_changes(path, SyncFile{"dev-b", "2025-01-01T00:00:00Z", {}});
+  auto count = import_changes(path, SyncFile{"dev-b", "2025-01-01T00:00:00Z", {}});
   ASSERT_TRUE(count);
   EXPECT_EQ(*count, 0u);
   EXPECT_EQ(query("SELECT lastSyncedAt FROM sync_meta WHERE deviceId = 'dev-b'"),
@@ -267,14 +267,13 @@ struct Device {
   }
   // The changes since its last export.
   SyncFile export_batch() {
-    auto batch =
-        SyncManager::export_changes(db, last.empty() ? std::nullopt : std::optional(last), "dev");
+    auto batch = export_changes(db, last.empty() ? std::nullopt : std::optional(last), "dev");
     EXPECT_TRUE(batch);
     last = batch->exportedAt;
     return *batch;
   }
   void import(const SyncFile& batch) {
-    auto count = SyncManager::import_changes(db, batch);
+    auto count = import_changes(db, batch);
     EXPECT_TRUE(count) << count.error().message;
   }
   // Exports since its last export and applies the batch to `to`; answers the batch.
@@ -326,7 +325,7 @@ TEST(SameDay, BothDevicesEndWithOneRowAndEveryText) {
           << settled;
       // Old batches again, in any order: nothing moves.
       for (const auto& batch : sent)
-        for (Device* d : {&a, &b}) ASSERT_TRUE(SyncManager::import_changes(d->db, batch));
+        for (Device* d : {&a, &b}) ASSERT_TRUE(import_changes(d->db, batch));
       EXPECT_EQ(a.day(), settled);
       EXPECT_EQ(b.day(), settled);
     }
@@ -429,7 +428,7 @@ TEST(SameDay, MergeThatChangesNothingHereIsNotCounted) {
     const std::string before = here.day();
     Device there;
     there.write("id-a", c.journal, "2025-03-01T08:00:00+00:00", c.updated);
-    auto count = SyncManager::import_changes(here.db, there.export_batch());
+    auto count = import_changes(here.db, there.export_batch());
     ASSERT_TRUE(count) << c.name;
     EXPECT_EQ(*count, 0u) << c.name;
     EXPECT_EQ(here.day(), before) << c.name;

@@ -9,8 +9,8 @@
 
 #include "db/schema.h"
 #include "support/temp_dir.h"
+#include "sync/change_log.h"
 #include "sync/records.h"
-#include "sync/sync_manager.h"
 #include "sync_fixture.h"
 #include "util/time.h"
 
@@ -71,7 +71,7 @@ TEST_F(Clock, ChangesAheadOfTheClockWaitAndNameTheirDevice) {
                         mark(kTodosTable, "t1", ahead, "2025-01-02T00:00:00+00:00"),
                         live_entry("e-near", "2025-02-02", "an hour early", near)}};
   ::testing::internal::CaptureStderr();
-  auto done = SyncManager::import_batch(path, batch);
+  auto done = import_batch(path, batch);
   const std::string warnings = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(done) << done.error().message;
   EXPECT_EQ(done->count, 1u);
@@ -99,7 +99,7 @@ TEST_F(Clock, RowsHeldFarAheadAreRestampedAndSentAtTheNextExport) {
   insert_todo("t-soon", "z", stamp_in(std::chrono::hours{20}));
 
   ::testing::internal::CaptureStderr();
-  auto batch = SyncManager::export_changes(path, "2025-06-01T00:00:00+00:00", "me");
+  auto batch = export_changes(path, "2025-06-01T00:00:00+00:00", "me");
   const std::string warnings = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(batch) << batch.error().message;
   std::vector<std::string> sent;
@@ -120,12 +120,12 @@ TEST_F(Clock, RowsHeldFarAheadAreRestampedAndSentAtTheNextExport) {
     EXPECT_NE(warnings.find(line), std::string::npos) << line << "\n" << warnings;
 
   // Stamped with the batch's own time: the next export has nothing more to send.
-  auto next = SyncManager::export_changes(path, batch->exportedAt, "me");
+  auto next = export_changes(path, batch->exportedAt, "me");
   ASSERT_TRUE(next);
   EXPECT_EQ(next->changes.size(), 1u);  // t-soon, still ahead of the batch's time
   // A last export time far ahead would hold every change back: every row is sent instead.
   ::testing::internal::CaptureStderr();
-  auto all = SyncManager::export_changes(path, "2100-01-01T00:00:00+00:00", "me");
+  auto all = export_changes(path, "2100-01-01T00:00:00+00:00", "me");
   EXPECT_NE(::testing::internal::GetCapturedStderr().find("Gathering every row"),
             std::string::npos);
   ASSERT_TRUE(all);
@@ -173,7 +173,7 @@ TEST_F(Clock, MalformedStampsAreSkippedWithAWarning) {
     sql("DELETE FROM todos");
     insert_todo("held", "kept", "2025-01-01T00:00:00+00:00");
     ::testing::internal::CaptureStderr();
-    auto count = SyncManager::import_changes(path, SyncFile{"dev-odd", "x", {c.change}});
+    auto count = import_changes(path, SyncFile{"dev-odd", "x", {c.change}});
     const std::string warnings = ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(count) << c.name << ": " << count.error().message;
     EXPECT_EQ(*count, c.applied ? 1u : 0u) << c.name;
@@ -217,8 +217,8 @@ TEST(EqualStamps, SettleOnTheGreaterContentInEitherOrder) {
       const std::string db = dir.file("journaling.sqlite");
       ASSERT_TRUE(db::init_database(db));
       for (const SyncChange* version : {order.first, order.second})
-        ASSERT_TRUE(SyncManager::import_changes(db, SyncFile{"d", t, {*version}}));
-      auto batch = SyncManager::export_changes(db, std::nullopt, "d");
+        ASSERT_TRUE(import_changes(db, SyncFile{"d", t, {*version}}));
+      auto batch = export_changes(db, std::nullopt, "d");
       ASSERT_TRUE(batch);
       ASSERT_EQ(batch->changes.size(), 1u);
       settled.push_back(util::dump(*batch->changes[0].payload));
@@ -263,7 +263,7 @@ TEST_F(Batch, VersionsOfOneRowCollapseToTheNewest) {
   for (const auto& c : cases) {
     sql("DELETE FROM daily_entries; DELETE FROM todos");
     insert_entry("id-a", "2025-03-01", "mine", "2025-03-01T09:00:00+00:00");
-    auto count = SyncManager::import_changes(path, SyncFile{"d", t2, c.changes});
+    auto count = import_changes(path, SyncFile{"d", t2, c.changes});
     ASSERT_TRUE(count) << c.name << ": " << count.error().message;
     EXPECT_EQ(*count, 2u) << c.name;  // every version, as older changes count
     EXPECT_EQ(query(c.check), c.expected) << c.name;

@@ -13,7 +13,6 @@
 #include "support/temp_dir.h"
 #include "sync/config.h"
 #include "sync/sync_commands.h"
-#include "sync/sync_manager.h"
 #include "sync_fixture.h"
 
 namespace journaling_app::sync {
@@ -165,20 +164,20 @@ TEST_F(ConfigFile, DeleteSucceedsWhetherOrNotThereIsOne) {
 // A save cut off part-way (here by the file size limit, as a full disk or a kill would) leaves the
 // previous configuration whole.
 TEST_F(ConfigFile, SaveCutShortKeepsThePreviousConfig) {
-  ASSERT_TRUE(SyncManager::save_config(file, SyncConfig{"first-salt", "first-device"}));
+  ASSERT_TRUE(save_config(file, SyncConfig{"first-salt", "first-device"}));
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{10, 10};
     ::setrlimit(RLIMIT_FSIZE, &limit);
-    auto r = SyncManager::save_config(file, SyncConfig{"second-salt", "second-device"});
+    auto r = save_config(file, SyncConfig{"second-salt", "second-device"});
     ::_exit(!r && r.error().message == "File too large" ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as meant";
-  auto kept = SyncManager::load_config(file);
+  auto kept = load_config(file);
   ASSERT_TRUE(kept && *kept) << (kept ? "none" : kept.error().message);
   EXPECT_EQ((*kept)->salt, "first-salt");
   EXPECT_EQ((*kept)->deviceId, "first-device");

@@ -10,10 +10,10 @@
 #include "support/fifo.h"
 #include "support/recording_resolver.h"
 #include "support/temp_dir.h"
+#include "sync/config.h"
 #include "sync/folder.h"
 #include "sync/folder_sync.h"
 #include "sync/sealing.h"
-#include "sync/sync_manager.h"
 #include "sync_fixture.h"
 #include "util/file.h"
 #include "util/time.h"
@@ -48,7 +48,7 @@ struct Device {
     return {answer.value("code", ""), answer.value("error", "")};
   }
   std::optional<SyncConfig> config() {
-    auto loaded = SyncManager::load_config(home.file("sync-config.json"));
+    auto loaded = load_config(home.file("sync-config.json"));
     return loaded ? *loaded : std::nullopt;
   }
 
@@ -159,7 +159,7 @@ TEST_F(FolderSync, EachFailingStepAnswersItsCode) {
             (Failure{"EXPORT_ERROR", "Invalid column type Blob at index: 3, name: title"}));
   ASSERT_TRUE(conn->exec("DELETE FROM todos"));
 
-  ASSERT_TRUE(SyncManager::save_config(a.home.file("sync-config.json"), SyncConfig{"c2FsdA", id}));
+  ASSERT_TRUE(save_config(a.home.file("sync-config.json"), SyncConfig{"c2FsdA", id}));
   EXPECT_EQ(a.failure("sync_export", folder_args()),
             (Failure{"ENCRYPTION_ERROR", "Invalid salt: Invalid padding."}));
 
@@ -184,8 +184,8 @@ TEST_F(FolderSync, EachFailingStepAnswersItsCode) {
 TEST_F(FolderSync, ImportAppliesOnlyOtherDevicesFilesThatOpen) {
   Device b;
   a.data("sync_setup", {{"passphrase", "pass"}});
-  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
-                                       SyncConfig{a.config()->salt, "device-b"}));
+  ASSERT_TRUE(
+      save_config(b.home.file("sync-config.json"), SyncConfig{a.config()->salt, "device-b"}));
   b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from b"}});
   const std::string from_b = b.data("sync_export", folder_args())["filename"];
   const std::string own = a.data("sync_export", folder_args())["filename"];
@@ -213,8 +213,7 @@ TEST_F(FolderSync, ImportReadsEachFileOnceUntilItChanges) {
   Device b;
   a.data("sync_setup", {{"passphrase", "pass"}});
   const std::string salt = a.config()->salt;
-  ASSERT_TRUE(
-      SyncManager::save_config(b.home.file("sync-config.json"), SyncConfig{salt, "device-b"}));
+  ASSERT_TRUE(save_config(b.home.file("sync-config.json"), SyncConfig{salt, "device-b"}));
   b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from b"}});
   const std::string from_b = b.data("sync_export", folder_args())["filename"];
   const std::string own = a.data("sync_export", folder_args())["filename"];
@@ -285,8 +284,8 @@ TEST_F(FolderSync, ImportTellsAMissingFolderFromOneItCannotRead) {
 TEST_F(FolderSync, LargeBatchIsSplitIntoFilesUnderTheLimit) {
   Device b;
   a.data("sync_setup", {{"passphrase", "pass"}});
-  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
-                                       SyncConfig{a.config()->salt, "device-b"}));
+  ASSERT_TRUE(
+      save_config(b.home.file("sync-config.json"), SyncConfig{a.config()->salt, "device-b"}));
   constexpr std::size_t kLimit = 4096;
   for (int day = 1; day <= 6; ++day)
     a.data("entries_upsert", {{"date", "2025-01-0" + std::to_string(day)},
@@ -345,8 +344,7 @@ TEST_F(FolderSync, TwoDevicesExchangeTheirJournals) {
   Device b;
   a.data("sync_setup", {{"passphrase", "shared secret"}});
   const std::string b_id = b.data("sync_setup", {{"passphrase", "shared secret"}})["deviceId"];
-  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
-                                       SyncConfig{a.config()->salt, b_id}));
+  ASSERT_TRUE(save_config(b.home.file("sync-config.json"), SyncConfig{a.config()->salt, b_id}));
   const Json args = folder_args("shared secret");
 
   a.data("entries_upsert", {{"date", "2025-05-01"}, {"journal", "written on a"}});
@@ -374,8 +372,8 @@ TEST_F(FolderSync, ImportReadsOnlyRegularFilesOfTheFolder) {
   using Peer = testing::FifoWithPeer::Peer;
   Device b;
   a.data("sync_setup", {{"passphrase", "pass"}});
-  ASSERT_TRUE(SyncManager::save_config(b.home.file("sync-config.json"),
-                                       SyncConfig{a.config()->salt, "device-b"}));
+  ASSERT_TRUE(
+      save_config(b.home.file("sync-config.json"), SyncConfig{a.config()->salt, "device-b"}));
   b.data("entries_upsert", {{"date", "2025-01-02"}, {"journal", "from elsewhere"}});
   const std::string elsewhere = shared.file("Elsewhere");
   const std::string name =
