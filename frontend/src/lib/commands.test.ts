@@ -102,22 +102,33 @@ describe("calling a command", () => {
     expect(error.code).toBe("INTERNAL_ERROR");
   });
 
+  it("an envelope command lets the shell's rejection through unwrapped", async () => {
+    const reason = new Error("Missing argument: date");
+    installFakeBridge({
+      entries_get_by_date: () => {
+        throw reason;
+      },
+    });
+    await expect(api.getEntryByDate("2026-02-03")).rejects.toBe(reason);
+  });
+
   it.each([
-    ["an envelope command", () => api.getEntryByDate("2026-02-03")],
-    ["a raw command", () => api.deriveKey("pw", "c2FsdA==")],
+    ["its text", "Invalid salt: bad padding"],
+    ["an Error holding its text", new Error("Invalid salt: bad padding")],
   ])(
-    "%s lets a rejection of the call through unwrapped",
-    async (_kind, call) => {
-      const reason = "Invalid salt: bad padding";
+    "a raw command rejected with %s fails with a CommandError of that text",
+    async (_kind, reason) => {
       installFakeBridge({
-        entries_get_by_date: () => {
-          throw reason;
-        },
         derive_key: () => {
           throw reason;
         },
       });
-      await expect(call()).rejects.toBe(reason);
+      const error = await api
+        .deriveKey("pw", "c2FsdA==")
+        .catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(CommandError);
+      expect((error as CommandError).message).toBe("Invalid salt: bad padding");
+      expect((error as CommandError).code).toBeUndefined();
     },
   );
 

@@ -29,7 +29,10 @@ import {
   toTodoItem,
 } from "./records";
 
-/** A failed result envelope: the back end's text as message, its code beside it. */
+/**
+ * A command's failure: a failed result envelope's text with its code beside
+ * it, or the text a raw command failed with.
+ */
 export class CommandError extends Error {
   readonly code: string | undefined;
 
@@ -371,22 +374,35 @@ const hasBytes = (spec: {
   spec.answer.bytes === true ||
   Object.values(spec.args).some((arg) => arg.bytes === true);
 
+/** A raw command's rejection, its text or an Error holding it, as a CommandError. */
+function rawFailure(error: unknown): unknown {
+  if (error instanceof CommandError) return error;
+  if (error instanceof Error) return new CommandError(error.message, undefined);
+  return typeof error === "string" ? new CommandError(error, undefined) : error;
+}
+
 /**
  * Calls a command. An envelope command resolves with its data and throws a
- * CommandError when the envelope reports failure; the other commands resolve
- * with their answer as it came. A call the shell rejects (a missing argument,
- * a raw command's failure text) rejects with that value, unchanged. A command
- * with bytes in its row sends and takes them as bytes.
+ * CommandError when the envelope reports failure; a raw command resolves with
+ * its bare value and throws its failure text as a CommandError; an answer of a
+ * command's own comes as it is. When the shell rejects the call of any other
+ * command (a missing argument), the call rejects with that value, unchanged.
+ * A command with bytes in its row sends and takes them as bytes.
  */
-async function invoke<C extends CommandName>(
+export async function invoke<C extends CommandName>(
   name: C,
   ...[args]: ArgsParameter<C>
 ): Promise<CommandAnswer<C>> {
   const spec = COMMANDS[name];
   const given = (args ?? {}) as Record<string, unknown>;
-  let answer = hasBytes(spec)
-    ? await invokeBytesCommand(spec, name, given)
-    : await invokeRaw<unknown>(name, given);
+  let answer: unknown;
+  try {
+    answer = hasBytes(spec)
+      ? await invokeBytesCommand(spec, name, given)
+      : await invokeRaw<unknown>(name, given);
+  } catch (error) {
+    throw spec.answer.kind === "raw" ? rawFailure(error) : error;
+  }
   // Bytes in the text come back as an array of numbers.
   if (spec.answer.bytes && Array.isArray(answer)) {
     answer = Uint8Array.from(answer as number[]);

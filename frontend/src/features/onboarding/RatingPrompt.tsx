@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { openUrl } from "@/lib/commands";
+import { CommandError, openUrl } from "@/lib/commands";
 
 // Set when the application is listed in the store.
 const APP_STORE_ID = "0000000000";
@@ -34,7 +34,9 @@ export function RatingPrompt({
   const rate = async () => {
     try {
       const answer = await openUrl(STORE_REVIEW_URL);
-      if (!answer?.success) throw answer?.error ?? answer;
+      if (!answer?.success) {
+        throw new CommandError(answer?.error ?? "", answer?.code);
+      }
     } catch (error) {
       console.error("Failed to open Mac App Store:", error);
       return;

@@ -4,6 +4,7 @@
 // Every operation answers a SyncResult and never throws.
 
 import {
+  CommandError,
   addAppliedSyncRecords,
   applyChangesToDatabase,
   clearSyncMetadata,
@@ -135,12 +136,15 @@ function describeFailure(error: unknown): string {
 
 /**
  * The text of a failed operation: an error's own message, or `unknown`
- * followed by a command's bare error text, which names the cause.
+ * followed by a command's failure text, which names the cause.
  */
 function failureText(error: unknown, unknown: string): string {
-  if (error instanceof Error && error.message) return error.message;
+  const fromCommand = error instanceof CommandError;
+  if (!fromCommand && error instanceof Error && error.message) {
+    return error.message;
+  }
   console.error(`[SyncService] ${unknown}:`, error);
-  const cause = typeof error === "string" ? error : "";
+  const cause = fromCommand ? error.message : "";
   return cause ? `${unknown}: ${cause}` : unknown;
 }
 
@@ -964,7 +968,6 @@ export abstract class BaseSyncService {
       console.error("[SyncService] Reset sync failed:", error);
       if (error instanceof Error)
         return { success: false, error: error.message };
-      if (typeof error === "string") return { success: false, error };
       return {
         success: false,
         error: `Unknown error during sync reset: ${JSON.stringify(error)}`,
@@ -998,18 +1001,6 @@ async function orFail<T>(
   } catch (error) {
     if (what) console.error(what, error);
     throw new SyncError(failure);
-  }
-}
-
-/**
- * Passes a command's failure on as its bare text (the shell rejects with an
- * Error holding it), so that the pass names the cause.
- */
-async function bare<T>(run: () => Promise<T>): Promise<T> {
-  try {
-    return await run();
-  } catch (error) {
-    throw error instanceof Error ? error.message : error;
   }
 }
 
@@ -1063,19 +1054,19 @@ export class IpcSyncService extends BaseSyncService {
   }
 
   protected gatherChanges(since?: string): Promise<SyncChange[]> {
-    return bare(() => getChangesFromDatabase(since));
+    return getChangesFromDatabase(since);
   }
 
   protected applyChanges(changes: SyncChange[]): Promise<number> {
-    return bare(() => applyChangesToDatabase(changes));
+    return applyChangesToDatabase(changes);
   }
 
   protected appliedRecords(): Promise<AppliedSyncRecord[]> {
-    return bare(getAppliedSyncRecords);
+    return getAppliedSyncRecords();
   }
 
   protected addAppliedRecords(records: AppliedSyncRecord[]): Promise<void> {
-    return bare(() => addAppliedSyncRecords(records));
+    return addAppliedSyncRecords(records);
   }
 
   async updateLastSyncTime(deviceId: string, time: string): Promise<void> {

@@ -49,19 +49,6 @@ export interface SyncTransport {
   ): Promise<void>;
 }
 
-/**
- * A command's failure goes on as the bare text the shell gave (the shell
- * rejects with an Error holding it), so that the service can tell it from
- * failures of its own.
- */
-async function command<T>(call: Promise<T>): Promise<T> {
-  try {
-    return await call;
-  } catch (error) {
-    throw error instanceof Error ? error.message : error;
-  }
-}
-
 /** The typed door's bytes answer; anything else is a failure. */
 function toBytes(value: unknown, failure: string): Bytes {
   if (isBytes(value)) return value;
@@ -101,13 +88,11 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async ensureTarget(target: SyncTarget): Promise<void> {
-    await command(cloudkitEnsureTarget(requireCloudKit(target)));
+    await cloudkitEnsureTarget(requireCloudKit(target));
   }
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const answer = await command(
-      cloudkitListArtifacts(requireCloudKit(target)),
-    );
+    const answer = await cloudkitListArtifacts(requireCloudKit(target));
     return (answer?.artifacts ?? []).map((artifact) => ({
       id: artifact.id,
       metadata: artifact.metadata ?? {},
@@ -115,9 +100,7 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await command(
-      cloudkitReadArtifact(requireCloudKit(target), id),
-    );
+    const answer = await cloudkitReadArtifact(requireCloudKit(target), id);
     return toBytes(answer, "Unexpected CloudKit payload type");
   }
 
@@ -126,8 +109,10 @@ export class CloudKitTransport implements SyncTransport {
     data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact> {
-    const answer = await command(
-      cloudkitWriteArtifact(requireCloudKit(target), data, metadata),
+    const answer = await cloudkitWriteArtifact(
+      requireCloudKit(target),
+      data,
+      metadata,
     );
     if (!answer?.artifact) {
       throw new Error("Failed to create CloudKit artifact");
@@ -139,7 +124,7 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async deleteArtifacts(target: SyncTarget, ids: string[]): Promise<void> {
-    await command(cloudkitDeleteArtifacts(requireCloudKit(target), ids));
+    await cloudkitDeleteArtifacts(requireCloudKit(target), ids);
   }
 
   async markArtifactProcessed(
@@ -147,9 +132,7 @@ export class CloudKitTransport implements SyncTransport {
     artifact: SyncArtifact,
     options: CloudKitProcessOptions,
   ): Promise<void> {
-    await command(
-      cloudkitMarkProcessed(requireCloudKit(target), artifact, options),
-    );
+    await cloudkitMarkProcessed(requireCloudKit(target), artifact, options);
   }
 }
 
@@ -179,7 +162,7 @@ export class FilesystemTransport implements SyncTransport {
   async ensureTarget(): Promise<void> {}
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const names: unknown = await command(readSyncFiles(target.identifier));
+    const names: unknown = await readSyncFiles(target.identifier);
     if (!Array.isArray(names)) return [];
     return names.map((name: string) => ({
       id: name,
@@ -188,7 +171,7 @@ export class FilesystemTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await command(readSyncFile(`${target.identifier}/${id}`));
+    const answer = await readSyncFile(`${target.identifier}/${id}`);
     return toBytes(answer, `Unexpected payload for sync artifact ${id}`);
   }
 
@@ -200,12 +183,12 @@ export class FilesystemTransport implements SyncTransport {
     const name =
       metadata.artifactId ??
       `${Date.now()}-${metadata.deviceId ?? "unknown"}${SYNC_ARTIFACT_SUFFIX}`;
-    await command(writeSyncFile(`${target.identifier}/${name}`, data));
+    await writeSyncFile(`${target.identifier}/${name}`, data);
     return { id: name, metadata: { ...metadata, artifactId: name } };
   }
 
   /** Removes every sync file of the folder, whatever ids are given. */
   async deleteArtifacts(target: SyncTarget): Promise<void> {
-    await command(deleteSyncFiles(target.identifier));
+    await deleteSyncFiles(target.identifier);
   }
 }
