@@ -1,18 +1,7 @@
 // Where artifacts live, behind one interface: the cloud record store, or a
 // folder of sync files (the fallback of a service given no transport).
 
-import {
-  cloudkitDeleteArtifacts,
-  cloudkitEnsureTarget,
-  cloudkitListArtifacts,
-  cloudkitMarkProcessed,
-  cloudkitReadArtifact,
-  cloudkitWriteArtifact,
-  deleteSyncFiles,
-  readSyncFile,
-  readSyncFiles,
-  writeSyncFile,
-} from "@/lib/commands";
+import { invoke } from "@/lib/commands";
 import {
   type Bytes,
   type CloudKitArtifactMetadata,
@@ -88,11 +77,13 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async ensureTarget(target: SyncTarget): Promise<void> {
-    await cloudkitEnsureTarget(requireCloudKit(target));
+    await invoke("cloudkit_ensure_target", { target: requireCloudKit(target) });
   }
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const answer = await cloudkitListArtifacts(requireCloudKit(target));
+    const answer = await invoke("cloudkit_list_artifacts", {
+      target: requireCloudKit(target),
+    });
     return (answer?.artifacts ?? []).map((artifact) => ({
       id: artifact.id,
       metadata: artifact.metadata ?? {},
@@ -100,7 +91,10 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await cloudkitReadArtifact(requireCloudKit(target), id);
+    const answer = await invoke("cloudkit_read_artifact", {
+      target: requireCloudKit(target),
+      artifactId: id,
+    });
     return toBytes(answer, "Unexpected CloudKit payload type");
   }
 
@@ -109,11 +103,11 @@ export class CloudKitTransport implements SyncTransport {
     data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact> {
-    const answer = await cloudkitWriteArtifact(
-      requireCloudKit(target),
-      data,
+    const answer = await invoke("cloudkit_write_artifact", {
+      target: requireCloudKit(target),
+      payload: data,
       metadata,
-    );
+    });
     if (!answer?.artifact) {
       throw new Error("Failed to create CloudKit artifact");
     }
@@ -124,7 +118,10 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async deleteArtifacts(target: SyncTarget, ids: string[]): Promise<void> {
-    await cloudkitDeleteArtifacts(requireCloudKit(target), ids);
+    await invoke("cloudkit_delete_artifacts", {
+      target: requireCloudKit(target),
+      artifactIds: ids,
+    });
   }
 
   async markArtifactProcessed(
@@ -132,7 +129,11 @@ export class CloudKitTransport implements SyncTransport {
     artifact: SyncArtifact,
     options: CloudKitProcessOptions,
   ): Promise<void> {
-    await cloudkitMarkProcessed(requireCloudKit(target), artifact, options);
+    await invoke("cloudkit_mark_processed", {
+      target: requireCloudKit(target),
+      artifact,
+      options,
+    });
   }
 }
 
@@ -162,7 +163,9 @@ export class FilesystemTransport implements SyncTransport {
   async ensureTarget(): Promise<void> {}
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const names: unknown = await readSyncFiles(target.identifier);
+    const names: unknown = await invoke("read_sync_files", {
+      syncFolderPath: target.identifier,
+    });
     if (!Array.isArray(names)) return [];
     return names.map((name: string) => ({
       id: name,
@@ -171,7 +174,9 @@ export class FilesystemTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await readSyncFile(`${target.identifier}/${id}`);
+    const answer = await invoke("read_sync_file", {
+      filePath: `${target.identifier}/${id}`,
+    });
     return toBytes(answer, `Unexpected payload for sync artifact ${id}`);
   }
 
@@ -183,12 +188,15 @@ export class FilesystemTransport implements SyncTransport {
     const name =
       metadata.artifactId ??
       `${Date.now()}-${metadata.deviceId ?? "unknown"}${SYNC_ARTIFACT_SUFFIX}`;
-    await writeSyncFile(`${target.identifier}/${name}`, data);
+    await invoke("write_sync_file", {
+      filePath: `${target.identifier}/${name}`,
+      data,
+    });
     return { id: name, metadata: { ...metadata, artifactId: name } };
   }
 
   /** Removes every sync file of the folder, whatever ids are given. */
   async deleteArtifacts(target: SyncTarget): Promise<void> {
-    await deleteSyncFiles(target.identifier);
+    await invoke("delete_sync_files", { syncFolderPath: target.identifier });
   }
 }
