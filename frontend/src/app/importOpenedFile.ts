@@ -1,4 +1,4 @@
-import { importDatabaseFromPath } from "@/lib/commands";
+import { invoke } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import {
@@ -17,7 +17,7 @@ export async function importOpenedFile(filePath: string): Promise<void> {
   if (!window.confirm(IMPORT_CONFIRMATION)) return;
   try {
     const answer = await replaceJournal(
-      () => importDatabaseFromPath(filePath),
+      () => invoke("database_import_from_path", { filePath }),
       (result) => result?.imported === true,
     );
     if (answer?.imported === true) announceImportAndReload();

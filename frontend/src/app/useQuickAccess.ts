@@ -1,9 +1,5 @@
 import { useCallback, useEffect } from "react";
-import {
-  CommandError,
-  focusWindow,
-  registerGlobalShortcut,
-} from "@/lib/commands";
+import { CommandError, invoke } from "@/lib/commands";
 import { useQuickAccessShortcut } from "@/features/quick-access/useQuickAccessShortcut";
 
 /**
@@ -17,7 +13,7 @@ export function useQuickAccess(
 ): void {
   const handle = useCallback(async () => {
     try {
-      await focusWindow();
+      await invoke("focus_window");
     } catch (error) {
       // A window that answered, even with a failure, is there to write in.
       if (!(error instanceof CommandError)) {
@@ -32,7 +28,7 @@ export function useQuickAccess(
 
   useEffect(() => {
     if (shortcut.trim() === "") return;
-    registerGlobalShortcut(shortcut).then(
+    invoke("register_global_shortcut", { shortcut }).then(
       () => console.log(`Global shortcut registered: ${shortcut}`),
       (error: unknown) =>
         console.error(

@@ -82,7 +82,7 @@ describe("calling a command", () => {
     [{ success: true }, undefined],
   ])("an envelope without data gives %j", async (answer, data) => {
     installFakeBridge({ ai_key_status: () => answer });
-    await expect(api.aiKeyStatus()).resolves.toEqual(data);
+    await expect(api.invoke("ai_key_status")).resolves.toEqual(data);
   });
 
   it("throws the envelope's error text with its code", async () => {
@@ -102,22 +102,33 @@ describe("calling a command", () => {
     expect(error.code).toBe("INTERNAL_ERROR");
   });
 
+  it("an envelope command lets the shell's rejection through unwrapped", async () => {
+    const reason = new Error("Missing argument: date");
+    installFakeBridge({
+      entries_get_by_date: () => {
+        throw reason;
+      },
+    });
+    await expect(api.getEntryByDate("2026-02-03")).rejects.toBe(reason);
+  });
+
   it.each([
-    ["an envelope command", () => api.getEntryByDate("2026-02-03")],
-    ["a raw command", () => api.deriveKey("pw", "c2FsdA==")],
+    ["its text", "Invalid salt: bad padding"],
+    ["an Error holding its text", new Error("Invalid salt: bad padding")],
   ])(
-    "%s lets a rejection of the call through unwrapped",
-    async (_kind, call) => {
-      const reason = "Invalid salt: bad padding";
+    "a raw command rejected with %s fails with a CommandError of that text",
+    async (_kind, reason) => {
       installFakeBridge({
-        entries_get_by_date: () => {
-          throw reason;
-        },
         derive_key: () => {
           throw reason;
         },
       });
-      await expect(call()).rejects.toBe(reason);
+      const error = await api
+        .invoke("derive_key", { passphrase: "pw", salt: "c2FsdA==" })
+        .catch((e: unknown) => e);
+      expect(error).toBeInstanceOf(CommandError);
+      expect((error as CommandError).message).toBe("Invalid salt: bad padding");
+      expect((error as CommandError).code).toBeUndefined();
     },
   );
 
@@ -127,13 +138,17 @@ describe("calling a command", () => {
       load_sync_config: () => ({ deviceId: "d1", salt: "c2FsdA==" }),
       open_url: () => ({ success: false, code: "OPEN_URL_ERROR", error: "no" }),
     });
-    await expect(api.getLastSyncTime("d1")).resolves.toBeNull();
-    await expect(api.loadSyncConfig()).resolves.toEqual({
+    await expect(
+      api.invoke("get_last_sync_time", { deviceId: "d1" }),
+    ).resolves.toBeNull();
+    await expect(api.invoke("load_sync_config")).resolves.toEqual({
       deviceId: "d1",
       salt: "c2FsdA==",
     });
     // An answer of its own is handed over as it is, failure included.
-    await expect(api.openUrl("https://example.com")).resolves.toEqual({
+    await expect(
+      api.invoke("open_url", { url: "https://example.com" }),
+    ).resolves.toEqual({
       success: false,
       code: "OPEN_URL_ERROR",
       error: "no",
@@ -154,17 +169,24 @@ describe("calling a command", () => {
       cloudkit_write_artifact: () => ({ artifact: { id: "a1", metadata: {} } }),
       load_sync_config: () => null,
     });
-    const sealed = await api.encryptData(data, key);
+    const sealed = await api.invoke("encrypt_data", { data, key });
     expect(ArrayBuffer.isView(sealed)).toBe(true);
     expect([...sealed]).toEqual([1, 2, 3, 9]);
     // A bytes answer comes as bytes even when no argument is bytes.
-    expect([...(await api.deriveKey("pw", "c2FsdA=="))]).toEqual([...key]);
+    expect([
+      ...(await api.invoke("derive_key", {
+        passphrase: "pw",
+        salt: "c2FsdA==",
+      })),
+    ]).toEqual([...key]);
     await expect(
-      api.cloudkitWriteArtifact({ identifier: "t" }, data, {
-        artifactId: "a1",
+      api.invoke("cloudkit_write_artifact", {
+        target: { identifier: "t" },
+        payload: data,
+        metadata: { artifactId: "a1" },
       }),
     ).resolves.toEqual({ artifact: { id: "a1", metadata: {} } });
-    await api.loadSyncConfig();
+    await api.invoke("load_sync_config");
     expect(bridge.messages).toEqual([
       { call: '{"cmd":"encrypt_data","args":{}}', bytes: { data, key } },
       {
@@ -184,10 +206,10 @@ describe("calling a command", () => {
       { decrypt_data: () => new Uint8Array([5, 6]) },
       { takesBytes: false },
     );
-    const opened = await api.decryptData(
-      new Uint8Array([1, 2]),
-      new Uint8Array([3]),
-    );
+    const opened = await api.invoke("decrypt_data", {
+      encryptedData: new Uint8Array([1, 2]),
+      key: new Uint8Array([3]),
+    });
     expect(ArrayBuffer.isView(opened)).toBe(true);
     expect([...opened]).toEqual([5, 6]);
     expect(bridge.messages).toEqual([
@@ -201,10 +223,11 @@ describe("calling a command", () => {
       cloudkit_mark_processed: () => null,
     });
     await api.updateTodo("t1", undefined, true);
-    await api.cloudkitMarkProcessed(
-      { identifier: "iCloud.com.tavrin.journal" },
-      { id: "a1", metadata: {} },
-    );
+    await api.invoke("cloudkit_mark_processed", {
+      target: { identifier: "iCloud.com.tavrin.journal" },
+      artifact: { id: "a1", metadata: {} },
+      options: undefined,
+    });
     expect(bridge.messages).toEqual([
       '{"cmd":"todos_update","args":{"id":"t1","completed":true}}',
       '{"cmd":"cloudkit_mark_processed","args":{"target":{"identifier":"iCloud.com.tavrin.journal"},"artifact":{"id":"a1","metadata":{}}}}',

@@ -1,8 +1,9 @@
 // The page's one door to the back end's commands. COMMANDS lists every
 // command with the argument keys it reads and how it answers; the types of
-// both come from that list, and the wrappers below it are what the rest of the
-// page calls. `command-table.json` is the back end's table, which a test holds
-// this list to.
+// both come from that list, and the page calls a command with `invoke`, or
+// with one of the command functions at the end where one maps data. A
+// command's failure is a CommandError. `command-table.json` is the back end's
+// table, which a test holds this list to.
 
 import { invokeRaw, invokeWithBytes } from "./bridge";
 import {
@@ -29,7 +30,10 @@ import {
   toTodoItem,
 } from "./records";
 
-/** A failed result envelope: the back end's text as message, its code beside it. */
+/**
+ * A command's failure: a failed result envelope's text with its code beside
+ * it, or the text a raw command failed with.
+ */
 export class CommandError extends Error {
   readonly code: string | undefined;
 
@@ -302,7 +306,11 @@ export const COMMANDS = {
     answer: envelope<{ saved: boolean }>(),
   },
   ai_clear_api_key: { args: {}, answer: envelope<{ cleared: boolean }>() },
-  ai_key_status: { args: {}, answer: envelope<{ hasKey: boolean }>() },
+  ai_key_status: {
+    args: {},
+    // The envelope's data may lack the key.
+    answer: envelope<{ hasKey?: boolean } | undefined>(),
+  },
   ai_execute_prompt: {
     args: {
       prompt: text,
@@ -310,7 +318,8 @@ export const COMMANDS = {
       baseUrl: optional<string>(),
       model: text,
     },
-    answer: envelope<{ response: string }>(),
+    // The envelope's data may lack the answer text.
+    answer: envelope<{ response?: string } | undefined>(),
   },
 } as const;
 
@@ -371,22 +380,35 @@ const hasBytes = (spec: {
   spec.answer.bytes === true ||
   Object.values(spec.args).some((arg) => arg.bytes === true);
 
+/** A raw command's rejection, its text or an Error holding it, as a CommandError. */
+function rawFailure(error: unknown): unknown {
+  if (error instanceof CommandError) return error;
+  if (error instanceof Error) return new CommandError(error.message, undefined);
+  return typeof error === "string" ? new CommandError(error, undefined) : error;
+}
+
 /**
  * Calls a command. An envelope command resolves with its data and throws a
- * CommandError when the envelope reports failure; the other commands resolve
- * with their answer as it came. A call the shell rejects (a missing argument,
- * a raw command's failure text) rejects with that value, unchanged. A command
- * with bytes in its row sends and takes them as bytes.
+ * CommandError when the envelope reports failure; a raw command resolves with
+ * its bare value and throws its failure text as a CommandError; an answer of a
+ * command's own comes as it is. When the shell rejects the call of any other
+ * command (a missing argument), the call rejects with that value, unchanged.
+ * A command with bytes in its row sends and takes them as bytes.
  */
-async function invoke<C extends CommandName>(
+export async function invoke<C extends CommandName>(
   name: C,
   ...[args]: ArgsParameter<C>
 ): Promise<CommandAnswer<C>> {
   const spec = COMMANDS[name];
   const given = (args ?? {}) as Record<string, unknown>;
-  let answer = hasBytes(spec)
-    ? await invokeBytesCommand(spec, name, given)
-    : await invokeRaw<unknown>(name, given);
+  let answer: unknown;
+  try {
+    answer = hasBytes(spec)
+      ? await invokeBytesCommand(spec, name, given)
+      : await invokeRaw<unknown>(name, given);
+  } catch (error) {
+    throw spec.answer.kind === "raw" ? rawFailure(error) : error;
+  }
   // Bytes in the text come back as an array of numbers.
   if (spec.answer.bytes && Array.isArray(answer)) {
     answer = Uint8Array.from(answer as number[]);
@@ -399,7 +421,12 @@ async function invoke<C extends CommandName>(
   throw new CommandError(result?.error ?? "", result?.code);
 }
 
-// ---- Journal store ---------------------------------------------------------
+/** `invoke` under the name the command functions below are known by. */
+export const invokeCommand = invoke;
+
+// The command functions: an alias where it only passes its arguments on, a
+// wrapper where it maps what goes in or comes out. Every other command is
+// called through `invoke` where it is used.
 
 export type EntryInput = Pick<
   JournalEntry,
@@ -420,24 +447,12 @@ export async function getEntryByDate(date: string): Promise<DayData> {
   return toDayData(await invoke("entries_get_by_date", { date }));
 }
 
-export function getMonthSummary(month: string): Promise<MonthSummaryItem[]> {
-  return invoke("calendar_get_month_summary", { month });
-}
+export const getMonthSummary = (month: string) =>
+  invoke("calendar_get_month_summary", { month });
 
 export async function getAllEntriesForSearch(): Promise<DayData[]> {
   const records = await invoke("entries_get_all_for_search");
   // Only read views use the whole journal; one bad day must not hide the rest.
-  return records.map((record) => toDayData(record, { readOnly: true }));
-}
-
-export async function getEntriesByDateRange(
-  startDate: string,
-  endDate: string,
-): Promise<DayData[]> {
-  const records = await invoke("entries_get_by_date_range", {
-    startDate,
-    endDate,
-  });
   return records.map((record) => toDayData(record, { readOnly: true }));
 }
 
@@ -460,9 +475,7 @@ export async function updateTodo(
   );
 }
 
-export async function deleteTodo(id: string): Promise<void> {
-  await invoke("todos_delete", { id });
-}
+export const deleteTodo = (id: string) => invoke("todos_delete", { id });
 
 export async function getTodosByDate(date: string): Promise<TodoItem[]> {
   const todos = await invoke("todos_get_by_date", { date });
@@ -474,294 +487,18 @@ export async function getAllUncompletedTodos(): Promise<TodoItem[]> {
   return todos.map(toTodoItem);
 }
 
-export function getFeedbackState(): Promise<FeedbackState> {
-  return invoke("get_feedback_state");
-}
-
-/** Fields left undefined stay as stored. */
-export async function setFeedbackState(
-  state: Partial<FeedbackState>,
-): Promise<void> {
-  await invoke("set_feedback_state", state);
-}
-
-/** Asks where to save, then writes a plain backup there. */
-export function exportDatabase(): Promise<{ path: string }> {
-  return invoke("database_export");
-}
-
-/** Asks where to save, then writes a passphrase-sealed backup there. */
-export function exportDatabaseEncrypted(
-  passphrase: string,
-): Promise<{ path: string }> {
-  return invoke("database_export_encrypted", { passphrase });
-}
-
-/** Asks for a plain backup and, once confirmed, replaces the journal with it. */
-export function importDatabase(): Promise<ImportAnswer> {
-  return invoke("database_import");
-}
-
-/** As importDatabase; a sealed backup is opened with the passphrase. */
-export function importDatabaseEncrypted(
-  passphrase: string,
-): Promise<ImportAnswer> {
-  return invoke("database_import_encrypted", { passphrase });
-}
-
-/** Replaces the journal with the backup at `filePath`, once confirmed. */
-export function importDatabaseFromPath(
-  filePath: string,
-): Promise<ImportAnswer> {
-  return invoke("database_import_from_path", { filePath });
-}
-
-// ---- Desktop host ----------------------------------------------------------
-
-export async function focusWindow(): Promise<void> {
-  await invoke("focus_window");
-}
-
-export async function toggleWindowVisibility(): Promise<void> {
-  await invoke("toggle_window_visibility");
-}
-
-export async function setAutostartEnabled(enabled: boolean): Promise<void> {
-  await invoke("set_autostart_enabled", { enabled });
-}
+export const setAutostartEnabled = (enabled: boolean) =>
+  invoke("set_autostart_enabled", { enabled });
 
 export async function getAutostartEnabled(): Promise<boolean> {
   return (await invoke("get_autostart_enabled")).enabled;
-}
-
-/** Hands a web, mail or phone address to the system; failure is in the answer. */
-export function openUrl(url: string): Promise<OwnAnswer> {
-  return invoke("open_url", { url });
-}
-
-export function registerGlobalShortcut(
-  shortcut: string,
-): Promise<{ message: string; shortcut: string }> {
-  return invoke("register_global_shortcut", { shortcut });
-}
-
-export function unregisterGlobalShortcut(): Promise<{ message: string }> {
-  return invoke("unregister_global_shortcut");
-}
-
-export async function triggerQuickJournalAccess(): Promise<void> {
-  await invoke("trigger_quick_journal_access");
 }
 
 export async function checkAuthConfigured(): Promise<boolean> {
   return (await invoke("auth_check_configured")).configured;
 }
 
-export async function setupAuth(passphrase: string): Promise<void> {
-  await invoke("auth_setup", { passphrase });
-}
+export const setupAuth = (passphrase: string) =>
+  invoke("auth_setup", { passphrase });
 
-export async function unlockAuth(): Promise<void> {
-  await invoke("auth_unlock");
-}
-
-export async function lockAuth(): Promise<void> {
-  await invoke("auth_lock");
-}
-
-// ---- Cloud record store ----------------------------------------------------
-
-export async function cloudkitEnsureTarget(
-  target: CloudKitTarget,
-): Promise<void> {
-  await invoke("cloudkit_ensure_target", { target });
-}
-
-export function cloudkitListArtifacts(
-  target: CloudKitTarget,
-): Promise<CloudKitListResponse> {
-  return invoke("cloudkit_list_artifacts", { target });
-}
-
-/** The artifact's payload bytes. */
-export function cloudkitReadArtifact(
-  target: CloudKitTarget,
-  artifactId: string,
-): Promise<Bytes> {
-  return invoke("cloudkit_read_artifact", { target, artifactId });
-}
-
-export function cloudkitWriteArtifact(
-  target: CloudKitTarget,
-  payload: Bytes,
-  metadata: CloudKitArtifactMetadata,
-): Promise<CloudKitWriteResponse> {
-  return invoke("cloudkit_write_artifact", { target, payload, metadata });
-}
-
-export async function cloudkitDeleteArtifacts(
-  target: CloudKitTarget,
-  artifactIds: string[],
-): Promise<void> {
-  await invoke("cloudkit_delete_artifacts", { target, artifactIds });
-}
-
-export async function cloudkitMarkProcessed(
-  target: CloudKitTarget,
-  artifact: CloudKitArtifact,
-  options?: CloudKitProcessOptions,
-): Promise<void> {
-  await invoke("cloudkit_mark_processed", { target, artifact, options });
-}
-
-// ---- Sync engine -----------------------------------------------------------
-
-/** The rows changed after `sinceTimestamp`; every row without it. */
-export function getChangesFromDatabase(
-  sinceTimestamp?: string,
-): Promise<SyncChange[]> {
-  return invoke("get_changes_from_database", { sinceTimestamp });
-}
-
-/** Applies another device's changes; resolves with how many were taken. */
-export function applyChangesToDatabase(changes: SyncChange[]): Promise<number> {
-  return invoke("apply_changes_to_database", { changes });
-}
-
-export function getLastSyncTime(deviceId: string): Promise<string | null> {
-  return invoke("get_last_sync_time", { deviceId });
-}
-
-export async function updateLastSyncTime(
-  deviceId: string,
-  timestamp: string,
-): Promise<void> {
-  await invoke("update_last_sync_time", { deviceId, timestamp });
-}
-
-export async function clearSyncMetadata(): Promise<void> {
-  await invoke("clear_sync_metadata");
-}
-
-/** The sync records this device has opened and applied. */
-export function getAppliedSyncRecords(): Promise<AppliedSyncRecord[]> {
-  return invoke("get_applied_sync_records");
-}
-
-/** Adds records to the applied set, replacing the tag of a name already in it. */
-export async function addAppliedSyncRecords(
-  records: AppliedSyncRecord[],
-): Promise<void> {
-  await invoke("add_applied_sync_records", { records });
-}
-
-/** This device's sync configuration, or null before sync is set up. */
-export function loadSyncConfig(): Promise<SyncConfig | null> {
-  return invoke("load_sync_config");
-}
-
-export async function saveSyncConfig(config: SyncConfig): Promise<void> {
-  await invoke("save_sync_config", { config });
-}
-
-export async function deleteSyncConfig(): Promise<void> {
-  await invoke("delete_sync_config");
-}
-
-/** The 32-byte sync key of a passphrase and a base64 salt. */
-export function deriveKey(passphrase: string, salt: string): Promise<Bytes> {
-  return invoke("derive_key", { passphrase, salt });
-}
-
-export function encryptData(data: Bytes, key: Bytes): Promise<Bytes> {
-  return invoke("encrypt_data", { data, key });
-}
-
-export function decryptData(encryptedData: Bytes, key: Bytes): Promise<Bytes> {
-  return invoke("decrypt_data", { encryptedData, key });
-}
-
-/** The names of the sync files in a folder. */
-export function readSyncFiles(syncFolderPath: string): Promise<string[]> {
-  return invoke("read_sync_files", { syncFolderPath });
-}
-
-export function readSyncFile(filePath: string): Promise<Bytes> {
-  return invoke("read_sync_file", { filePath });
-}
-
-export async function writeSyncFile(
-  filePath: string,
-  data: Bytes,
-): Promise<void> {
-  await invoke("write_sync_file", { filePath, data });
-}
-
-export async function deleteSyncFiles(syncFolderPath: string): Promise<void> {
-  await invoke("delete_sync_files", { syncFolderPath });
-}
-
-/** Lets the user pick a folder; a cancel is an answer with `success` false. */
-export function openFolderDialog(): Promise<OwnAnswer & { path?: string }> {
-  return invoke("open_folder_dialog");
-}
-
-export function syncSetup(
-  passphrase: string,
-): Promise<{ deviceId: string; setupComplete: boolean }> {
-  return invoke("sync_setup", { passphrase });
-}
-
-export function syncExport(
-  passphrase: string,
-  syncFolderPath: string,
-): Promise<SyncExportAnswer> {
-  return invoke("sync_export", { passphrase, syncFolderPath });
-}
-
-export function syncImport(
-  passphrase: string,
-  syncFolderPath: string,
-): Promise<{ importedCount: number; processedFiles: string[] }> {
-  return invoke("sync_import", { passphrase, syncFolderPath });
-}
-
-export function syncReset(
-  syncFolderPath?: string,
-): Promise<{ message: string }> {
-  return invoke("sync_reset", { syncFolderPath });
-}
-
-// ---- AI writing assistant --------------------------------------------------
-
-export function aiSaveApiKey(apiKey: string): Promise<{ saved: boolean }> {
-  return invoke("ai_save_api_key", { apiKey });
-}
-
-export function aiClearApiKey(): Promise<{ cleared: boolean }> {
-  return invoke("ai_clear_api_key");
-}
-
-/** The envelope's data, which may lack `hasKey`. */
-export function aiKeyStatus(): Promise<{ hasKey?: boolean } | undefined> {
-  return invoke("ai_key_status");
-}
-
-export interface PromptRequest {
-  prompt: string;
-  provider: string;
-  model: string;
-  baseUrl?: string;
-}
-
-/** The envelope's data, which may lack `response`. */
-export function aiExecutePrompt(
-  request: PromptRequest,
-): Promise<{ response?: string } | undefined> {
-  return invoke("ai_execute_prompt", {
-    prompt: request.prompt,
-    provider: request.provider,
-    model: request.model,
-    baseUrl: request.baseUrl,
-  });
-}
+export const unlockAuth = () => invoke("auth_unlock");

@@ -7,7 +7,7 @@ import {
   DialogHeader,
   DialogTitle,
 } from "@/components/ui/dialog";
-import { openUrl } from "@/lib/commands";
+import { CommandError, invoke } from "@/lib/commands";
 
 // Set when the application is listed in the store.
 const APP_STORE_ID = "0000000000";
@@ -33,8 +33,10 @@ export function RatingPrompt({
 }: RatingPromptProps) {
   const rate = async () => {
     try {
-      const answer = await openUrl(STORE_REVIEW_URL);
-      if (!answer?.success) throw answer?.error ?? answer;
+      const answer = await invoke("open_url", { url: STORE_REVIEW_URL });
+      if (!answer?.success) {
+        throw new CommandError(answer?.error ?? "", answer?.code);
+      }
     } catch (error) {
       console.error("Failed to open Mac App Store:", error);
       return;

@@ -1,6 +1,7 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { Toaster } from "@/components/ui/toaster";
+import { CommandError } from "@/lib/commands";
 import {
   SettingsProvider,
   useSettings,
@@ -218,7 +219,7 @@ describe("rating answers", () => {
     [
       "refuses",
       () => ({ success: false, code: "OPEN_URL_ERROR", error: "no opener" }),
-      "no opener",
+      new CommandError("no opener", "OPEN_URL_ERROR"),
     ],
     [
       "rejects",
@@ -227,7 +228,7 @@ describe("rating answers", () => {
       },
       "bridge down",
     ],
-  ] as Array<[string, CommandHandler, string]>)(
+  ] as Array<[string, CommandHandler, unknown]>)(
     "keeps the prompt and stores nothing when the shell %s the store page",
     async (_, openUrl, logged) => {
       const error = vi.spyOn(console, "error").mockImplementation(() => {});

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Sparkles } from "lucide-react";
-import { openUrl } from "@/lib/commands";
+import { invoke } from "@/lib/commands";
 import { toast } from "@/lib/toast";
 import { useSettings } from "@/shared/settings/SettingsProvider";
 import { AiAdvancedSettings } from "./AiAdvancedSettings";
@@ -13,7 +13,7 @@ const KEY_PAGE = "https://aistudio.google.com/app/apikey";
 /** Opens Google AI Studio's key page in the default browser. */
 function openKeyPage(): void {
   // An answer that reports failure is not looked at; only a refused call is.
-  openUrl(KEY_PAGE).catch((error: unknown) => {
+  invoke("open_url", { url: KEY_PAGE }).catch((error: unknown) => {
     console.error("Failed to open URL:", error);
     toast({
       title: "Failed to open link",

@@ -19,11 +19,7 @@ import {
 } from "@/components/ui/card";
 import { Input } from "@/components/ui/input";
 import { Label } from "@/components/ui/label";
-import {
-  CommandError,
-  exportDatabaseEncrypted,
-  importDatabaseEncrypted,
-} from "@/lib/commands";
+import { CommandError, invoke } from "@/lib/commands";
 import { errorMessage } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { joinClassNames } from "@/lib/utils";
@@ -179,7 +175,8 @@ export function ImportExportTab() {
     }
     // Sent as typed: surrounding spaces are part of the passphrase.
     const data = await runBackupCommand(
-      () => exportDatabaseEncrypted(exportPassphrase),
+      () =>
+        invoke("database_export_encrypted", { passphrase: exportPassphrase }),
       "Export",
     );
     if (data) {
@@ -195,7 +192,10 @@ export function ImportExportTab() {
     const data = await replaceJournal(
       () =>
         runBackupCommand(
-          () => importDatabaseEncrypted(importPassphrase),
+          () =>
+            invoke("database_import_encrypted", {
+              passphrase: importPassphrase,
+            }),
           "Import",
         ),
       (answer) => answer?.imported === true,

@@ -1,5 +1,5 @@
 import { useEffect, useRef, useState } from "react";
-import { CommandError, registerGlobalShortcut } from "@/lib/commands";
+import { CommandError, invoke } from "@/lib/commands";
 import { reportFailure } from "@/lib/errors";
 import { toast } from "@/lib/toast";
 import { useSettings } from "@/shared/settings/SettingsProvider";
@@ -31,7 +31,7 @@ export function useShortcutCapture(isOpen: boolean) {
 
   useEffect(() => {
     if (!isOpen || stored.trim() === "") return;
-    registerGlobalShortcut(stored).then(
+    invoke("register_global_shortcut", { shortcut: stored }).then(
       () => setRefusal((r) => (r?.text === stored ? null : r)),
       (error: unknown) => {
         console.error("Failed to register existing shortcut:", error);
@@ -78,7 +78,7 @@ export function useShortcutCapture(isOpen: boolean) {
   const save = async () => {
     if (captured === "") return;
     try {
-      await registerGlobalShortcut(captured);
+      await invoke("register_global_shortcut", { shortcut: captured });
       updateShortcutSettings({ openAppAndFocusToday: captured });
       toast({
         title: "Global shortcut registered",

@@ -1,4 +1,4 @@
-import { openUrl } from "@/lib/commands";
+import { invoke } from "@/lib/commands";
 
 const EXTERNAL = /^(https?:\/\/|mailto:)/i;
 
@@ -14,7 +14,7 @@ function isExternalLink(href: string | undefined): href is string {
 export async function openExternalLink(href: string | undefined) {
   if (!isExternalLink(href)) return;
   try {
-    const answer = await openUrl(href.trim());
+    const answer = await invoke("open_url", { url: href.trim() });
     if (answer?.success === false) {
       console.error("[markdown] Failed to open link:", answer.error);
     }

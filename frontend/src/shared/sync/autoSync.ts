@@ -4,6 +4,7 @@
 // tried again up to `maxRetries` times. The passphrase lives only here, in
 // memory, from `start` to `stop`.
 
+import { errorMessage } from "@/lib/errors";
 import type { BaseSyncService, SyncResult } from "./syncService";
 import { type SyncTargetInput, describeTarget } from "./target";
 import { currentTimestamp } from "./artifacts";
@@ -42,12 +43,6 @@ export interface SyncTrigger {
 export type StatusListener = (status: AutoSyncStatus) => void;
 
 type Timer = ReturnType<typeof setTimeout>;
-
-/** The message of a failed step, so that a bare text also reads as one. */
-function messageOf(error: unknown): string | undefined {
-  if (error instanceof Error) return error.message || undefined;
-  return typeof error === "string" && error ? error : undefined;
-}
 
 export class AutoSync {
   private readonly service: BaseSyncService;
@@ -205,7 +200,7 @@ export class AutoSync {
         );
         return;
       }
-      this.status.lastError = messageOf(error) ?? "Unknown sync error";
+      this.status.lastError = errorMessage(error, "Unknown sync error");
       this.scheduleNextSync();
       this.notify();
       return;

@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { CommandError } from "@/lib/commands";
 import { type SyncChange, isBytes } from "@/lib/records";
 import {
   FakeCloud,
@@ -716,7 +717,7 @@ describe("resetSync", () => {
     expect((await service().resetSync(DEFAULT_SYNC_TARGET)).success).toBe(true);
     expect(console.warn).toHaveBeenCalledWith(
       "[SyncService] Failed to delete sync artifacts during reset:",
-      "offline",
+      new CommandError("offline", undefined),
     );
   });
 

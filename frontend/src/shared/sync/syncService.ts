@@ -3,21 +3,7 @@
 // the order of the calls, what is skipped, acknowledged or fatal lives here.
 // Every operation answers a SyncResult and never throws.
 
-import {
-  addAppliedSyncRecords,
-  applyChangesToDatabase,
-  clearSyncMetadata,
-  decryptData,
-  deleteSyncConfig,
-  deriveKey,
-  encryptData,
-  getAppliedSyncRecords,
-  getChangesFromDatabase,
-  getLastSyncTime,
-  loadSyncConfig,
-  saveSyncConfig,
-  updateLastSyncTime,
-} from "@/lib/commands";
+import { CommandError, invoke } from "@/lib/commands";
 import { announceJournalImport } from "@/lib/journalImports";
 import type {
   AppliedSyncRecord,
@@ -135,12 +121,15 @@ function describeFailure(error: unknown): string {
 
 /**
  * The text of a failed operation: an error's own message, or `unknown`
- * followed by a command's bare error text, which names the cause.
+ * followed by a command's failure text, which names the cause.
  */
 function failureText(error: unknown, unknown: string): string {
-  if (error instanceof Error && error.message) return error.message;
+  const fromCommand = error instanceof CommandError;
+  if (!fromCommand && error instanceof Error && error.message) {
+    return error.message;
+  }
   console.error(`[SyncService] ${unknown}:`, error);
-  const cause = typeof error === "string" ? error : "";
+  const cause = fromCommand ? error.message : "";
   return cause ? `${unknown}: ${cause}` : unknown;
 }
 
@@ -964,7 +953,6 @@ export abstract class BaseSyncService {
       console.error("[SyncService] Reset sync failed:", error);
       if (error instanceof Error)
         return { success: false, error: error.message };
-      if (typeof error === "string") return { success: false, error };
       return {
         success: false,
         error: `Unknown error during sync reset: ${JSON.stringify(error)}`,
@@ -1001,18 +989,6 @@ async function orFail<T>(
   }
 }
 
-/**
- * Passes a command's failure on as its bare text (the shell rejects with an
- * Error holding it), so that the pass names the cause.
- */
-async function bare<T>(run: () => Promise<T>): Promise<T> {
-  try {
-    return await run();
-  } catch (error) {
-    throw error instanceof Error ? error.message : error;
-  }
-}
-
 /** The sync service over the back end's raw commands. */
 export class IpcSyncService extends BaseSyncService {
   constructor(transport: SyncTransport = new FilesystemTransport()) {
@@ -1020,12 +996,16 @@ export class IpcSyncService extends BaseSyncService {
   }
 
   loadConfig(): Promise<SyncConfig | null> {
-    return orElse(loadSyncConfig, "Failed to load sync config:", null);
+    return orElse(
+      () => invoke("load_sync_config"),
+      "Failed to load sync config:",
+      null,
+    );
   }
 
   async saveConfig(config: SyncConfig): Promise<void> {
     await orFail(
-      () => saveSyncConfig(config),
+      () => invoke("save_sync_config", { config }),
       "Failed to save sync configuration",
       "Failed to save sync config:",
     );
@@ -1033,17 +1013,23 @@ export class IpcSyncService extends BaseSyncService {
 
   deriveKey(passphrase: string, salt: string): Promise<Bytes> {
     return orFail(
-      () => deriveKey(passphrase, salt),
+      () => invoke("derive_key", { passphrase, salt }),
       "Failed to derive encryption key",
     );
   }
 
   encrypt(data: Bytes, key: Bytes): Promise<Bytes> {
-    return orFail(() => encryptData(data, key), "Encryption failed");
+    return orFail(
+      () => invoke("encrypt_data", { data, key }),
+      "Encryption failed",
+    );
   }
 
   decrypt(data: Bytes, key: Bytes): Promise<Bytes> {
-    return orFail(() => decryptData(data, key), "Decryption failed");
+    return orFail(
+      () => invoke("decrypt_data", { encryptedData: data, key }),
+      "Decryption failed",
+    );
   }
 
   getChangesFromDatabase(since?: string): Promise<SyncChange[]> {
@@ -1063,24 +1049,26 @@ export class IpcSyncService extends BaseSyncService {
   }
 
   protected gatherChanges(since?: string): Promise<SyncChange[]> {
-    return bare(() => getChangesFromDatabase(since));
+    return invoke("get_changes_from_database", { sinceTimestamp: since });
   }
 
   protected applyChanges(changes: SyncChange[]): Promise<number> {
-    return bare(() => applyChangesToDatabase(changes));
+    return invoke("apply_changes_to_database", { changes });
   }
 
   protected appliedRecords(): Promise<AppliedSyncRecord[]> {
-    return bare(getAppliedSyncRecords);
+    return invoke("get_applied_sync_records");
   }
 
-  protected addAppliedRecords(records: AppliedSyncRecord[]): Promise<void> {
-    return bare(() => addAppliedSyncRecords(records));
+  protected async addAppliedRecords(
+    records: AppliedSyncRecord[],
+  ): Promise<void> {
+    await invoke("add_applied_sync_records", { records });
   }
 
   async updateLastSyncTime(deviceId: string, time: string): Promise<void> {
     await orElse(
-      () => updateLastSyncTime(deviceId, time),
+      () => invoke("update_last_sync_time", { deviceId, timestamp: time }),
       "Failed to update last sync time:",
       undefined,
     );
@@ -1088,7 +1076,7 @@ export class IpcSyncService extends BaseSyncService {
 
   getLastSyncTimeFromDb(deviceId: string): Promise<string | null> {
     return orElse(
-      () => getLastSyncTime(deviceId),
+      () => invoke("get_last_sync_time", { deviceId }),
       "Failed to get last sync time:",
       null,
     );
@@ -1096,7 +1084,7 @@ export class IpcSyncService extends BaseSyncService {
 
   async deleteConfig(): Promise<void> {
     await orFail(
-      deleteSyncConfig,
+      () => invoke("delete_sync_config"),
       "Failed to delete sync configuration",
       "Failed to delete sync config:",
     );
@@ -1104,7 +1092,7 @@ export class IpcSyncService extends BaseSyncService {
 
   async clearSyncMetadata(): Promise<void> {
     await orFail(
-      clearSyncMetadata,
+      () => invoke("clear_sync_metadata"),
       "Failed to clear sync metadata",
       "Failed to clear sync metadata:",
     );

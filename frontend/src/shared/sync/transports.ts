@@ -1,18 +1,7 @@
 // Where artifacts live, behind one interface: the cloud record store, or a
 // folder of sync files (the fallback of a service given no transport).
 
-import {
-  cloudkitDeleteArtifacts,
-  cloudkitEnsureTarget,
-  cloudkitListArtifacts,
-  cloudkitMarkProcessed,
-  cloudkitReadArtifact,
-  cloudkitWriteArtifact,
-  deleteSyncFiles,
-  readSyncFile,
-  readSyncFiles,
-  writeSyncFile,
-} from "@/lib/commands";
+import { invoke } from "@/lib/commands";
 import {
   type Bytes,
   type CloudKitArtifactMetadata,
@@ -47,19 +36,6 @@ export interface SyncTransport {
     artifact: SyncArtifact,
     options: CloudKitProcessOptions,
   ): Promise<void>;
-}
-
-/**
- * A command's failure goes on as the bare text the shell gave (the shell
- * rejects with an Error holding it), so that the service can tell it from
- * failures of its own.
- */
-async function command<T>(call: Promise<T>): Promise<T> {
-  try {
-    return await call;
-  } catch (error) {
-    throw error instanceof Error ? error.message : error;
-  }
 }
 
 /** The typed door's bytes answer; anything else is a failure. */
@@ -101,13 +77,13 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async ensureTarget(target: SyncTarget): Promise<void> {
-    await command(cloudkitEnsureTarget(requireCloudKit(target)));
+    await invoke("cloudkit_ensure_target", { target: requireCloudKit(target) });
   }
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const answer = await command(
-      cloudkitListArtifacts(requireCloudKit(target)),
-    );
+    const answer = await invoke("cloudkit_list_artifacts", {
+      target: requireCloudKit(target),
+    });
     return (answer?.artifacts ?? []).map((artifact) => ({
       id: artifact.id,
       metadata: artifact.metadata ?? {},
@@ -115,9 +91,10 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await command(
-      cloudkitReadArtifact(requireCloudKit(target), id),
-    );
+    const answer = await invoke("cloudkit_read_artifact", {
+      target: requireCloudKit(target),
+      artifactId: id,
+    });
     return toBytes(answer, "Unexpected CloudKit payload type");
   }
 
@@ -126,9 +103,11 @@ export class CloudKitTransport implements SyncTransport {
     data: Bytes,
     metadata: CloudKitArtifactMetadata,
   ): Promise<SyncArtifact> {
-    const answer = await command(
-      cloudkitWriteArtifact(requireCloudKit(target), data, metadata),
-    );
+    const answer = await invoke("cloudkit_write_artifact", {
+      target: requireCloudKit(target),
+      payload: data,
+      metadata,
+    });
     if (!answer?.artifact) {
       throw new Error("Failed to create CloudKit artifact");
     }
@@ -139,7 +118,10 @@ export class CloudKitTransport implements SyncTransport {
   }
 
   async deleteArtifacts(target: SyncTarget, ids: string[]): Promise<void> {
-    await command(cloudkitDeleteArtifacts(requireCloudKit(target), ids));
+    await invoke("cloudkit_delete_artifacts", {
+      target: requireCloudKit(target),
+      artifactIds: ids,
+    });
   }
 
   async markArtifactProcessed(
@@ -147,9 +129,11 @@ export class CloudKitTransport implements SyncTransport {
     artifact: SyncArtifact,
     options: CloudKitProcessOptions,
   ): Promise<void> {
-    await command(
-      cloudkitMarkProcessed(requireCloudKit(target), artifact, options),
-    );
+    await invoke("cloudkit_mark_processed", {
+      target: requireCloudKit(target),
+      artifact,
+      options,
+    });
   }
 }
 
@@ -179,7 +163,9 @@ export class FilesystemTransport implements SyncTransport {
   async ensureTarget(): Promise<void> {}
 
   async listArtifacts(target: SyncTarget): Promise<SyncArtifact[]> {
-    const names: unknown = await command(readSyncFiles(target.identifier));
+    const names: unknown = await invoke("read_sync_files", {
+      syncFolderPath: target.identifier,
+    });
     if (!Array.isArray(names)) return [];
     return names.map((name: string) => ({
       id: name,
@@ -188,7 +174,9 @@ export class FilesystemTransport implements SyncTransport {
   }
 
   async readArtifact(target: SyncTarget, id: string): Promise<Bytes> {
-    const answer = await command(readSyncFile(`${target.identifier}/${id}`));
+    const answer = await invoke("read_sync_file", {
+      filePath: `${target.identifier}/${id}`,
+    });
     return toBytes(answer, `Unexpected payload for sync artifact ${id}`);
   }
 
@@ -200,12 +188,15 @@ export class FilesystemTransport implements SyncTransport {
     const name =
       metadata.artifactId ??
       `${Date.now()}-${metadata.deviceId ?? "unknown"}${SYNC_ARTIFACT_SUFFIX}`;
-    await command(writeSyncFile(`${target.identifier}/${name}`, data));
+    await invoke("write_sync_file", {
+      filePath: `${target.identifier}/${name}`,
+      data,
+    });
     return { id: name, metadata: { ...metadata, artifactId: name } };
   }
 
   /** Removes every sync file of the folder, whatever ids are given. */
   async deleteArtifacts(target: SyncTarget): Promise<void> {
-    await command(deleteSyncFiles(target.identifier));
+    await invoke("delete_sync_files", { syncFolderPath: target.identifier });
   }
 }
