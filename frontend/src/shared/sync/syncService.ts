@@ -144,10 +144,6 @@ const failed = <T>(
 /** An error whose message the caller shows as it is. */
 class SyncError extends Error {}
 
-function sameBytes(a: Bytes, b: Bytes): boolean {
-  return a.length === b.length && a.every((value, i) => value === b[i]);
-}
-
 /** The device that wrote an artifact, as its listing or its name tells. */
 function writerOf(artifact: SyncArtifact): string | null | undefined {
   return artifact.metadata.deviceId ?? parseArtifactName(artifact.id).deviceId;
@@ -184,10 +180,16 @@ function aheadOfClock(file: SyncFile, now: number): boolean {
 
 export abstract class BaseSyncService {
   protected readonly transport: SyncTransport;
-  // Setup's passphrase check opens another device's artifact, on a new device
-  // usually the one that holds its whole journal; the import that follows
-  // takes it from here instead of reading and opening it again.
-  private probed: { key: Bytes; opened: Map<string, Bytes> } | null = null;
+  // Setup's passphrase check derives the key and opens another device's
+  // artifact, on a new device usually the one that holds its whole journal;
+  // the import that follows takes both from here instead of deriving, reading
+  // and opening them again.
+  private probed: {
+    passphrase: string;
+    salt: string;
+    key: Bytes;
+    opened: Map<string, Bytes>;
+  } | null = null;
 
   constructor(transport: SyncTransport) {
     this.transport = transport;
@@ -273,7 +275,7 @@ export abstract class BaseSyncService {
             key,
             newestOfEachDevice(shared.listed),
           );
-          this.probed = { key, opened };
+          this.probed = { passphrase, salt, key, opened };
         };
       }
       const config: SyncConfig = { salt, deviceId: this.generateDeviceId() };
@@ -478,13 +480,18 @@ export abstract class BaseSyncService {
     if (cloudSalt !== null && cloudSalt !== config.salt) {
       return this.adoptSalt(passphrase, config, cloudSalt, target, listed);
     }
-    const key = await this.deriveKey(passphrase, config.salt);
     const probed = this.probed;
     this.probed = null;
-    const opened =
-      probed && sameBytes(probed.key, key)
-        ? probed.opened
-        : await this.checkKey(target, key, newestOfEachDevice(listed));
+    if (
+      probed &&
+      probed.passphrase === passphrase &&
+      probed.salt === config.salt
+    ) {
+      const { key, opened } = probed;
+      return { config, target, listed, key, opened, adopted: null };
+    }
+    const key = await this.deriveKey(passphrase, config.salt);
+    const opened = await this.checkKey(target, key, newestOfEachDevice(listed));
     return { config, target, listed, key, opened, adopted: null };
   }
 
