@@ -6,6 +6,12 @@ import { Root } from "./Root";
 
 /** Draws the page into its root element. */
 export function renderPage(): void {
+  // The page's script runs as soon as it has come, which may be before the
+  // rest of the page has been read.
+  if (document.readyState === "loading") {
+    document.addEventListener("DOMContentLoaded", renderPage, { once: true });
+    return;
+  }
   // Undo and redo act on the focused field's own typing, never on the web
   // view's history of the whole page.
   installEditHistory();
