@@ -44,14 +44,37 @@ function embeddableBundle(): Plugin {
   };
 }
 
+// The page's script sends the first command, which need not wait for the
+// style sheet: a module script without `async` runs only once the sheet has
+// loaded. Nothing is drawn before the sheet has come either way.
+function scriptBeforeStyles(): Plugin {
+  return {
+    name: "tavrin-script-before-styles",
+    apply: "build",
+    transformIndexHtml: {
+      order: "post",
+      handler(html) {
+        const marked = html.replace(
+          '<script type="module" crossorigin',
+          '<script type="module" async crossorigin',
+        );
+        if (marked === html) throw new Error("index.html has no module script");
+        return marked;
+      },
+    },
+  };
+}
+
 export default defineConfig({
-  plugins: [react(), tailwindcss(), embeddableBundle()],
+  plugins: [react(), tailwindcss(), embeddableBundle(), scriptBeforeStyles()],
   build: {
     outDir: "dist",
     emptyOutDir: true,
     assetsDir: "assets",
     assetsInlineLimit: 0,
     modulePreload: { polyfill: false },
+    // One style sheet for the whole page, also for the parts that come later.
+    cssCodeSplit: false,
   },
   resolve: {
     alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },

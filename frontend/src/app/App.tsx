@@ -9,15 +9,13 @@ import {
   type CalendarNavigation,
   CalendarView,
 } from "@/features/calendar/CalendarView";
-import { ExploreView } from "@/features/explore/ExploreView";
 import {
-  OnboardingCarousel,
   useOnboarding,
   useRatingPrompt,
-} from "@/features/onboarding";
+} from "@/features/onboarding/useUsagePrompts";
 import type { SearchResult } from "@/features/search/searchResult";
-import { type TodayViewHandle, TodayView } from "@/features/today/TodayView";
-import { ZenSessionWriter } from "@/features/zen/ZenSessionWriter";
+import type { TodayViewHandle } from "@/features/today/TodayView";
+import { lazyPart } from "@/lib/lazyPart";
 import { useSavedKeyCheck } from "@/shared/ai/useSavedKeyCheck";
 import { useAuth } from "@/shared/auth/AuthProvider";
 import { useSettings } from "@/shared/settings/SettingsProvider";
@@ -31,6 +29,23 @@ import { useEntrySelection } from "./useEntrySelection";
 import { type ViewMode, useKeyboardShortcuts } from "./useKeyboardShortcuts";
 import { useQuickAccess } from "./useQuickAccess";
 import { useSearchData } from "./useSearchData";
+
+// The calendar and the lock screen are the first screens; the other views
+// and the tour come when first shown.
+const TodayView = lazyPart("the Today view", () =>
+  import("@/features/today/TodayView").then((m) => m.TodayView),
+);
+const ExploreView = lazyPart("Explore", () =>
+  import("@/features/explore/ExploreView").then((m) => m.ExploreView),
+);
+const ZenSessionWriter = lazyPart("the zen writer", () =>
+  import("@/features/zen/ZenSessionWriter").then((m) => m.ZenSessionWriter),
+);
+const OnboardingCarousel = lazyPart("the tour", () =>
+  import("@/features/onboarding/OnboardingCarousel").then(
+    (m) => m.OnboardingCarousel,
+  ),
+);
 
 /** A todo created over the zen writer hands the focus back after this pause. */
 const ZEN_REFOCUS_DELAY_MS = 100;
@@ -173,6 +188,7 @@ export default function App() {
           <OnboardingCarousel onComplete={completeOnboarding} />
         )}
         <ZenSessionWriter
+          when={zen.source !== null}
           onShowTodoModal={() => setShowTodo(true)}
           todoRefreshTrigger={todoRefresh}
         />

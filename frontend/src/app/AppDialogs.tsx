@@ -1,14 +1,38 @@
+import { lazyPart } from "@/lib/lazyPart";
 import type { TodoItem } from "@/lib/records";
-import { RatingPrompt, useRatingPrompt } from "@/features/onboarding";
-import { EntryDetailDialog } from "@/features/search/EntryDetailDialog";
-import { SearchModal } from "@/features/search/SearchModal";
+import type { useRatingPrompt } from "@/features/onboarding/useUsagePrompts";
 import type { SearchResult } from "@/features/search/searchResult";
-import { SettingsDialog } from "@/features/settings-dialog";
-import { QuickTodoDialog } from "@/features/todos/QuickTodoDialog";
-import { UncompletedTodosDialog } from "@/features/todos/UncompletedTodosDialog";
-import { KeyboardShortcutsDialog } from "./KeyboardShortcutsDialog";
 import type { EntrySelection } from "./useEntrySelection";
 import type { useSearchData } from "./useSearchData";
+
+// Each dialog comes when it is first opened and stays mounted from then on.
+const KeyboardShortcutsDialog = lazyPart("the keyboard shortcuts", () =>
+  import("./KeyboardShortcutsDialog").then((m) => m.KeyboardShortcutsDialog),
+);
+const SearchModal = lazyPart("search", () =>
+  import("@/features/search/SearchModal").then((m) => m.SearchModal),
+);
+const QuickTodoDialog = lazyPart("the quick todo", () =>
+  import("@/features/todos/QuickTodoDialog").then((m) => m.QuickTodoDialog),
+);
+const UncompletedTodosDialog = lazyPart("the open todos", () =>
+  import("@/features/todos/UncompletedTodosDialog").then(
+    (m) => m.UncompletedTodosDialog,
+  ),
+);
+const SettingsDialog = lazyPart("the settings", () =>
+  import("@/features/settings-dialog/SettingsDialog").then(
+    (m) => m.SettingsDialog,
+  ),
+);
+const EntryDetailDialog = lazyPart("the entry details", () =>
+  import("@/features/search/EntryDetailDialog").then(
+    (m) => m.EntryDetailDialog,
+  ),
+);
+const RatingPrompt = lazyPart("the rating prompt", () =>
+  import("@/features/onboarding/RatingPrompt").then((m) => m.RatingPrompt),
+);
 
 type Toggle = { open: boolean; onOpenChange: (open: boolean) => void };
 
@@ -39,8 +63,9 @@ export function AppDialogs({
 }: AppDialogsProps) {
   return (
     <>
-      <KeyboardShortcutsDialog {...help} />
+      <KeyboardShortcutsDialog when={help.open} {...help} />
       <SearchModal
+        when={search.open}
         open={search.open}
         onOpenChange={search.openSearch}
         monthEntries={search.monthEntries}
@@ -49,14 +74,20 @@ export function AppDialogs({
         onSelectResult={onSelectResult}
         onTodoCreated={onTodoCreated}
       />
-      <QuickTodoDialog {...todo} onTodoCreated={onTodoCreated} />
-      <UncompletedTodosDialog {...todoList} />
+      <QuickTodoDialog
+        when={todo.open}
+        {...todo}
+        onTodoCreated={onTodoCreated}
+      />
+      <UncompletedTodosDialog when={todoList.open} {...todoList} />
       <SettingsDialog
+        when={settings.open}
         isOpen={settings.open}
         initialTab="general"
         onClose={() => settings.onOpenChange(false)}
       />
       <EntryDetailDialog
+        when={selection.detail !== null}
         open={selection.detail !== null}
         onOpenChange={(open) => {
           if (!open) selection.closeDetail();
@@ -67,6 +98,7 @@ export function AppDialogs({
         onEditEntry={selection.editEntry}
       />
       <RatingPrompt
+        when={rating.open}
         open={rating.open}
         onOpenChange={rating.onOpenChange}
         onRate={rating.onRate}

@@ -1,12 +1,15 @@
 import "@testing-library/jest-dom/vitest";
 import { cleanup } from "@testing-library/react";
 import { afterEach, beforeAll, beforeEach } from "vitest";
+import { loadAllParts } from "@/lib/lazyPart";
 import { loadMarkdown } from "@/shared/markdown/Markdown";
 
-// The page fetches the markdown renderer after its first screen; tests render
-// markup at once, as the page does from then on.
+// The page fetches the markdown renderer after its first screen, and its other
+// views and dialogs when first shown; tests draw them at once, as the page
+// does once they have come.
 beforeAll(async () => {
   await loadMarkdown();
+  await loadAllParts();
 });
 
 // jsdom has no matchMedia; the page reads the system appearance through it.
