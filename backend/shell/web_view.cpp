@@ -235,6 +235,34 @@ void add_auto_sync_timings(WebKitUserContentManager* content) {
 }  // namespace
 #endif
 
+namespace {
+
+// The page at rest keeps some 60 MB of its own in the web process; a look at the whole journal
+// (Explore, the search) leaves 30-40 MB more behind, let go by the page but kept by WebKit's caches
+// and allocator, which under WebKit's defaults (a limit the size of the machine's memory, looked at
+// every 30 s) are never asked for it. Past 75 MB WebKit drops what it can make again and collects,
+// past 90 MB more thoroughly; the page is never ended for its size.
+constexpr guint kPageMemoryLimitMb = 150;
+constexpr double kPageShedCachesAt = 0.5;
+constexpr double kPageReturnMemoryAt = 0.6;
+constexpr double kPageMemoryPollSeconds = 5;
+
+// The settings live as long as the program: WebKit reads them when it starts the web process.
+WebKitMemoryPressureSettings* page_memory_pressure() {
+  static WebKitMemoryPressureSettings* settings = [] {
+    WebKitMemoryPressureSettings* made = webkit_memory_pressure_settings_new();
+    webkit_memory_pressure_settings_set_memory_limit(made, kPageMemoryLimitMb);
+    webkit_memory_pressure_settings_set_conservative_threshold(made, kPageShedCachesAt);
+    webkit_memory_pressure_settings_set_strict_threshold(made, kPageReturnMemoryAt);
+    webkit_memory_pressure_settings_set_kill_threshold(made, 0);
+    webkit_memory_pressure_settings_set_poll_interval(made, kPageMemoryPollSeconds);
+    return made;
+  }();
+  return settings;
+}
+
+}  // namespace
+
 AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc::EventBus& events,
                        platform::UrlOpener& urls)
     : options_(std::move(options)), calls_(dispatcher, events, main_loop_thread()), urls_(urls) {
@@ -248,7 +276,9 @@ AppWebView::AppWebView(WebViewOptions options, ipc::Dispatcher& dispatcher, ipc:
                                  "base-data-directory", options_.storage_dir->c_str(),
                                  "base-cache-directory", options_.cache_dir.c_str(), nullptr)
                            : webkit_website_data_manager_new_ephemeral();
-  context_ = webkit_web_context_new_with_website_data_manager(data);
+  context_ =
+      WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                      "memory-pressure-settings", page_memory_pressure(), nullptr));
   g_object_unref(data);
   // Before the first web process starts: it loads the extensions once.
   if (options_.extension_dir)

@@ -27,6 +27,7 @@ import {
   type TodoItem,
   isBytes,
   toDayData,
+  toJournalEntry,
   toTodoItem,
 } from "./records";
 
@@ -454,6 +455,20 @@ export async function getAllEntriesForSearch(): Promise<DayData[]> {
   const records = await invoke("entries_get_all_for_search");
   // Only read views use the whole journal; one bad day must not hide the rest.
   return records.map((record) => toDayData(record, { readOnly: true }));
+}
+
+/**
+ * The journal's entries alone, in the order sent, for a view that reads the
+ * whole journal but none of its todos or progress.
+ */
+export async function getAllJournalEntries(): Promise<JournalEntry[]> {
+  const records = await invoke("entries_get_all_for_search");
+  const entries: JournalEntry[] = [];
+  for (const record of records) {
+    const entry = toJournalEntry(record.entry, { readOnly: true });
+    if (entry) entries.push(entry);
+  }
+  return entries;
 }
 
 export async function createTodo(

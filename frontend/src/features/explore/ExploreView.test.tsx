@@ -67,7 +67,11 @@ afterEach(() => {
 describe("ExploreView", () => {
   it("loads the journal and shows statistics, cloud and cards", async () => {
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
-    installFakeBridge({ entries_get_all_for_search: ok(JOURNAL) });
+    // A day without an entry (only todos) is no entry of the view.
+    const todosOnly = { entry: null, progress: [], todos: [] };
+    installFakeBridge({
+      entries_get_all_for_search: ok([...JOURNAL, todosOnly]),
+    });
     renderView();
     expect(screen.getByText("Loading your journey...")).toBeVisible();
     await screen.findByText("Explore Your Journey");

@@ -1,5 +1,5 @@
 import { useDeferredValue, useEffect, useMemo, useState } from "react";
-import { getAllEntriesForSearch } from "@/lib/commands";
+import { getAllJournalEntries } from "@/lib/commands";
 import { reportFailure } from "@/lib/errors";
 import type { JournalEntry } from "@/lib/records";
 import { toast } from "@/lib/toast";
@@ -66,12 +66,9 @@ export function useExplore() {
 
   useEffect(() => {
     let mounted = true;
-    getAllEntriesForSearch()
-      .then((days) => {
+    getAllJournalEntries()
+      .then((loaded) => {
         if (!mounted) return;
-        const loaded = days.flatMap((day) =>
-          day.entry === null ? [] : [day.entry],
-        );
         setEntries(loaded);
       })
       .catch((error: unknown) =>
