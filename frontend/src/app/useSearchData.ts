@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { getAllEntriesForSearch } from "@/lib/commands";
 import type { DayData } from "@/lib/records";
 import {
@@ -8,8 +8,6 @@ import {
 
 /** Explore's word reaches the opened search after this pause. */
 const SEARCH_QUERY_DELAY_MS = 100;
-
-const NO_ENTRIES: MonthEntries = {};
 
 /** Every day with an entry, by day key; undefined when the journal cannot be read. */
 async function loadSearchDays(): Promise<Record<string, DayData> | undefined> {
@@ -25,43 +23,30 @@ async function loadSearchDays(): Promise<Record<string, DayData> | undefined> {
 }
 
 /**
- * The search modal's state and the whole journal it searches. The journal is
- * read each time the search opens, again on `reload` while it is open, and
- * let go when it closes: held for the life of the page it kept tens of
- * megabytes that only the open search uses.
+ * The search modal's state and the whole journal it searches: read at start,
+ * again each time the search opens, and whenever `reload` is called. Only the
+ * search's form of it is kept: the days it is made from would be a second
+ * copy of the journal held for as long as the page lives.
  */
 export function useSearchData() {
-  const [monthEntries, setMonthEntries] = useState<MonthEntries>(NO_ENTRIES);
+  const [monthEntries, setMonthEntries] = useState<MonthEntries>({});
   const [open, setOpen] = useState(false);
   const [query, setQuery] = useState("");
-  // Each opening is a session of its own: a read that ends after its session
-  // closed must not bring the journal back.
-  const session = useRef({ id: 0, open: false });
 
-  const reload = useCallback(async () => {
-    const current = session.current;
-    if (!current.open) return;
-    const id = current.id;
-    const found = await loadSearchDays();
-    if (found && current.open && current.id === id) {
-      setMonthEntries(toMonthEntries(found));
-    }
-  }, []);
+  const reload = useCallback(
+    () =>
+      loadSearchDays().then(
+        (found) => found && setMonthEntries(toMonthEntries(found)),
+      ),
+    [],
+  );
 
   const openSearch = useCallback(
     (show: boolean) => {
       setOpen(show);
-      const current = session.current;
-      if (show) {
-        // Text written since the last reading must be findable.
-        current.open = true;
-        void reload();
-      } else {
-        current.open = false;
-        current.id++;
-        setQuery("");
-        setMonthEntries(NO_ENTRIES);
-      }
+      // Text written since the last load must be findable.
+      if (show) void reload();
+      else setQuery("");
     },
     [reload],
   );
@@ -74,6 +59,10 @@ export function useSearchData() {
     },
     [openSearch],
   );
+
+  useEffect(() => {
+    void reload();
+  }, [reload]);
 
   return { open, query, monthEntries, openSearch, searchFor, reload };
 }
