@@ -23,7 +23,6 @@ import {
   readSaltRecord,
   readSyncFile,
   saltRecord,
-  utf8Bytes,
   utf8Text,
 } from "./artifacts";
 import { type SealedBatch, sealableBatches } from "./batches";
@@ -668,9 +667,9 @@ export abstract class BaseSyncService {
 
   private async writeBatch(
     pass: Pass,
-    { file, text }: SealedBatch,
+    { file, bytes }: SealedBatch,
   ): Promise<SyncArtifact> {
-    const sealed = await this.encrypt(utf8Bytes(text), pass.key);
+    const sealed = await this.encrypt(bytes, pass.key);
     const name = artifactName(file.exportedAt, file.deviceId);
     const written = await this.transport.writeArtifact(pass.target, sealed, {
       artifactId: name,
