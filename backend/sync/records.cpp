@@ -104,19 +104,34 @@ std::string batch_text(const SyncFile& batch) {
   return out;
 }
 
-util::Json to_json(const SyncChange& change) {
+namespace {
+
+util::Json change_json(const SyncChange& change, util::Json payload) {
   util::Json out = util::Json::object();
   out["deletedAt"] = change.deletedAt ? util::Json(*change.deletedAt) : util::Json();
   out["id"] = change.id;
-  out["payload"] = change.payload ? *change.payload : util::Json();
+  out["payload"] = std::move(payload);
   out["table"] = change.table;
   out["updatedAt"] = change.updatedAt;
   return out;
 }
 
+}  // namespace
+
+util::Json to_json(const SyncChange& change) {
+  return change_json(change, change.payload ? *change.payload : util::Json());
+}
+
 util::Json to_json(const std::vector<SyncChange>& changes) {
   util::Json out = util::Json::array();
   for (const SyncChange& change : changes) out.push_back(to_json(change));
+  return out;
+}
+
+util::Json to_json(std::vector<SyncChange>&& changes) {
+  util::Json out = util::Json::array();
+  for (SyncChange& change : changes)
+    out.push_back(change_json(change, change.payload ? std::move(*change.payload) : util::Json()));
   return out;
 }
 

@@ -82,6 +82,9 @@ TEST(SyncRecords, BatchTextKeepsDeclaredOrderAnswersSortKeys) {
   EXPECT_EQ(
       util::dump(to_json(batch.changes[1])),
       R"({"deletedAt":"d","id":"e1","payload":null,"table":"daily_entries","updatedAt":"u"})");
+  // Moving the payloads out answers the same list.
+  std::vector<SyncChange> moved = batch.changes;
+  EXPECT_EQ(to_json(std::move(moved)), to_json(batch.changes));
 }
 
 }  // namespace
