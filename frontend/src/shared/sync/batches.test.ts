@@ -64,6 +64,17 @@ describe("sealableBatches", () => {
     });
   });
 
+  it("writes the same bytes from the changes' JSON text as from the changes", () => {
+    const file = {
+      deviceId: DEVICE,
+      exportedAt: AT,
+      changes: [entry("1", 'Café 🍵 "quoted"\n'), entry("2", "b")],
+    };
+    expect(
+      sealableBatches(file, undefined, JSON.stringify(file.changes)),
+    ).toEqual(sealableBatches(file));
+  });
+
   it("leaves out a change too large for any record and says which", () => {
     const changes = [entry("1", "small"), entry("2", "x".repeat(5_000))];
     const { batches, tooLarge } = sealableBatches(

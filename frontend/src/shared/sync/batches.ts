@@ -37,8 +37,13 @@ export function utf8Length(text: string): number {
   return bytes;
 }
 
+/** The file's JSON as JSON.stringify writes it, given its changes' JSON. */
+function fileText(deviceId: string, exportedAt: string, changesText: string) {
+  return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":${changesText}}`;
+}
+
 function batchText(deviceId: string, exportedAt: string, parts: string[]) {
-  return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":[${parts.join(",")}]}`;
+  return fileText(deviceId, exportedAt, `[${parts.join(",")}]`);
 }
 
 function describeChange(
@@ -57,18 +62,24 @@ function describeChange(
  * The export's batches, in order, each under the record limit. Each batch
  * after the first is stamped one millisecond after the one before, which
  * names its record apart. A change too large for any record is left out and
- * described in `tooLarge`.
+ * described in `tooLarge`. `changesText`, when given, is exactly what
+ * JSON.stringify writes of the changes, and spares writing them again.
  */
 export function sealableBatches(
   file: SyncFile,
   limit = MAX_RECORD_BYTES,
+  changesText?: string,
 ): {
   batches: SealedBatch[];
   tooLarge: string[];
 } {
   const maxText = limit - SEAL_OVERHEAD;
   // Encoded once: these are the bytes sealed, and their length is the measure.
-  const whole = utf8Bytes(JSON.stringify(file));
+  const whole = utf8Bytes(
+    changesText === undefined
+      ? JSON.stringify(file)
+      : fileText(file.deviceId, file.exportedAt, changesText),
+  );
   if (whole.length <= maxText) {
     return { batches: [{ file, bytes: whole }], tooLarge: [] };
   }
