@@ -1,5 +1,7 @@
 #include "sync/records.h"
 
+#include "db/json_text.h"
+
 namespace journaling_app::sync {
 
 namespace {
@@ -104,22 +106,14 @@ std::string batch_text(const SyncFile& batch) {
   return out;
 }
 
-namespace {
-
-util::Json change_json(const SyncChange& change, util::Json payload) {
+util::Json to_json(const SyncChange& change) {
   util::Json out = util::Json::object();
   out["deletedAt"] = change.deletedAt ? util::Json(*change.deletedAt) : util::Json();
   out["id"] = change.id;
-  out["payload"] = std::move(payload);
+  out["payload"] = change.payload ? *change.payload : util::Json();
   out["table"] = change.table;
   out["updatedAt"] = change.updatedAt;
   return out;
-}
-
-}  // namespace
-
-util::Json to_json(const SyncChange& change) {
-  return change_json(change, change.payload ? *change.payload : util::Json());
 }
 
 util::Json to_json(const std::vector<SyncChange>& changes) {
@@ -128,10 +122,18 @@ util::Json to_json(const std::vector<SyncChange>& changes) {
   return out;
 }
 
-util::Json to_json(std::vector<SyncChange>&& changes) {
-  util::Json out = util::Json::array();
-  for (SyncChange& change : changes)
-    out.push_back(change_json(change, change.payload ? std::move(*change.payload) : util::Json()));
+std::string changes_answer_text(const std::vector<SyncChange>& changes) {
+  std::string out = "[";
+  for (const SyncChange& change : changes) {
+    if (out.size() > 1) out += ',';
+    db::JsonObject(out)
+        .member("deletedAt", change.deletedAt)
+        .member("id", change.id)
+        .member("payload", change.payload)
+        .member("table", change.table)
+        .member("updatedAt", change.updatedAt);
+  }
+  out += ']';
   return out;
 }
 

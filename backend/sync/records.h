@@ -52,7 +52,7 @@ std::string change_text(const SyncChange& change);
 // A change as command answers write it: keys sorted.
 util::Json to_json(const SyncChange& change);
 util::Json to_json(const std::vector<SyncChange>& changes);
-// The same, the changes' payloads moved rather than copied: a whole journal's are megabytes.
-util::Json to_json(std::vector<SyncChange>&& changes);
+// The text util::dump writes of to_json(changes), written straight into one string.
+std::string changes_answer_text(const std::vector<SyncChange>& changes);
 
 }  // namespace journaling_app::sync
