@@ -12,6 +12,12 @@ namespace journaling_app::cloud_bridge {
 
 namespace {
 
+// A text read with nothing taken out of it.
+Result<util::TakenString> whole(Result<util::Json> value) {
+  if (!value) return std::unexpected(value.error());
+  return util::TakenString{std::move(*value), {}};
+}
+
 template <typename T>
 std::unexpected<Error> failure(const Result<T>& r) {
   return std::unexpected(r.error());
@@ -57,8 +63,11 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
     return fail(CloudKitBridgeError::unsupportedOperation, operation);
 
   if (!util::is_valid_utf8(payloadJSON)) return fail(CloudKitBridgeError::invalidPayloadEncoding);
-  auto json = util::parse(payloadJSON);
-  if (!json) return failure(json);
+  // A write's payload is taken out as the text is read, which would otherwise copy it.
+  auto given = operation == "write_artifact" ? util::parse_taking_string(payloadJSON, "payload")
+                                             : whole(util::parse(payloadJSON));
+  if (!given) return failure(given);
+  util::Json* json = &given->value;
 
   if (operation == "ensure_target") {
     auto p = read_ensure_payload(*json);
@@ -81,11 +90,9 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
     return answer_text(*read);
   }
   if (operation == "write_artifact") {
-    // The payload's text is taken out before the rest is read, which would copy it.
-    std::string payload = util::take_string(*json, "payload");
     auto p = read_write_payload(*json);
     if (!p) return failure(p);
-    p->payload = std::move(payload);
+    p->payload = std::move(given->taken);
     auto written = write_artifact(p->target, p->artifactId, p->payload, p->metadata);
     if (!written) return failure(written);
     return encode(to_json(*written));

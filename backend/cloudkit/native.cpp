@@ -34,8 +34,9 @@ Result<void> succeeded(const Result<Json>& answer) {
   return ok();
 }
 
-// Runs one bridge operation with the payload's text.
-Result<Json> perform_bridge_text(std::string_view operation, const std::string& payload_text) {
+// Runs one bridge operation with the payload's text: the answer's text as the bridge handed it
+// out, null when it gave none.
+Result<BridgeText> run_bridge(std::string_view operation, const std::string& payload_text) {
   if (auto r = check_no_nul(operation, "The operation name"); !r) return std::unexpected(r.error());
   const std::string name(operation);
   if (auto r = check_no_nul(payload_text, "The payload"); !r) return std::unexpected(r.error());
@@ -45,12 +46,24 @@ Result<Json> perform_bridge_text(std::string_view operation, const std::string& 
                     &ck_bridge_free);
   BridgeText error(error_out, &ck_bridge_free);
   if (error) return fail(util::utf8_lossy(error.get()));  // a result beside it goes unread
-  if (!result) return Json(nullptr);
-  // Read where the bridge wrote it: a read's answer is tens of megabytes.
-  const std::string_view answer(result.get());
-  if (answer.empty()) return Json(nullptr);
-  if (!util::is_valid_utf8(answer)) return util::parse(util::utf8_lossy(answer));
-  return util::parse(answer);
+  return result;
+}
+
+// The answer read with `read` where the bridge wrote it (a read's answer is tens of megabytes),
+// mended first if it is not UTF-8; `empty` for no answer.
+template <typename T, typename Read>
+Result<T> read_bridge_answer(const BridgeText& result, T empty, Read read) {
+  const std::string_view answer(result ? result.get() : "");
+  if (answer.empty()) return empty;
+  if (!util::is_valid_utf8(answer)) return read(util::utf8_lossy(answer));
+  return read(answer);
+}
+
+Result<Json> perform_bridge_text(std::string_view operation, const std::string& payload_text) {
+  auto result = run_bridge(operation, payload_text);
+  if (!result) return std::unexpected(result.error());
+  return read_bridge_answer<Json>(*result, Json(nullptr),
+                                  [](std::string_view text) { return util::parse(text); });
 }
 
 }  // namespace
@@ -70,14 +83,18 @@ Result<CloudKitListResponse> list_artifacts(CloudKitTarget target) {
 }
 
 Result<std::vector<std::uint8_t>> read_artifact(CloudKitTarget target, std::string artifact_id) {
-  auto answer = perform_bridge(
-      "read_artifact", Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}});
+  const std::string request =
+      util::dump(Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}});
+  auto result = run_bridge("read_artifact", request);
+  if (!result) return std::unexpected(result.error());
+  // The payload's text is taken out as the answer is read, which would otherwise copy it.
+  auto answer = read_bridge_answer<util::TakenString>(
+      *result, util::TakenString{Json(nullptr), {}},
+      [](std::string_view text) { return util::parse_taking_string(text, "payload"); });
   if (!answer) return std::unexpected(answer.error());
-  // The payload's text is taken out before the rest of the answer is read, which would copy it.
-  const std::string payload = util::take_string(*answer, "payload");
-  if (auto response = read_response_from_json(*answer); !response)
+  if (auto response = read_response_from_json(answer->value); !response)
     return std::unexpected(response.error());
-  return util::base64_decode(payload);
+  return util::base64_decode(answer->taken);
 }
 
 Result<CloudKitWriteResponse> write_artifact(CloudKitTarget target,

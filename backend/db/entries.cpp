@@ -57,19 +57,33 @@ Result<std::string> insert_day(Connection& conn, const std::string& date, const 
 
 }  // namespace
 
+std::string day_entry_select(bool live_only) {
+  return std::string(kEntrySelect) + "WHERE userId = ? AND date = ?" +
+         (live_only ? " AND deletedAt IS NULL" : "");
+}
+
+Result<std::optional<DailyEntry>> read_day_entry(Statement& stmt, std::string_view user,
+                                                 std::string_view date) {
+  auto read = [&]() -> Result<std::optional<DailyEntry>> {
+    if (auto r = stmt.bind(1, user); !r) return std::unexpected(r.error());
+    if (auto r = stmt.bind(2, date); !r) return std::unexpected(r.error());
+    auto row = stmt.step();
+    if (!row) return std::unexpected(row.error());
+    if (!*row) return std::optional<DailyEntry>();
+    auto entry = entry_from_row(stmt);
+    if (!entry) return std::unexpected(entry.error());
+    return std::optional<DailyEntry>(std::move(*entry));
+  };
+  auto found = read();
+  (void)stmt.reset();
+  return found;
+}
+
 Result<std::optional<DailyEntry>> find_day_entry(Connection& conn, std::string_view user,
                                                  std::string_view date, bool live_only) {
-  auto stmt = prepare_bound(conn,
-                            std::string(kEntrySelect) + "WHERE userId = ? AND date = ?" +
-                                (live_only ? " AND deletedAt IS NULL" : ""),
-                            user, date);
+  auto stmt = conn.prepare(day_entry_select(live_only));
   if (!stmt) return std::unexpected(stmt.error());
-  auto row = stmt->step();
-  if (!row) return std::unexpected(row.error());
-  if (!*row) return std::optional<DailyEntry>();
-  auto entry = entry_from_row(*stmt);
-  if (!entry) return std::unexpected(entry.error());
-  return std::optional<DailyEntry>(std::move(*entry));
+  return read_day_entry(*stmt, user, date);
 }
 
 Result<void> delete_entry_row(Connection& conn, const std::string& id) {

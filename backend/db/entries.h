@@ -48,6 +48,11 @@ Result<DailyEntry> entry_from_row(const Statement& stmt);
 // The user's row of the day (with a deletion mark too unless `live_only`), or none.
 Result<std::optional<DailyEntry>> find_day_entry(Connection& conn, std::string_view user,
                                                  std::string_view date, bool live_only);
+// The same read for a caller that runs it many times: the statement's text, and the read on a
+// statement prepared from it, which is left ready for the next day.
+std::string day_entry_select(bool live_only);
+Result<std::optional<DailyEntry>> read_day_entry(Statement& stmt, std::string_view user,
+                                                 std::string_view date);
 // Removes the row itself, mark and all.
 Result<void> delete_entry_row(Connection& conn, const std::string& id);
 

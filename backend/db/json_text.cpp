@@ -94,7 +94,23 @@ void append_json_value(std::string& out, std::int64_t value) {
 }
 
 void append_json_value(std::string& out, const util::Json& value) {
-  out += util::dump(value);
+  // Objects, arrays and strings are written here, numbers and the rest by util::dump: a payload
+  // of journal text goes through the string writer instead of a serializer of its own.
+  if (value.is_string()) {
+    append_json_string(out, value.get_ref<const std::string&>());
+  } else if (value.is_object()) {
+    JsonObject object(out);
+    for (const auto& [key, member] : value.items()) object.member(key, member);
+  } else if (value.is_array()) {
+    out += '[';
+    for (std::size_t i = 0; i < value.size(); ++i) {
+      if (i > 0) out += ',';
+      append_json_value(out, value[i]);
+    }
+    out += ']';
+  } else {
+    out += util::dump(value);
+  }
 }
 
 }  // namespace journaling_app::db

@@ -121,41 +121,52 @@ Result<void> restamp_row(Connection& conn, SyncedTable table, const std::string&
 }
 
 Result<SyncWriter> SyncWriter::prepare(Connection& conn) {
-  auto entry_upsert =
-      conn.prepare(upsert_statement(table_name(SyncedTable::Entries), kEntryContent));
-  if (!entry_upsert) return std::unexpected(entry_upsert.error());
-  auto todo_upsert = conn.prepare(upsert_statement(table_name(SyncedTable::Todos), kTodoContent));
-  if (!todo_upsert) return std::unexpected(todo_upsert.error());
-  auto entry_mark = conn.prepare(mark_statement(table_name(SyncedTable::Entries)));
-  if (!entry_mark) return std::unexpected(entry_mark.error());
-  auto todo_mark = conn.prepare(mark_statement(table_name(SyncedTable::Todos)));
-  if (!todo_mark) return std::unexpected(todo_mark.error());
-  return SyncWriter(std::move(*entry_upsert), std::move(*todo_upsert), std::move(*entry_mark),
-                    std::move(*todo_mark));
+  Statements s;
+  const std::pair<Statement*, std::string> texts[] = {
+      {&s.entry_upsert, upsert_statement(table_name(SyncedTable::Entries), kEntryContent)},
+      {&s.todo_upsert, upsert_statement(table_name(SyncedTable::Todos), kTodoContent)},
+      {&s.entry_mark, mark_statement(table_name(SyncedTable::Entries))},
+      {&s.todo_mark, mark_statement(table_name(SyncedTable::Todos))},
+      {&s.entry_known, "SELECT 1 FROM daily_entries WHERE id = ?"},
+      {&s.day_entry, day_entry_select(/*live_only=*/false)},
+  };
+  for (const auto& [stmt, text] : texts) {
+    auto prepared = conn.prepare(text);
+    if (!prepared) return std::unexpected(prepared.error());
+    *stmt = std::move(*prepared);
+  }
+  return SyncWriter(std::move(s));
 }
 
 Result<void> SyncWriter::upsert(const EntryVersion& e) {
   static constexpr std::optional<std::string_view> kNoMark{};
-  return run_with(entry_upsert_, e.id, e.userId, e.date, e.gratitudes, e.memory, e.accomplishments,
-                  e.journal, e.createdAt, e.updatedAt, kNoMark);
+  return run_with(s_.entry_upsert, e.id, e.userId, e.date, e.gratitudes, e.memory,
+                  e.accomplishments, e.journal, e.createdAt, e.updatedAt, kNoMark);
 }
 
 Result<void> SyncWriter::upsert(const TodoVersion& t) {
   static constexpr std::optional<std::string_view> kNoMark{};
-  return run_with(todo_upsert_, t.id, t.userId, t.date, t.title, t.completed, t.createdAt,
+  return run_with(s_.todo_upsert, t.id, t.userId, t.date, t.title, t.completed, t.createdAt,
                   t.updatedAt, kNoMark);
 }
 
 Result<void> SyncWriter::mark_deleted(SyncedTable table, std::string_view id,
                                       std::string_view mark) {
-  return run_with(table == SyncedTable::Entries ? entry_mark_ : todo_mark_, mark, id, mark);
+  return run_with(table == SyncedTable::Entries ? s_.entry_mark : s_.todo_mark, mark, id, mark);
 }
 
-Result<bool> entry_stored(Connection& conn, std::optional<std::string_view> id) {
-  auto known = conn.prepare("SELECT 1 FROM daily_entries WHERE id = ?");
-  if (!known) return std::unexpected(known.error());
-  if (auto r = bind_value(*known, 1, id); !r) return std::unexpected(r.error());
-  return known->step();
+Result<bool> SyncWriter::entry_stored(std::optional<std::string_view> id) {
+  Statement& known = s_.entry_known;
+  auto bound = bind_value(known, 1, id);
+  if (!bound) return std::unexpected(bound.error());
+  Result<bool> found = known.step();
+  (void)known.reset();
+  return found;
+}
+
+Result<std::optional<DailyEntry>> SyncWriter::day_entry(std::string_view user,
+                                                        std::string_view date) {
+  return read_day_entry(s_.day_entry, user, date);
 }
 
 Result<void> rewrite_entry(Connection& conn, const std::string& held_id, const DailyEntry& merged) {

@@ -83,22 +83,19 @@ class SyncWriter {
   // Gives the row the deletion mark unless it holds a later one.
   Result<void> mark_deleted(SyncedTable table, std::string_view id, std::string_view mark);
 
+  // Whether an entry with the id is stored (deleted or not); none for a missing id.
+  Result<bool> entry_stored(std::optional<std::string_view> id);
+  // The user's row of the day, deletion mark or not, as find_day_entry reads it.
+  Result<std::optional<DailyEntry>> day_entry(std::string_view user, std::string_view date);
+
  private:
-  SyncWriter(Statement entry_upsert, Statement todo_upsert, Statement entry_mark,
-             Statement todo_mark)
-      : entry_upsert_(std::move(entry_upsert)),
-        todo_upsert_(std::move(todo_upsert)),
-        entry_mark_(std::move(entry_mark)),
-        todo_mark_(std::move(todo_mark)) {}
+  struct Statements {
+    Statement entry_upsert, todo_upsert, entry_mark, todo_mark, entry_known, day_entry;
+  };
+  explicit SyncWriter(Statements statements) : s_(std::move(statements)) {}
 
-  Statement entry_upsert_;
-  Statement todo_upsert_;
-  Statement entry_mark_;
-  Statement todo_mark_;
+  Statements s_;
 };
-
-// Whether an entry with the id is stored (deleted or not); none for a missing id.
-Result<bool> entry_stored(Connection& conn, std::optional<std::string_view> id);
 
 // The day merged from two devices takes the place of the row `held_id`: `merged`'s id, four texts,
 // createdAt and updatedAt; the row's user, date and deletion mark stay.

@@ -256,11 +256,11 @@ class Applier {
   // deletion: the new row takes its place.
   Result<bool> apply_entry(const SyncChange& change) {
     const db::EntryVersion version = entry_version(change);
-    auto here = db::entry_stored(conn_, version.id);
+    auto here = writer_.entry_stored(version.id);
     if (!here) return std::unexpected(here.error());
     if (*here || !version.userId || !version.date) return counted_as(writer_.upsert(version));
 
-    auto local = db::find_day_entry(conn_, *version.userId, *version.date, /*live_only=*/false);
+    auto local = writer_.day_entry(*version.userId, *version.date);
     if (!local) return std::unexpected(local.error());
     if (*local && !(*local)->deletedAt) {
       // A row held here far ahead would lend the merge its stamp: it takes the current time first,
@@ -352,6 +352,9 @@ Result<SyncFile> export_changes(const std::string& db_path, std::optional<std::s
 Result<BatchImport> import_batch(const std::string& db_path, const SyncFile& batch) {
   auto conn = db::open_connection(db_path);
   if (!conn) return std::unexpected(conn.error());
+  // A whole journal's rows land all over the file: a page cache that holds it keeps SQLite from
+  // spilling pages to the log and reading them back mid-transaction.
+  if (auto r = conn->exec("PRAGMA cache_size = -65536"); !r) return std::unexpected(r.error());
   // Immediate: the pass reads before it writes, and no other writer may come in between.
   auto transaction = db::Transaction::begin(*conn, db::Transaction::Immediate);
   if (!transaction) return std::unexpected(transaction.error());

@@ -1,5 +1,7 @@
 #include "sync/records.h"
 
+#include "db/json_text.h"
+
 namespace journaling_app::sync {
 
 namespace {
@@ -117,6 +119,21 @@ util::Json to_json(const SyncChange& change) {
 util::Json to_json(const std::vector<SyncChange>& changes) {
   util::Json out = util::Json::array();
   for (const SyncChange& change : changes) out.push_back(to_json(change));
+  return out;
+}
+
+std::string changes_answer_text(const std::vector<SyncChange>& changes) {
+  std::string out = "[";
+  for (const SyncChange& change : changes) {
+    if (out.size() > 1) out += ',';
+    db::JsonObject(out)
+        .member("deletedAt", change.deletedAt)
+        .member("id", change.id)
+        .member("payload", change.payload)
+        .member("table", change.table)
+        .member("updatedAt", change.updatedAt);
+  }
+  out += ']';
   return out;
 }
 

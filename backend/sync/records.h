@@ -52,5 +52,7 @@ std::string change_text(const SyncChange& change);
 // A change as command answers write it: keys sorted.
 util::Json to_json(const SyncChange& change);
 util::Json to_json(const std::vector<SyncChange>& changes);
+// The text util::dump writes of to_json(changes), written straight into one string.
+std::string changes_answer_text(const std::vector<SyncChange>& changes);
 
 }  // namespace journaling_app::sync

@@ -86,7 +86,7 @@ ipc::Reply get_changes_from_database(const ipc::Call& call) {
   auto batch =
       sync::export_changes(call.app_state().db_path, call.optional_text("sinceTimestamp"), "");
   if (!batch) return ipc::reject(batch.error().message);
-  return ipc::resolve(sync::to_json(batch->changes));
+  return ipc::Reply{true, sync::changes_answer_text(batch->changes)};
 }
 
 ipc::Reply apply_changes_to_database(const ipc::Call& call) {

@@ -63,6 +63,89 @@ std::string with_lone_surrogates_replaced(std::string_view text) {
   return out;
 }
 
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::size_t skip_space(std::string_view text, std::size_t i) {
+  while (i < text.size() && is_space(text[i])) ++i;
+  return i;
+}
+
+// The end of the string whose opening quote is at `i` (just past its closing quote), and whether
+// it holds an escape; npos when it never closes.
+std::pair<std::size_t, bool> string_end(std::string_view text, std::size_t i) {
+  bool escaped = false;
+  for (++i; i < text.size(); ++i) {
+    if (text[i] == '"') return {i + 1, escaped};
+    if (text[i] == '\\') {
+      escaped = true;
+      ++i;
+    }
+  }
+  return {std::string_view::npos, escaped};
+}
+
+// The end of the value other than a string that starts at `i`: where a comma or the end of the
+// enclosing object or array follows it at its own depth.
+std::size_t value_end(std::string_view text, std::size_t i) {
+  int depth = 0;
+  while (i < text.size()) {
+    const char c = text[i];
+    if (c == '"') {
+      i = string_end(text, i).first;
+      continue;
+    }
+    if (c == '{' || c == '[') ++depth;
+    if (c == '}' || c == ']') {
+      if (depth == 0) return i;
+      --depth;
+    }
+    if (c == ',' && depth == 0) return i;
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+// Where the plain string value of the top-level member `key` lies in an object text, quotes left
+// out; none when the text is no object, the key comes twice or is spelt with an escape, or the
+// value is not such a string. The reader checks the rest of the text.
+std::optional<std::pair<std::size_t, std::size_t>> plain_member(std::string_view text,
+                                                                std::string_view key) {
+  std::size_t i = skip_space(text, 0);
+  if (i >= text.size() || text[i] != '{') return std::nullopt;
+  std::optional<std::pair<std::size_t, std::size_t>> found;
+  bool seen = false;
+  i = skip_space(text, i + 1);
+  while (i < text.size() && text[i] == '"') {
+    const auto [key_end, key_escaped] = string_end(text, i);
+    if (key_end == std::string_view::npos || key_escaped) return std::nullopt;
+    const bool wanted = text.substr(i + 1, key_end - i - 2) == key;
+    if (wanted && seen) return std::nullopt;
+    seen = seen || wanted;
+    i = skip_space(text, key_end);
+    if (i >= text.size() || text[i] != ':') return std::nullopt;
+    i = skip_space(text, i + 1);
+    if (i >= text.size()) return std::nullopt;
+    if (text[i] == '"') {
+      const auto [end, escaped] = string_end(text, i);
+      if (end == std::string_view::npos) return std::nullopt;
+      if (wanted && !escaped) found = std::pair(i + 1, end - 1);
+      i = end;
+    } else {
+      i = value_end(text, i);
+    }
+    i = skip_space(text, i);
+    if (i >= text.size() || text[i] != ',') break;
+    i = skip_space(text, i + 1);
+  }
+  if (!found) return std::nullopt;
+  const auto [begin, end] = *found;
+  for (std::size_t k = begin; k < end; ++k)
+    if (text[k] < 0x20 || text[k] > 0x7E) return std::nullopt;
+  return found;
+}
+
 }  // namespace
 
 std::string dump(const nlohmann::json& value) {
@@ -113,6 +196,24 @@ Result<nlohmann::json> parse(std::string_view text) {
   } sax;
   nlohmann::json::sax_parse(text, &sax, nlohmann::json::input_format_t::json, true, false);
   return fail(sax.message.empty() ? "invalid JSON" : sax.message);
+}
+
+Result<TakenString> parse_taking_string(std::string_view text, std::string_view key) {
+  if (const auto member = plain_member(text, key)) {
+    const auto [begin, end] = *member;
+    std::string rest;
+    rest.reserve(text.size() - (end - begin));
+    rest.append(text.substr(0, begin)).append(text.substr(end));
+    // The value cut out holds no quote, backslash or control character, so the rest reads as the
+    // whole text would, the member's value aside.
+    nlohmann::json value = nlohmann::json::parse(rest, nullptr, false);
+    if (!value.is_discarded())
+      return TakenString{std::move(value), std::string(text.substr(begin, end - begin))};
+  }
+  auto value = parse(text);
+  if (!value) return std::unexpected(value.error());
+  std::string taken = take_string(*value, key);
+  return TakenString{std::move(*value), std::move(taken)};
 }
 
 }  // namespace journaling_app::util

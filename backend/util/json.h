@@ -24,4 +24,15 @@ std::string take_string(nlohmann::json& object, std::string_view key);
 // (half of a pair, as JavaScript strings may hold) reads as U+FFFD.
 Result<nlohmann::json> parse(std::string_view text);
 
+// An object text read with one string member taken out of it.
+struct TakenString {
+  nlohmann::json value;  // the member left as an empty string
+  std::string taken;
+};
+// What parse followed by take_string(value, key) gives, without the reader going over the string
+// a character at a time when it is a top-level member's plain value (no escapes, printable ASCII:
+// a Base64 payload of megabytes): that value is cut from the text, the rest read as parse reads
+// it and the string put back. Any other text is read by parse whole.
+Result<TakenString> parse_taking_string(std::string_view text, std::string_view key);
+
 }  // namespace journaling_app::util

@@ -334,14 +334,24 @@ const std::uint8_t* data_of(JSContextRef context, const BytesPart& part) {
   return data ? data + part.offset : nullptr;
 }
 
+// A call's text as UTF-8 bytes ("ay"), written where the message keeps them: the text of a sync
+// batch is megabytes, which a zero-filled buffer of the longest encoding and a second copy into
+// the message would cost again.
+GVariant* utf8_bytes_of(JSContextRef context, JSValueRef value) {
+  JSStringRef text = JSValueToStringCopy(context, value, nullptr);
+  const std::size_t most = JSStringGetMaximumUTF8CStringSize(text);
+  auto* utf8 = static_cast<char*>(g_malloc(most));
+  const std::size_t size = JSStringGetUTF8CString(text, utf8, most) - 1;
+  JSStringRelease(text);
+  return g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, utf8, size, TRUE, g_free, utf8);
+}
+
 // The message of a call with bytes: inline when they are small, else in a sealed memory file
 // (inline after all when the file cannot be made); null when a buffer has gone.
-WebKitUserMessage* bytes_call(JSContextRef context, const std::string& text,
+WebKitUserMessage* bytes_call(JSContextRef context, GVariant* message_text,
                               const std::vector<BytesPart>& parts) {
   std::size_t total = 0;
   for (const auto& part : parts) total += part.size;
-  GVariant* message_text =
-      g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, text.data(), text.size(), 1);
   if (total >= messages::kShareFrom) {
     memory_file::Owned file(memory_file::create("tavrin-call"));
     bool written = file.get() >= 0;
@@ -392,18 +402,16 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
     *exception = error_value(context, "send(text, resolve, reject[, parts])");
     return nullptr;
   }
-  const std::string utf8 = utf8_of(context, arguments[0]);
+  GVariant* text = utf8_bytes_of(context, arguments[0]);
   WebKitUserMessage* message = nullptr;
   if (count == 4) {
-    message = bytes_call(context, utf8, parts);
+    message = bytes_call(context, text, parts);
     if (!message) {
       *exception = error_value(context, "the bytes of the call are gone");
       return nullptr;
     }
   } else {
-    message = webkit_user_message_new(
-        messages::kCall,
-        g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, utf8.data(), utf8.size(), 1));
+    message = webkit_user_message_new(messages::kCall, text);
   }
 
   auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),

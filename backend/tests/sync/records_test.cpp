@@ -84,5 +84,30 @@ TEST(SyncRecords, BatchTextKeepsDeclaredOrderAnswersSortKeys) {
       R"({"deletedAt":"d","id":"e1","payload":null,"table":"daily_entries","updatedAt":"u"})");
 }
 
+// The gathering's answer is written straight as text; it must read exactly as the JSON value would
+// be written, odd texts included.
+TEST(SyncRecords, ChangesAnswerTextIsTheDumpOfTheirValue) {
+  const std::string odd =
+      "tab\t, quote \", slash \\ /, bell \x07, DEL \x7f, \xC3\xA9, \xF0\x9F\x98\x80, "
+      "bad \xFF\xFE, cut \xE4\xBB";
+  const std::vector<SyncChange> changes = {
+      {"daily_entries", "e1",
+       Json{{"journal", odd},
+            {"memory", nullptr},
+            {"id", "e1"},
+            {"completed", -3},
+            {"done", true},
+            {"list", Json::array({odd, 1.5, Json::object()})}},
+       "2025-01-01T00:00:00Z", std::nullopt},
+      {"todos", odd, std::nullopt, odd, odd},
+      {"daily_entries", "", Json::array(), "", std::nullopt},
+  };
+  for (std::size_t n = 0; n <= changes.size(); ++n) {
+    const std::vector<SyncChange> some(changes.begin(),
+                                       changes.begin() + static_cast<std::ptrdiff_t>(n));
+    EXPECT_EQ(changes_answer_text(some), util::dump(to_json(some))) << n << " changes";
+  }
+}
+
 }  // namespace
 }  // namespace journaling_app::sync

@@ -195,5 +195,53 @@ TEST(Json, LoneSurrogateEscapesReadAsReplacementCharacter) {
   EXPECT_FALSE(parse(R"({"a":"\ud83d",})"));  // other faults still fail
 }
 
+// Whatever the text, taking the string out as it is read gives what reading it whole and then
+// taking the string gives: the same value, the same string, the same failure.
+TEST(Json, TakingAStringWhileReadingMatchesReadingWhole) {
+  const std::string b64(3000, 'Q');
+  const std::string cases[] = {
+      // The plain cases the cut serves: last, first, in the middle, spaced out, empty.
+      R"({"metadata":{"a":1},"payload":")" + b64 + R"("})",
+      R"({"payload":"QUJD+/==","target":{"kind":"x","list":[1,{"payload":"no"}]}})",
+      R"({"artifactId":"a","metadata":{"n":[1,2,"]}"]},"payload":"QUJD","target":{}})",
+      " {\n \"payload\" :\t\"QUJD\" ,\"z\":null}\n",
+      R"({"payload":""})",
+      // Not taken by the cut: nested only, twice, spelt with an escape, escaped or non-ASCII
+      // value, not a string, a key that merely ends with the name.
+      R"({"metadata":{"payload":"QUJD"}})",
+      R"({"payload":"QUJD","payload":"RUZH"})",
+      R"({"pay\u006coad":"QUJD","payload":"RUZH"})",
+      R"({"payload":"QU\nJD"})",
+      "{\"payload\":\"Q\xC3\xA9\"}",
+      R"({"payload":12})",
+      R"({"x\"payload":"QUJD"})",
+      // The name inside another member's string.
+      R"({"note":"\"payload\":\"QUJD\"","payload":"RUZH"})",
+      // Lone surrogate escapes elsewhere read as parse reads them.
+      R"({"note":"a\ud83d","payload":"QUJD"})",
+      // Broken texts fail as parse fails, also where cutting the value would not mend them.
+      R"({"payload":"QUJD",})",
+      R"({"payload":"QUJD"} x)",
+      R"({"payload":"QUJD")",
+      R"({"a":"b" "payload":"QUJD"})",
+      R"({"payload":"QUJD)",
+      R"(["payload","QUJD"])",
+      "",
+  };
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    auto whole = parse(text);
+    auto taken = parse_taking_string(text, "payload");
+    ASSERT_EQ(taken.has_value(), whole.has_value());
+    if (!whole) {
+      EXPECT_EQ(taken.error().message, whole.error().message);
+      continue;
+    }
+    const std::string want = take_string(*whole, "payload");
+    EXPECT_EQ(taken->taken, want);
+    EXPECT_EQ(taken->value, *whole);
+  }
+}
+
 }  // namespace
 }  // namespace journaling_app::util

@@ -47,8 +47,16 @@ export async function invokeRaw<T = unknown>(
   cmd: string,
   args: Record<string, unknown> = {},
 ): Promise<T> {
-  const text = await post({ cmd, args });
-  return JSON.parse(text as string) as T;
+  return (await invokeRawWithText<T>(cmd, args)).value;
+}
+
+/** As invokeRaw, with the answer's JSON text beside its value. */
+export async function invokeRawWithText<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+): Promise<{ value: T; text: string }> {
+  const text = (await post({ cmd, args })) as string;
+  return { value: JSON.parse(text) as T, text };
 }
 
 /** The bytes as the text carries them: an array of numbers. */

@@ -5,7 +5,7 @@
 // command's failure is a CommandError. `command-table.json` is the back end's
 // table, which a test holds this list to.
 
-import { invokeRaw, invokeWithBytes } from "./bridge";
+import { invokeRaw, invokeRawWithText, invokeWithBytes } from "./bridge";
 import {
   type AppliedSyncRecord,
   type Bytes,
@@ -347,6 +347,13 @@ export type Commands = {
   [C in CommandName]: { args: CommandArgs<C>; answer: CommandAnswer<C> };
 };
 
+/** A command that answers its bare value. */
+type RawCommand = {
+  [C in CommandName]: Specs[C]["answer"] extends Answer<"raw", unknown>
+    ? C
+    : never;
+}[CommandName];
+
 // A command whose arguments may all be left out may be called without any.
 type ArgsParameter<C extends CommandName> =
   Record<string, never> extends CommandArgs<C>
@@ -420,6 +427,25 @@ export async function invoke<C extends CommandName>(
   const result = answer as Envelope<CommandAnswer<C>> | null;
   if (result?.success === true) return result.data as CommandAnswer<C>;
   throw new CommandError(result?.error ?? "", result?.code);
+}
+
+/**
+ * As `invoke` for a raw command that carries no bytes, with the answer's JSON
+ * text beside its value: for a caller that writes the answer on as it came.
+ */
+export async function invokeWithText<C extends RawCommand>(
+  name: C,
+  ...[args]: ArgsParameter<C>
+): Promise<{ value: CommandAnswer<C>; text: string }> {
+  try {
+    const { value, text } = await invokeRawWithText<CommandAnswer<C>>(
+      name,
+      (args ?? {}) as Record<string, unknown>,
+    );
+    return { value, text };
+  } catch (error) {
+    throw rawFailure(error);
+  }
 }
 
 /** `invoke` under the name the command functions below are known by. */

@@ -5,6 +5,8 @@ import { sealableBatches, utf8Length } from "./batches";
 const DEVICE = "11111111-1111-4111-8111-111111111111";
 const AT = "2025-03-01T10:00:00.000Z";
 
+const textOf = (bytes: Uint8Array) => new TextDecoder().decode(bytes);
+
 function entry(id: string, journal: string): SyncChange {
   return {
     table: "daily_entries",
@@ -29,16 +31,17 @@ describe("utf8Length", () => {
 });
 
 describe("sealableBatches", () => {
-  it("keeps an export that fits as one batch, its text exactly the file's JSON", () => {
+  it("keeps an export that fits as one batch, its bytes exactly the file's JSON", () => {
     const file = {
       deviceId: DEVICE,
       exportedAt: AT,
-      changes: [entry("1", "a")],
+      changes: [entry("1", "Café 🍵")],
     };
-    expect(sealableBatches(file)).toEqual({
-      batches: [{ file, text: JSON.stringify(file) }],
-      tooLarge: [],
-    });
+    const { batches, tooLarge } = sealableBatches(file);
+    expect(tooLarge).toEqual([]);
+    expect(batches).toHaveLength(1);
+    expect(batches[0].file).toBe(file);
+    expect(textOf(batches[0].bytes)).toBe(JSON.stringify(file));
   });
 
   it("cuts a larger export into batches under the limit, each named a millisecond apart, no change lost or repeated", () => {
@@ -53,14 +56,23 @@ describe("sealableBatches", () => {
     expect(tooLarge).toEqual([]);
     expect(batches.length).toBeGreaterThan(2);
     expect(batches.flatMap((b) => b.file.changes)).toEqual(changes);
-    batches.forEach(({ file, text }, i) => {
-      expect(text).toBe(JSON.stringify(file));
+    batches.forEach(({ file, bytes }, i) => {
+      expect(textOf(bytes)).toBe(JSON.stringify(file));
       // What sealing adds (40 bytes) still fits.
-      expect(new TextEncoder().encode(text).length + 40).toBeLessThanOrEqual(
-        limit,
-      );
+      expect(bytes.length + 40).toBeLessThanOrEqual(limit);
       expect(file.exportedAt).toBe(new Date(Date.parse(AT) + i).toISOString());
     });
+  });
+
+  it("writes the same bytes from the changes' JSON text as from the changes", () => {
+    const file = {
+      deviceId: DEVICE,
+      exportedAt: AT,
+      changes: [entry("1", 'Café 🍵 "quoted"\n'), entry("2", "b")],
+    };
+    expect(
+      sealableBatches(file, undefined, JSON.stringify(file.changes)),
+    ).toEqual(sealableBatches(file));
   });
 
   it("leaves out a change too large for any record and says which", () => {

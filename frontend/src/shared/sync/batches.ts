@@ -3,18 +3,18 @@
 // export larger than that goes out as several records in one pass; every
 // device already applies a pass's records as one list.
 
-import type { SyncChange } from "@/lib/records";
-import type { SyncFile } from "./artifacts";
+import type { Bytes, SyncChange } from "@/lib/records";
+import { type SyncFile, utf8Bytes } from "./artifacts";
 
 /** The most a record's sealed payload may hold. */
 export const MAX_RECORD_BYTES = 32 * 1024 * 1024;
 /** What sealing adds to the plaintext: the nonce and the tag. */
 const SEAL_OVERHEAD = 40;
 
-/** One record's batch with its JSON text, exactly as JSON.stringify writes the file. */
+/** One record's batch with the UTF-8 bytes of its JSON text, exactly as JSON.stringify writes the file. */
 export interface SealedBatch {
   file: SyncFile;
-  text: string;
+  bytes: Bytes;
 }
 
 /** The UTF-8 length of a text, without encoding it. */
@@ -37,8 +37,13 @@ export function utf8Length(text: string): number {
   return bytes;
 }
 
+/** The file's JSON as JSON.stringify writes it, given its changes' JSON. */
+function fileText(deviceId: string, exportedAt: string, changesText: string) {
+  return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":${changesText}}`;
+}
+
 function batchText(deviceId: string, exportedAt: string, parts: string[]) {
-  return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":[${parts.join(",")}]}`;
+  return fileText(deviceId, exportedAt, `[${parts.join(",")}]`);
 }
 
 function describeChange(
@@ -57,19 +62,26 @@ function describeChange(
  * The export's batches, in order, each under the record limit. Each batch
  * after the first is stamped one millisecond after the one before, which
  * names its record apart. A change too large for any record is left out and
- * described in `tooLarge`.
+ * described in `tooLarge`. `changesText`, when given, is exactly what
+ * JSON.stringify writes of the changes, and spares writing them again.
  */
 export function sealableBatches(
   file: SyncFile,
   limit = MAX_RECORD_BYTES,
+  changesText?: string,
 ): {
   batches: SealedBatch[];
   tooLarge: string[];
 } {
   const maxText = limit - SEAL_OVERHEAD;
-  const whole = JSON.stringify(file);
-  if (utf8Length(whole) <= maxText) {
-    return { batches: [{ file, text: whole }], tooLarge: [] };
+  // Encoded once: these are the bytes sealed, and their length is the measure.
+  const whole = utf8Bytes(
+    changesText === undefined
+      ? JSON.stringify(file)
+      : fileText(file.deviceId, file.exportedAt, changesText),
+  );
+  if (whole.length <= maxText) {
+    return { batches: [{ file, bytes: whole }], tooLarge: [] };
   }
   const start = Date.parse(file.exportedAt);
   const stampOf = (index: number) =>
@@ -88,7 +100,7 @@ export function sealableBatches(
     const exportedAt = stampOf(batches.length);
     batches.push({
       file: { deviceId: file.deviceId, exportedAt, changes },
-      text: batchText(file.deviceId, exportedAt, parts),
+      bytes: utf8Bytes(batchText(file.deviceId, exportedAt, parts)),
     });
     changes = [];
     parts = [];

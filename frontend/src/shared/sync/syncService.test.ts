@@ -467,6 +467,40 @@ describe("exportChanges", () => {
   });
 
   it.each([
+    ["a journal's usual rows", "1"],
+    ["a number JavaScript cannot hold exactly", "9007199254740993"],
+  ])(
+    "seals exactly what JSON.stringify writes of the batch, given %s",
+    async (_case, completed) => {
+      const fake = installFakeSync(new FakeCloud(), configuredDevice());
+      // The back end's answer as it writes it: compact, keys sorted.
+      const answer = `[{"deletedAt":null,"id":"t1","payload":{"completed":${completed},"title":"Tea \\"🍵\\"\\n"},"table":"todos","updatedAt":"2025-03-01T10:00:00+00:00"}]`;
+      const ipc = window.webkit!.messageHandlers!.ipc!;
+      const post = ipc.postMessage.bind(ipc);
+      ipc.postMessage = async (message) =>
+        typeof message === "string" &&
+        JSON.parse(message).cmd === "get_changes_from_database"
+          ? answer
+          : post(message);
+      const result = await service().exportChanges(
+        PASSPHRASE,
+        DEFAULT_SYNC_TARGET,
+      );
+      expect(result.success).toBe(true);
+      const [{ data }] = fake.callsOf("encrypt_data");
+      const json = new TextDecoder().decode(data as Uint8Array);
+      const { exportedAt } = JSON.parse(json);
+      expect(json).toBe(
+        JSON.stringify({
+          deviceId: ME,
+          exportedAt,
+          changes: JSON.parse(answer),
+        }),
+      );
+    },
+  );
+
+  it.each([
     [
       "cloudkit_write_artifact",
       "Cloud folder: no space left on device",

@@ -3,7 +3,7 @@
 // the order of the calls, what is skipped, acknowledged or fatal lives here.
 // Every operation answers a SyncResult and never throws.
 
-import { CommandError, invoke } from "@/lib/commands";
+import { CommandError, invoke, invokeWithText } from "@/lib/commands";
 import { announceJournalImport } from "@/lib/journalImports";
 import type {
   AppliedSyncRecord,
@@ -23,10 +23,9 @@ import {
   readSaltRecord,
   readSyncFile,
   saltRecord,
-  utf8Bytes,
   utf8Text,
 } from "./artifacts";
-import { type SealedBatch, sealableBatches } from "./batches";
+import { MAX_RECORD_BYTES, type SealedBatch, sealableBatches } from "./batches";
 import {
   FilesystemTransport,
   type SyncArtifact,
@@ -43,6 +42,12 @@ export interface ExportData {
   artifactId?: string;
   filename?: string;
   transportKind?: string;
+}
+
+/** Gathered changes, and when known their JSON text as JSON.stringify writes it. */
+interface GatheredChanges {
+  changes: SyncChange[];
+  text?: string;
 }
 
 export interface ImportData {
@@ -210,6 +215,13 @@ export abstract class BaseSyncService {
   // What a pass cannot pass over: a failure here must fail the pass, never
   // look like a journal without changes.
   protected abstract gatherChanges(since?: string): Promise<SyncChange[]>;
+  /**
+   * The gathered changes, with their JSON text when the back end's answer is
+   * exactly what JSON.stringify writes of them.
+   */
+  protected async gatherBatch(since?: string): Promise<GatheredChanges> {
+    return { changes: await this.gatherChanges(since) };
+  }
   protected abstract applyChanges(changes: SyncChange[]): Promise<number>;
   protected abstract appliedRecords(): Promise<AppliedSyncRecord[]>;
   protected abstract addAppliedRecords(
@@ -614,7 +626,7 @@ export abstract class BaseSyncService {
       );
       // Taken before gathering, so a change saved meanwhile goes out next time.
       const exportedAt = this.getCurrentTimestamp();
-      const changes = await this.gatherChanges(lastSync ?? undefined);
+      const { changes, text } = await this.gatherBatch(lastSync ?? undefined);
       console.log(
         "[BaseSyncService] changes retrieved from DB:",
         changes.length,
@@ -638,11 +650,11 @@ export abstract class BaseSyncService {
         changes.length,
         "changes",
       );
-      const { batches, tooLarge } = sealableBatches({
-        deviceId: config.deviceId,
-        exportedAt,
-        changes,
-      });
+      const { batches, tooLarge } = sealableBatches(
+        { deviceId: config.deviceId, exportedAt, changes },
+        MAX_RECORD_BYTES,
+        text,
+      );
       let written: SyncArtifact | null = null;
       for (const batch of batches) {
         written = await this.writeBatch(pass, batch);
@@ -668,9 +680,9 @@ export abstract class BaseSyncService {
 
   private async writeBatch(
     pass: Pass,
-    { file, text }: SealedBatch,
+    { file, bytes }: SealedBatch,
   ): Promise<SyncArtifact> {
-    const sealed = await this.encrypt(utf8Bytes(text), pass.key);
+    const sealed = await this.encrypt(bytes, pass.key);
     const name = artifactName(file.exportedAt, file.deviceId);
     const written = await this.transport.writeArtifact(pass.target, sealed, {
       artifactId: name,
@@ -996,6 +1008,17 @@ async function orFail<T>(
   }
 }
 
+/**
+ * Whether JSON.stringify gives back the number text the back end wrote for
+ * every number in `value`: it does for the integers JavaScript holds exactly,
+ * which are all a gathered change carries.
+ */
+function numbersExact(value: unknown): boolean {
+  if (typeof value === "number") return Number.isSafeInteger(value);
+  if (value === null || typeof value !== "object") return true;
+  return Object.values(value).every(numbersExact);
+}
+
 /** The sync service over the back end's raw commands. */
 export class IpcSyncService extends BaseSyncService {
   constructor(transport: SyncTransport = new FilesystemTransport()) {
@@ -1057,6 +1080,17 @@ export class IpcSyncService extends BaseSyncService {
 
   protected gatherChanges(since?: string): Promise<SyncChange[]> {
     return invoke("get_changes_from_database", { sinceTimestamp: since });
+  }
+
+  // The answer is written compact, keys sorted, escaping as JSON.stringify
+  // does; only a number it writes otherwise keeps its text from serving.
+  protected override async gatherBatch(
+    since?: string,
+  ): Promise<GatheredChanges> {
+    const { value, text } = await invokeWithText("get_changes_from_database", {
+      sinceTimestamp: since,
+    });
+    return { changes: value, text: numbersExact(value) ? text : undefined };
   }
 
   protected applyChanges(changes: SyncChange[]): Promise<number> {
