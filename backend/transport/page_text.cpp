@@ -1,9 +1,7 @@
 #include "transport/page_text.h"
 
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <memory>
 #include <thread>
 #include <utility>
 
@@ -45,15 +43,13 @@ Result<SharedPageText> share_page_text(std::string_view utf8) {
   if (raw < 0) return util::errno_failure("memfd_create");
   std::size_t units = utf8.size();
   if (wide) {
-    // Room for the longest form, cut to the real length once written.
-    const std::size_t room = utf8.size() * sizeof(char16_t);
-    if (::ftruncate(raw, static_cast<off_t>(room)) != 0) return util::errno_failure("ftruncate");
-    void* map = ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, raw, 0);
-    if (map == MAP_FAILED) return util::errno_failure("mmap");
-    units = write_utf16_in_pieces(utf8, static_cast<char16_t*>(map), pieces_for(utf8.size()));
-    ::munmap(map, room);
-    if (::ftruncate(raw, static_cast<off_t>(units * sizeof(char16_t))) != 0)
-      return util::errno_failure("ftruncate");
+    // Written in the heap, whose large blocks stay mapped between answers (allocator.h), then
+    // copied into the file: a fresh mapping of the file's pages costs a fault for each, which on
+    // a virtual machine is most of the answer's way.
+    auto written = std::make_unique_for_overwrite<char16_t[]>(utf8.size());
+    units = write_utf16_in_pieces(utf8, written.get(), pieces_for(utf8.size()));
+    if (!memory_file::write_all(raw, written.get(), units * sizeof(char16_t)))
+      return util::errno_failure("write");
   } else if (!memory_file::write_all(raw, utf8.data(), utf8.size()) ||
              !memory_file::write_all(raw, "", 1)) {
     return util::errno_failure("write");
