@@ -206,9 +206,8 @@ Result<TakenString> parse_taking_string(std::string_view text, std::string_view 
     rest.append(text.substr(0, begin)).append(text.substr(end));
     // The value cut out holds no quote, backslash or control character, so the rest reads as the
     // whole text would, the member's value aside.
-    nlohmann::json value = nlohmann::json::parse(rest, nullptr, false);
-    if (!value.is_discarded())
-      return TakenString{std::move(value), std::string(text.substr(begin, end - begin))};
+    if (auto value = parse(rest))
+      return TakenString{std::move(*value), std::string(text.substr(begin, end - begin))};
   }
   auto value = parse(text);
   if (!value) return std::unexpected(value.error());

@@ -438,11 +438,10 @@ export async function invokeWithText<C extends RawCommand>(
   ...[args]: ArgsParameter<C>
 ): Promise<{ value: CommandAnswer<C>; text: string }> {
   try {
-    const { value, text } = await invokeRawWithText<CommandAnswer<C>>(
+    return await invokeRawWithText<CommandAnswer<C>>(
       name,
       (args ?? {}) as Record<string, unknown>,
     );
-    return { value, text };
   } catch (error) {
     throw rawFailure(error);
   }
