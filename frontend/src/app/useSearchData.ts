@@ -36,7 +36,9 @@ export function useSearchData() {
   const reload = useCallback(
     () =>
       loadSearchDays().then(
-        (found) => found && setMonthEntries(toMonthEntries(found)),
+        (found) =>
+          found &&
+          setMonthEntries((previous) => toMonthEntries(found, previous)),
       ),
     [],
   );

@@ -1,4 +1,5 @@
 import { describe, expect, it } from "vitest";
+import type { JournalEntry } from "@/lib/records";
 import {
   type MonthEntries,
   type SearchEntry,
@@ -194,5 +195,43 @@ describe("toMonthEntries", () => {
         progress: [],
       },
     });
+  });
+
+  const read = (
+    changes: Partial<JournalEntry> = {},
+    progress: unknown[] = [],
+  ) => ({
+    entry: {
+      id: "e",
+      date: "2025-01-01",
+      gratitudes: ["a"],
+      memory: "m",
+      accomplishments: [],
+      journal: "j",
+      ...changes,
+    },
+    progress,
+    todos: [],
+  });
+
+  it("keeps a day's object from the previous read while the day reads the same", () => {
+    const previous = toMonthEntries({ "2025-01-01": read() });
+    const again = toMonthEntries({ "2025-01-01": read() }, previous);
+    expect(again).not.toBe(previous);
+    expect(again["2025-01-01"]).toBe(previous["2025-01-01"]);
+  });
+
+  it.each([
+    ["its journal", read({ journal: "j2" })],
+    ["its memory", read({ memory: null })],
+    ["its gratitudes", read({ gratitudes: ["a", "b"] })],
+    ["its accomplishments", read({ accomplishments: ["x"] })],
+    ["its id", read({ id: "f" })],
+    ["its progress", read({}, [{ goal: 1 }])],
+  ])("takes the new read of a day whose %s changed", (_, changed) => {
+    const previous = toMonthEntries({ "2025-01-01": read() });
+    const again = toMonthEntries({ "2025-01-01": changed }, previous);
+    expect(again["2025-01-01"]).not.toBe(previous["2025-01-01"]);
+    expect(again).toEqual(toMonthEntries({ "2025-01-01": changed }));
   });
 });

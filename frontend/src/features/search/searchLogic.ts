@@ -33,8 +33,28 @@ export interface SearchField {
   lower: string;
 }
 
-/** Builds the search data the modal takes from the host's map of days. */
-export function toMonthEntries(days: Record<string, DayData>): MonthEntries {
+const sameDay = (a: SearchDay, b: SearchDay): boolean =>
+  !!a.entry &&
+  !!b.entry &&
+  a.entry.id === b.entry.id &&
+  a.entry.date === b.entry.date &&
+  a.entry.memory === b.entry.memory &&
+  a.entry.journal === b.entry.journal &&
+  a.entry.gratitudes === b.entry.gratitudes &&
+  a.entry.accomplishments === b.entry.accomplishments &&
+  JSON.stringify(a.progress) === JSON.stringify(b.progress);
+
+/**
+ * Builds the search data the modal takes from the host's map of days. A day
+ * that reads as it did in `previous` keeps its object from there: the journal
+ * is read anew at each opening, and the copy the page keeps then stays where
+ * it was, instead of a fresh one landing among the garbage of each read, where
+ * the web process cannot hand the memory back once the garbage has gone.
+ */
+export function toMonthEntries(
+  days: Record<string, DayData>,
+  previous: MonthEntries = {},
+): MonthEntries {
   const listText = (list: string[]) =>
     list.length > 0 ? JSON.stringify(list) : null;
   const result: MonthEntries = {};
@@ -42,7 +62,7 @@ export function toMonthEntries(days: Record<string, DayData>): MonthEntries {
     if (!day.entry) continue;
     const { id, date, memory, journal, gratitudes, accomplishments } =
       day.entry;
-    result[key] = {
+    const made: SearchDay = {
       entry: {
         id,
         date,
@@ -53,6 +73,8 @@ export function toMonthEntries(days: Record<string, DayData>): MonthEntries {
       },
       progress: day.progress,
     };
+    const kept = previous[key];
+    result[key] = kept && sameDay(kept, made) ? kept : made;
   }
   return result;
 }
