@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -115,19 +116,45 @@ JSObjectRef file_bytes_of(JSContextRef context, int fd, guint64 size) {
   return bytes;
 }
 
-// The array that large text answers are read into from their files, kept from one to the next
-// while they come (its memory is written once, not page by page for each answer) and dropped once
-// they stop (QuietCollection), or when the page's context changes. Nothing the page holds points
-// into it: the page's string is copied out of it as the reply arrives, before another can.
+// Memory of this process's own in huge pages, which nothing has written yet.
+class NewMemory {
+ public:
+  explicit NewMemory(std::size_t size, int protection)
+      : mapped_(size + kHugePage),
+        map_(mmap(nullptr, mapped_, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (map_ != MAP_FAILED) ask_huge_pages(map_, mapped_, true);
+  }
+  ~NewMemory() {
+    if (map_ != MAP_FAILED) munmap(map_, mapped_);
+  }
+  NewMemory(const NewMemory&) = delete;
+  NewMemory& operator=(const NewMemory&) = delete;
+
+  // Null when none could be had.
+  void* data() const {
+    return map_ == MAP_FAILED ? nullptr : reinterpret_cast<void*>(huge_page_from(map_));
+  }
+
+ private:
+  std::size_t mapped_;
+  void* map_;
+};
+
+// Where large text answers are read from their files, kept from one to the next while they come
+// (their memory is written once, not page by page for each answer) and dropped once they stop
+// (QuietCollection): an array for ASCII, which the page's decoder reads, and memory of this
+// process's own for other texts, which goes back to the system as soon as it is dropped rather than
+// at the collector's next full pass. Nothing the page holds points into either: the page's string
+// is copied out as the reply arrives, before another can.
 class AnswerBytes {
  public:
-  // The first `size` bytes of a file, in the array; null when they cannot be had. They hold until
-  // the next answer.
+  // The first `size` bytes of a file, in the array (dropped when the page's context changes); null
+  // when they cannot be had. They hold until the next answer.
   const std::uint8_t* read(JSContextRef context, int fd, std::size_t size) {
     JSGlobalContextRef global = JSContextGetGlobalContext(context);
     const bool fresh = !array_ || global != context_ || size > room_;
     if (fresh) {
-      drop();
+      drop_array();
       // A little to spare, for the next answer is often a little longer.
       const std::size_t room = size + size / 16;
       array_ = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, room, nullptr);
@@ -151,7 +178,29 @@ class AnswerBytes {
         0, size, nullptr);
   }
 
+  // The same in memory of this process's own.
+  const std::uint8_t* read_own(int fd, std::size_t size) {
+    if (!own_ || size > own_room_) {
+      own_.reset();
+      const std::size_t room = size + size / 16;
+      own_ = std::make_unique<NewMemory>(room, PROT_READ | PROT_WRITE);
+      if (!own_->data()) {
+        own_.reset();
+        return nullptr;
+      }
+      own_room_ = room;
+    }
+    auto* data = static_cast<std::uint8_t*>(own_->data());
+    return memory_file::read_at(fd, 0, {data, size}) ? data : nullptr;
+  }
+
   void drop() {
+    drop_array();
+    own_.reset();
+  }
+
+ private:
+  void drop_array() {
     if (array_) JSValueUnprotect(context_, array_);
     if (context_) JSGlobalContextRelease(context_);
     context_ = nullptr;
@@ -159,10 +208,11 @@ class AnswerBytes {
     room_ = 0;
   }
 
- private:
   JSGlobalContextRef context_ = nullptr;
   JSObjectRef array_ = nullptr;
   std::size_t room_ = 0;
+  std::unique_ptr<NewMemory> own_;
+  std::size_t own_room_ = 0;
 };
 
 AnswerBytes& answer_bytes() {
@@ -199,10 +249,10 @@ JSObjectRef inline_bytes_of(JSContextRef context, GVariant* parameters) {
 
 // The text of a shared answer: the file must hold exactly the units promised. Read, not mapped: a
 // mapping of the file takes a fault for each 4 KiB page read.
-JSStringRef shared_text_of(JSContextRef context, bool wide, int fd, guint64 units) {
+JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
   const std::size_t bytes = wide ? units * sizeof(JSChar) : units + 1;
   if (!has_size(fd, bytes)) return nullptr;
-  const std::uint8_t* data = answer_bytes().read(context, fd, bytes);
+  const std::uint8_t* data = answer_bytes().read_own(fd, bytes);
   return data ? text_of(wide, data, bytes) : nullptr;
 }
 
@@ -235,30 +285,6 @@ struct Arrival {
   bool large = false;  // in a memory file
   Took took = Took::Nothing;
   std::size_t bytes = 0;  // the size of each string it took
-};
-
-// Memory of this process's own in huge pages, which nothing has written yet.
-class NewMemory {
- public:
-  explicit NewMemory(std::size_t size, int protection)
-      : mapped_(size + kHugePage),
-        map_(mmap(nullptr, mapped_, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
-    if (map_ != MAP_FAILED) ask_huge_pages(map_, mapped_, true);
-  }
-  ~NewMemory() {
-    if (map_ != MAP_FAILED) munmap(map_, mapped_);
-  }
-  NewMemory(const NewMemory&) = delete;
-  NewMemory& operator=(const NewMemory&) = delete;
-
-  // Null when none could be had.
-  void* data() const {
-    return map_ == MAP_FAILED ? nullptr : reinterpret_cast<void*>(huge_page_from(map_));
-  }
-
- private:
-  std::size_t mapped_;
-  void* map_;
 };
 
 // The page's string of a large answer takes new memory, which the system gives page by page as it
@@ -398,7 +424,7 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
         form = Form::Ascii;
         arrival.took = Took::Decoded;
         arrival.bytes = units;
-      } else if (JSStringRef text = shared_text_of(context, wide, fd.get(), units)) {
+      } else if (JSStringRef text = shared_text_of(wide, fd.get(), units)) {
         value = string_value(context, text);
         if (ok && wide) {
           arrival.took = Took::CopiedTwice;
