@@ -247,13 +247,11 @@ JSObjectRef inline_bytes_of(JSContextRef context, GVariant* parameters) {
   return size == 0 || into ? array : nullptr;
 }
 
-// The text of a shared answer: the file must hold exactly the units promised. Read, not mapped: a
-// mapping of the file takes a fault for each 4 KiB page read.
-JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
-  const std::size_t bytes = wide ? units * sizeof(JSChar) : units + 1;
-  if (!has_size(fd, bytes)) return nullptr;
-  const std::uint8_t* data = answer_bytes().read_own(fd, bytes);
-  return data ? text_of(wide, data, bytes) : nullptr;
+// The units of a shared answer's text, `bytes` long: the file must hold exactly the units
+// promised. Read, not mapped: a mapping of the file takes a fault for each 4 KiB page read.
+const std::uint8_t* shared_text_units(bool wide, int fd, guint64 units, std::size_t& bytes) {
+  bytes = wide ? units * sizeof(JSChar) : units + 1;
+  return has_size(fd, bytes) ? answer_bytes().read_own(fd, bytes) : nullptr;
 }
 
 // Whether the reply's parameters are of `type`.
@@ -418,17 +416,21 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
     const memory_file::Owned fd(file_of(reply, handle));
     if (fd.get() >= 0) {
       arrival.large = true;
-      warming().finish();
+      std::size_t bytes = 0;
       if (ok && !wide) {
+        warming().finish();
         value = shared_ascii_of(context, fd.get(), units);
         form = Form::Ascii;
         arrival.took = Took::Decoded;
         arrival.bytes = units;
-      } else if (JSStringRef text = shared_text_of(wide, fd.get(), units)) {
-        value = string_value(context, text);
-        if (ok && wide) {
-          arrival.took = Took::CopiedTwice;
-          arrival.bytes = units * sizeof(JSChar);
+      } else if (const std::uint8_t* data = shared_text_units(wide, fd.get(), units, bytes)) {
+        warming().finish();  // once the file is read, which the helpers overlap
+        if (JSStringRef text = text_of(wide, data, bytes)) {
+          value = string_value(context, text);
+          if (ok && wide) {
+            arrival.took = Took::CopiedTwice;
+            arrival.bytes = bytes;
+          }
         }
       }
     }
