@@ -21,7 +21,7 @@ struct PageText {
 
 PageText page_text(std::string_view utf8);
 
-// The same in a sealed memory file for the web process to map: large answers go this way rather
+// The same in a sealed memory file for the web process to read: large answers go this way rather
 // than being copied through WebKit's messages. Owns the file descriptor.
 class SharedPageText {
  public:

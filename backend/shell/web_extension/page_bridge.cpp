@@ -6,9 +6,11 @@
 // message instead, and the answer comes back already in the form of the page's string (ASCII or
 // UTF-16, inline or in a sealed memory file), which becomes the string with one copy. A large ASCII
 // answer reaches the page as bytes that its TextDecoder makes into a one-byte string in one pass:
-// the C API has no such call, and its UTF-8 one widens to UTF-16 and narrows again. The promise
-// keeps its contract: it resolves with the answer's text, or rejects with an Error holding the
-// rejection's text.
+// the C API has no such call, and its UTF-8 one widens to UTF-16 and narrows again. On a virtual
+// machine new memory costs more than copying, so a large answer is read into an array kept while
+// they come, and when the page asks again for what had a large answer, the memory its string will
+// take is written ahead while the back end works (Warming). The promise keeps its contract: it
+// resolves with the answer's text, or rejects with an Error holding the rejection's text.
 //
 // The second form of call, postMessage({call, bytes}), sends the command's text with arguments
 // as bytes beside it (each of bytes a Uint8Array or ArrayBuffer under its argument's key): they go
@@ -28,9 +30,12 @@
 #include <webkit2/webkit-web-extension.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "transport/memory_file.h"
@@ -46,6 +51,7 @@ struct PendingCall {
   JSGlobalContextRef context;
   JSObjectRef resolve;
   JSObjectRef reject;
+  std::string text;  // the call's text, when short enough to be asked again (Warming)
 };
 
 JSValueRef string_value(JSContextRef context, JSStringRef string) {
@@ -72,6 +78,33 @@ JSStringRef text_of(bool wide, const void* data, std::size_t bytes) {
   return JSStringCreateWithUTF8CString(static_cast<const char*>(data));
 }
 
+constexpr std::uintptr_t kHugePage = 2 << 20;
+
+std::uintptr_t huge_page_from(const void* at) {
+  return (reinterpret_cast<std::uintptr_t>(at) + kHugePage - 1) & ~(kHugePage - 1);
+}
+
+// Asks for the memory of [data, data + size) to be given in huge pages where the system gives them
+// on request (`on`), or no longer. New memory is given page by page as it is first written, and on
+// a virtual machine each 4 KiB page costs tens of microseconds: for a large answer, more than the
+// copying.
+void ask_huge_pages(void* data, std::size_t size, bool on) {
+  const std::uintptr_t begin = huge_page_from(data),
+                       end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > begin)
+    madvise(reinterpret_cast<void*>(begin), end - begin, on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+}
+
+// Reads `size` bytes of a file from its start into memory of the page's heap that nothing has
+// written yet, in huge pages; asked off again once written, so that whatever the heap later keeps
+// there is given as before.
+bool read_into_new(int fd, std::uint8_t* data, std::size_t size) {
+  ask_huge_pages(data, size, true);
+  const bool read = memory_file::read_at(fd, 0, {data, size});
+  ask_huge_pages(data, size, false);
+  return read;
+}
+
 // `size` bytes of a file, from its start, in a new Uint8Array; null when they cannot be read. (Over
 // the mapped file itself it would cost no copy, but JavaScriptCore only takes memory of its own in
 // a web process.)
@@ -79,17 +112,126 @@ JSObjectRef file_bytes_of(JSContextRef context, int fd, guint64 size) {
   JSObjectRef bytes = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, size, nullptr);
   if (!bytes) return nullptr;
   auto* data = static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(context, bytes, nullptr));
-  if (size > 0 && (!data || !memory_file::read_at(fd, 0, {data, size}))) return nullptr;
+  if (size > 0 && (!data || !read_into_new(fd, data, size))) return nullptr;
   return bytes;
 }
 
-// An ASCII answer's bytes, read from its file for the page to decode into its one-byte string in
-// one pass; null when the file is not the size promised.
-JSObjectRef shared_ascii_of(JSContextRef context, int fd, guint64 units) {
+// Memory of this process's own in huge pages, which nothing has written yet.
+class NewMemory {
+ public:
+  explicit NewMemory(std::size_t size, int protection)
+      : mapped_(size + kHugePage),
+        map_(mmap(nullptr, mapped_, protection, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)) {
+    if (map_ != MAP_FAILED) ask_huge_pages(map_, mapped_, true);
+  }
+  ~NewMemory() {
+    if (map_ != MAP_FAILED) munmap(map_, mapped_);
+  }
+  NewMemory(const NewMemory&) = delete;
+  NewMemory& operator=(const NewMemory&) = delete;
+
+  // Null when none could be had.
+  void* data() const {
+    return map_ == MAP_FAILED ? nullptr : reinterpret_cast<void*>(huge_page_from(map_));
+  }
+
+ private:
+  std::size_t mapped_;
+  void* map_;
+};
+
+// Where large text answers are read from their files, kept from one to the next while they come
+// (their memory is written once, not page by page for each answer) and dropped once they stop
+// (QuietCollection): an array for ASCII, which the page's decoder reads, and memory of this
+// process's own for other texts, which goes back to the system as soon as it is dropped rather than
+// at the collector's next full pass. Nothing the page holds points into either: the page's string
+// is copied out as the reply arrives, before another can.
+class AnswerBytes {
+ public:
+  // The first `size` bytes of a file, in the array (dropped when the page's context changes); null
+  // when they cannot be had. They hold until the next answer.
+  const std::uint8_t* read(JSContextRef context, int fd, std::size_t size) {
+    JSGlobalContextRef global = JSContextGetGlobalContext(context);
+    const bool fresh = !array_ || global != context_ || size > room_;
+    if (fresh) {
+      drop_array();
+      // A little to spare, for the next answer is often a little longer.
+      const std::size_t room = size + size / 16;
+      array_ = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, room, nullptr);
+      if (!array_) return nullptr;
+      JSValueProtect(context, array_);
+      context_ = JSGlobalContextRetain(global);
+      room_ = room;
+    }
+    auto* data =
+        static_cast<std::uint8_t*>(JSObjectGetTypedArrayBytesPtr(context, array_, nullptr));
+    if (!data) return nullptr;
+    const bool read =
+        fresh ? read_into_new(fd, data, size) : memory_file::read_at(fd, 0, {data, size});
+    return read ? data : nullptr;
+  }
+
+  // A Uint8Array over the first `size` bytes read.
+  JSObjectRef view(JSContextRef context, std::size_t size) const {
+    return JSObjectMakeTypedArrayWithArrayBufferAndOffset(
+        context, kJSTypedArrayTypeUint8Array, JSObjectGetTypedArrayBuffer(context, array_, nullptr),
+        0, size, nullptr);
+  }
+
+  // The same in memory of this process's own.
+  const std::uint8_t* read_own(int fd, std::size_t size) {
+    if (!own_ || size > own_room_) {
+      own_.reset();
+      const std::size_t room = size + size / 16;
+      own_ = std::make_unique<NewMemory>(room, PROT_READ | PROT_WRITE);
+      if (!own_->data()) {
+        own_.reset();
+        return nullptr;
+      }
+      own_room_ = room;
+    }
+    auto* data = static_cast<std::uint8_t*>(own_->data());
+    return memory_file::read_at(fd, 0, {data, size}) ? data : nullptr;
+  }
+
+  void drop() {
+    drop_array();
+    own_.reset();
+  }
+
+ private:
+  void drop_array() {
+    if (array_) JSValueUnprotect(context_, array_);
+    if (context_) JSGlobalContextRelease(context_);
+    context_ = nullptr;
+    array_ = nullptr;
+    room_ = 0;
+  }
+
+  JSGlobalContextRef context_ = nullptr;
+  JSObjectRef array_ = nullptr;
+  std::size_t room_ = 0;
+  std::unique_ptr<NewMemory> own_;
+  std::size_t own_room_ = 0;
+};
+
+AnswerBytes& answer_bytes() {
+  static auto* const bytes = new AnswerBytes();
+  return *bytes;
+}
+
+// A file's size is `bytes`.
+bool has_size(int fd, std::size_t bytes) {
   struct stat info {};
-  if (units == 0 || fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != units + 1)
+  return fstat(fd, &info) == 0 && static_cast<guint64>(info.st_size) == bytes;
+}
+
+// An ASCII answer's bytes, read from its file, for the page to decode into its one-byte string in
+// one pass; null when the file is not the size promised or cannot be read.
+JSObjectRef shared_ascii_of(JSContextRef context, int fd, guint64 units) {
+  if (units == 0 || !has_size(fd, units + 1) || !answer_bytes().read(context, fd, units))
     return nullptr;
-  return file_bytes_of(context, fd, units);
+  return answer_bytes().view(context, units);
 }
 
 // A bytes answer in a Uint8Array: inline, or from its file, which must hold exactly the size
@@ -105,16 +247,11 @@ JSObjectRef inline_bytes_of(JSContextRef context, GVariant* parameters) {
   return size == 0 || into ? array : nullptr;
 }
 
-// The text of a shared answer: the file must hold exactly the units promised.
-JSStringRef shared_text_of(bool wide, int fd, guint64 units) {
-  const std::size_t bytes = wide ? units * sizeof(JSChar) : units + 1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0 || static_cast<guint64>(info.st_size) != bytes) return nullptr;
-  void* map = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, 0);
-  if (map == MAP_FAILED) return nullptr;
-  JSStringRef text = text_of(wide, map, bytes);
-  munmap(map, bytes);
-  return text;
+// The units of a shared answer's text, `bytes` long: the file must hold exactly the units
+// promised. Read, not mapped: a mapping of the file takes a fault for each 4 KiB page read.
+const std::uint8_t* shared_text_units(bool wide, int fd, guint64 units, std::size_t& bytes) {
+  bytes = wide ? units * sizeof(JSChar) : units + 1;
+  return has_size(fd, bytes) ? answer_bytes().read_own(fd, bytes) : nullptr;
 }
 
 // Whether the reply's parameters are of `type`.
@@ -136,15 +273,114 @@ enum class Form {
   Bytes,  // a bytes answer's Uint8Array
 };
 
-// The answer's value (see Form); null when the reply is not one of ours. `large` tells whether it
-// came in a memory file.
+// What a large text took of this process's heap on its way to the page, which Warming prepares:
+// the page's decoder writes its one-byte string; a UTF-16 text is copied twice, into the C API's
+// string and from there into the page's.
+enum class Took { Nothing, Decoded, CopiedTwice };
+
+// How an answer came.
+struct Arrival {
+  bool large = false;  // in a memory file
+  Took took = Took::Nothing;
+  std::size_t bytes = 0;  // the size of each string it took
+};
+
+// The page's string of a large answer takes new memory, which the system gives page by page as it
+// is first written: on a virtual machine tens of microseconds for each 4 KiB, most of this
+// process's part of the answer. When the page asks again what last had a large text answer (the
+// search and Explore read the whole journal each time they open), helper threads write and hold
+// memory of the heap of the size that answer took while the back end works, and let it go just
+// before the answer's own strings are made, which the heap then gives the memory already written.
+// Only calls with a short text are remembered.
+constexpr std::size_t kAskedAgainMost = 1024;
+
+class Warming {
+ public:
+  // On sending a call.
+  void start(const std::string& text) {
+    if (text.empty() || text != text_ || took_ == Took::Nothing || !helpers_.empty()) return;
+    const int helpers = took_ == Took::CopiedTwice ? 2 : 1;
+    for (int i = 0; i < helpers; ++i) {
+      auto* helper = new Helper{took_, bytes_, nullptr};
+      GThread* thread = g_thread_try_new("tavrin-warm", write_memory, helper, nullptr);
+      if (!thread) {
+        delete helper;
+        break;
+      }
+      helpers_.push_back({thread, helper});
+    }
+  }
+
+  // Before the answer's strings are made: the helpers' memory goes back to the heap.
+  void finish() {
+    for (auto& [thread, helper] : helpers_) {
+      g_thread_join(thread);
+      if (helper->made) JSStringRelease(helper->made);
+      delete helper;
+    }
+    helpers_.clear();
+  }
+
+  // On a call's answer.
+  void remember(const std::string& text, const Arrival& arrival) {
+    if (arrival.took != Took::Nothing && !text.empty()) {
+      text_ = text;
+      took_ = arrival.took;
+      bytes_ = arrival.bytes;
+    } else if (text == text_) {
+      text_.clear();
+      took_ = Took::Nothing;
+    }
+  }
+
+ private:
+  struct Helper {
+    Took took;
+    std::size_t bytes;
+    JSStringRef made;  // held until finish()
+  };
+
+  // Strings of the C API may be made and dropped on any thread. The page's decoder takes its
+  // buffer from the heap that the C API's UTF-8 string widens its text in, twice its length, and
+  // lets go of at once; a UTF-16 string's characters come from the heap its copies come from.
+  static gpointer write_memory(gpointer data) {
+    auto* helper = static_cast<Helper*>(data);
+    const std::size_t half = (helper->bytes + 1) / 2;
+    if (helper->took == Took::Decoded) {
+      const NewMemory text(half + 1, PROT_READ | PROT_WRITE);
+      if (auto* ascii = static_cast<char*>(text.data())) {
+        std::memset(ascii, 'a', half);
+        ascii[half] = '\0';
+        helper->made = JSStringCreateWithUTF8CString(ascii);
+      }
+    } else {
+      // Read, never written: the zero page, a fault for each two megabytes.
+      const NewMemory zeros(half * sizeof(JSChar), PROT_READ);
+      if (zeros.data())
+        helper->made = JSStringCreateWithCharacters(static_cast<const JSChar*>(zeros.data()), half);
+    }
+    return nullptr;
+  }
+
+  std::string text_;  // the call whose answer was the last large text
+  Took took_ = Took::Nothing;
+  std::size_t bytes_ = 0;
+  std::vector<std::pair<GThread*, Helper*>> helpers_;
+};
+
+Warming& warming() {
+  static auto* const warming = new Warming();  // never destroyed: a helper may run at exit
+  return *warming;
+}
+
+// The answer's value (see Form); null when the reply is not one of ours.
 JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& resolved, Form& form,
-                        bool& large) {
+                        Arrival& arrival) {
   const char* name = webkit_user_message_get_name(reply);
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   gboolean ok = FALSE, wide = FALSE;
   JSValueRef value = nullptr;
-  large = false;
+  arrival = {};
   form = Form::Text;
   if (g_strcmp0(name, messages::kBytesAnswer) == 0 &&
       has_type(parameters, messages::kBytesAnswerType)) {
@@ -161,7 +397,7 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
     form = Form::Bytes;
     const memory_file::Owned fd(file_of(reply, handle));
     if (fd.get() < 0 || !memory_file::sealed_with_size(fd.get(), size)) return nullptr;
-    large = true;
+    arrival.large = true;
     return file_bytes_of(context, fd.get(), size);
   }
   if (g_strcmp0(name, messages::kAnswer) == 0 && parameters &&
@@ -179,12 +415,23 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
     g_variant_get(parameters, messages::kSharedAnswerFormat, &ok, &wide, &handle, &units);
     const memory_file::Owned fd(file_of(reply, handle));
     if (fd.get() >= 0) {
-      large = true;
+      arrival.large = true;
+      std::size_t bytes = 0;
       if (ok && !wide) {
+        warming().finish();
         value = shared_ascii_of(context, fd.get(), units);
         form = Form::Ascii;
-      } else if (JSStringRef text = shared_text_of(wide, fd.get(), units)) {
-        value = string_value(context, text);
+        arrival.took = Took::Decoded;
+        arrival.bytes = units;
+      } else if (const std::uint8_t* data = shared_text_units(wide, fd.get(), units, bytes)) {
+        warming().finish();  // once the file is read, which the helpers overlap
+        if (JSStringRef text = text_of(wide, data, bytes)) {
+          value = string_value(context, text);
+          if (ok && wide) {
+            arrival.took = Took::CopiedTwice;
+            arrival.bytes = bytes;
+          }
+        }
       }
     }
   }
@@ -211,6 +458,7 @@ constexpr guint kHintDelaysSeconds[] = {3, 10, 20};
 gboolean hint_collector(gpointer data) {
   auto* quiet = static_cast<QuietCollection*>(data);
   quiet->source = 0;
+  answer_bytes().drop();
   if (quiet->page == nullptr) return G_SOURCE_REMOVE;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   JSGarbageCollect(
@@ -242,23 +490,26 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
   GError* error = nullptr;
   WebKitUserMessage* reply =
       webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(page), result, &error);
-  bool resolved = false, large = false;
+  bool resolved = false;
   Form form = Form::Text;
+  Arrival arrival;
   JSValueRef value = nullptr;
   if (!reply) {
     value = error_value(context, error->message);
     g_error_free(error);
   } else {
-    value = answer_value(context, reply, resolved, form, large);
+    value = answer_value(context, reply, resolved, form, arrival);
+    warming().remember(call->text, value ? arrival : Arrival{});
     if (!value) {
       value = error_value(context, "the shell's answer could not be read");
       resolved = false;
     } else {
-      if (large) collect_when_quiet(WEBKIT_WEB_PAGE(page));
+      if (arrival.large) collect_when_quiet(WEBKIT_WEB_PAGE(page));
       if (!resolved) value = error_value(context, value);
     }
     g_object_unref(reply);
   }
+  warming().finish();  // when the answer was not large after all
   // resolve(value, form): the page's string, or the bytes of an ASCII text or of a bytes answer.
   const JSValueRef arguments[] = {value, JSValueMakeNumber(context, static_cast<int>(form))};
   JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr,
@@ -403,6 +654,12 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
     return nullptr;
   }
   GVariant* text = utf8_bytes_of(context, arguments[0]);
+  std::string call_text;
+  if (count == 3) {
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_variant_get_fixed_array(text, &size, 1));
+    if (size <= kAskedAgainMost) call_text.assign(data, size);
+  }
   WebKitUserMessage* message = nullptr;
   if (count == 4) {
     message = bytes_call(context, text, parts);
@@ -416,7 +673,8 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
 
   auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
                                JSValueToObject(context, arguments[1], nullptr),
-                               JSValueToObject(context, arguments[2], nullptr)};
+                               JSValueToObject(context, arguments[2], nullptr), call_text};
+  warming().start(call->text);
   JSValueProtect(context, call->resolve);
   JSValueProtect(context, call->reject);
   webkit_web_page_send_message_to_view(page_of(function), message, nullptr, on_reply, call);
@@ -465,14 +723,17 @@ constexpr const char* kInstall = R"((function (send) {
     if (typeof message !== "string" && !withBytes) return post.call(this, message);
     return new Promise((resolve, reject) => {
       // form: 0 the page's string, 1 a large ASCII text's bytes to decode, 2 a bytes answer.
-      const settle = (answer, form) =>
-        later(() => {
-          try {
-            resolve(form === 1 ? decode(answer) : answer);
-          } catch (error) {
-            reject(error);
-          }
-        }, 0);
+      // An ASCII text's bytes are decoded at once: their array is the next answer's too.
+      const settle = (answer, form) => {
+        let value = answer;
+        try {
+          if (form === 1) value = decode(answer);
+        } catch (error) {
+          later(() => reject(error), 0);
+          return;
+        }
+        later(() => resolve(value), 0);
+      };
       const fail = (error) => later(() => reject(error), 0);
       if (withBytes) send(withBytes.text, settle, fail, withBytes.parts);
       else send(message, settle, fail);

@@ -268,6 +268,72 @@ describe("bridge", () => {
     await stop(app);
   });
 
+  test("large answers at once, in turn and after a pause each keep their own text", async () => {
+    const app = await launch();
+    // Each day's answer alone is large enough for a memory file.
+    const write = (journals) =>
+      app.driver.executeAsyncScript(
+        `const [journals, done] = arguments;
+         (async () => {
+           for (const [i, journal] of journals.entries())
+             await window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({
+               cmd: "entries_upsert",
+               args: { date: "2020-01-0" + (i + 1), gratitudes: [], memory: null,
+                       accomplishments: [], journal },
+             }));
+         })().then(done, (error) => done(String(error)));`,
+        journals,
+      );
+    // The days and the whole journal asked at once; every text is kept, beside a copy made at
+    // once, to be compared again after later answers.
+    const round = () =>
+      app.driver.executeAsyncScript(`
+        const done = arguments[0];
+        const post = (cmd, args) =>
+          window.webkit.messageHandlers.ipc.postMessage(JSON.stringify({ cmd, args }));
+        const dates = ["2020-01-01", "2020-01-02", "2020-01-03"];
+        Promise.all([
+          ...dates.map((date) => post("entries_get_by_date", { date })),
+          post("entries_get_all_for_search", {}),
+        ]).then((texts) => {
+          window.__kept = (window.__kept || []).concat(texts.map((t) => [t, t.split("").join("")]));
+          const answers = texts.map((t) => JSON.parse(t).data);
+          done({
+            days: answers.slice(0, 3).map((a) => a.entry.journal),
+            all: answers[3].map((a) => a.entry.journal),
+            kept: window.__kept.every(([text, copy]) => text === copy),
+          });
+        }, (error) => done({ error: String(error) }));`);
+    const check = async (journals) => {
+      const got = await round();
+      assert.equal(got.error, undefined);
+      assert.equal(got.kept, true);
+      // Compared here rather than shown: the texts are hundreds of kilobytes.
+      const same = (texts, want) =>
+        texts.length === want.length &&
+        texts.every((text, i) => text === want[i]);
+      assert.ok(
+        same(got.days, journals),
+        "each day's answer holds its own text",
+      );
+      assert.ok(
+        same(got.all, [...journals].reverse()),
+        "the whole journal, newest first",
+      );
+    };
+    const ascii = "a".repeat(300_000);
+    const mixed = "дом 日記 🎵 ".repeat(30_000);
+    const other = "b".repeat(400_000);
+    await write([ascii, mixed, other]);
+    await check([ascii, mixed, other]);
+    await check([ascii, mixed, other]); // asked again: the memory of the answers is written ahead
+    await write([mixed, other, ascii]); // and now the same calls answer in other forms and sizes
+    await check([mixed, other, ascii]);
+    await sleep(4000); // quiet: what the web process kept for large answers is let go
+    await check([mixed, other, ascii]);
+    await stop(app);
+  });
+
   test("bytes go beside the text and come back as bytes; the text alone keeps number arrays", async () => {
     const app = await launch();
     const target = {
