@@ -1,4 +1,4 @@
-import { memo, useEffect, useRef, useState } from "react";
+import { memo, startTransition, useEffect, useRef, useState } from "react";
 import { EmojiIcon } from "@/components/icons";
 import { Card, CardContent, CardHeader } from "@/components/ui/card";
 import { MarkdownView } from "@/shared/markdown/MarkdownView";
@@ -109,10 +109,10 @@ export function EntryCard({
 
 // Cards are drawn a batch at a time as the list is scrolled: years of
 // entries would otherwise hold up the first view of the page, where the
-// statistics, cloud and filters leave room for a few cards only. Shorter
-// lists are drawn whole.
+// statistics, cloud and filters leave room for the top of one row of cards
+// at most, so the first batch is that row. Shorter lists are drawn whole.
 const ALL_CARDS_UP_TO = 100;
-const FIRST_BATCH = 12;
+const FIRST_BATCH = 3;
 const BATCH = 24;
 
 export const EntryCardGrid = memo(function EntryCardGrid({
@@ -135,8 +135,9 @@ export const EntryCardGrid = memo(function EntryCardGrid({
     if (!el || !canObserve) return;
     const observer = new IntersectionObserver(
       (records) => {
+        // A later batch gives way to the cloud and to keys typed meanwhile.
         if (records.some((r) => r.isIntersecting)) {
-          setLimit({ entries, count: count + BATCH });
+          startTransition(() => setLimit({ entries, count: count + BATCH }));
         }
       },
       { rootMargin: "800px" },

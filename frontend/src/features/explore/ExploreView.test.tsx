@@ -241,7 +241,7 @@ describe("ExploreView", () => {
       installFakeBridge({ entries_get_all_for_search: ok(journal(101)) });
       render(<ExploreView onOpenSearch={vi.fn()} />);
       await drawn();
-      expect(cards()).toHaveLength(12);
+      expect(cards()).toHaveLength(3);
     } finally {
       vi.unstubAllGlobals();
     }

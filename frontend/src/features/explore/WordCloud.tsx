@@ -90,11 +90,17 @@ export function WordCloud({
           />
           Word Cloud
         </CardTitle>
-        {words.length > 0 && (
-          <CardDescription>
-            Most frequent words from {from}
-            {from === 1 ? " entry" : " entries"}
-          </CardDescription>
+        {/* Its line is kept while the words are counted, so that they do
+            not move the view below them when they come. */}
+        {counted === null ? (
+          <CardDescription aria-hidden="true">&nbsp;</CardDescription>
+        ) : (
+          words.length > 0 && (
+            <CardDescription>
+              Most frequent words from {from}
+              {from === 1 ? " entry" : " entries"}
+            </CardDescription>
+          )
         )}
       </CardHeader>
       <CardContent>
