@@ -68,11 +68,25 @@ describe("sealableBatches", () => {
     const file = {
       deviceId: DEVICE,
       exportedAt: AT,
-      changes: [entry("1", 'Café 🍵 "quoted"\n'), entry("2", "b")],
+      changes: [
+        entry("1", 'Café 🍵 "quoted"\n'),
+        entry("2", "日記, a lone \ud800 half"),
+      ],
     };
-    expect(
-      sealableBatches(file, undefined, JSON.stringify(file.changes)),
-    ).toEqual(sealableBatches(file));
+    const fromText = sealableBatches(
+      file,
+      undefined,
+      JSON.stringify(file.changes),
+    );
+    const fromChanges = sealableBatches(file);
+    expect(fromText.tooLarge).toEqual(fromChanges.tooLarge);
+    expect(fromText.batches.map(({ file }) => file)).toEqual(
+      fromChanges.batches.map(({ file }) => file),
+    );
+    // The bytes compared as numbers: the encoder's array is of another realm here.
+    expect(fromText.batches.map(({ bytes }) => [...bytes])).toEqual(
+      fromChanges.batches.map(({ bytes }) => [...bytes]),
+    );
   });
 
   it("leaves out a change too large for any record and says which", () => {

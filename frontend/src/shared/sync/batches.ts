@@ -112,6 +112,19 @@ function plainArrayEnd(text: string, start: number): number {
   return -1;
 }
 
+/**
+ * The UTF-8 bytes of fileText's text, the changes' text encoded straight into
+ * its place: joined first, megabytes of text would be copied once more.
+ */
+function fileBytes(deviceId: string, exportedAt: string, changesText: string) {
+  const head = utf8Bytes(fileText(deviceId, exportedAt, "").slice(0, -1));
+  const bytes = new Uint8Array(head.length + utf8Length(changesText) + 1);
+  bytes.set(head);
+  new TextEncoder().encodeInto(changesText, bytes.subarray(head.length));
+  bytes[bytes.length - 1] = 0x7d; // the closing brace
+  return bytes;
+}
+
 function batchText(deviceId: string, exportedAt: string, parts: string[]) {
   return fileText(deviceId, exportedAt, `[${parts.join(",")}]`);
 }
@@ -145,11 +158,10 @@ export function sealableBatches(
 } {
   const maxText = limit - SEAL_OVERHEAD;
   // Encoded once: these are the bytes sealed, and their length is the measure.
-  const whole = utf8Bytes(
+  const whole =
     changesText === undefined
-      ? JSON.stringify(file)
-      : fileText(file.deviceId, file.exportedAt, changesText),
-  );
+      ? utf8Bytes(JSON.stringify(file))
+      : fileBytes(file.deviceId, file.exportedAt, changesText);
   if (whole.length <= maxText) {
     return { batches: [{ file, bytes: whole }], tooLarge: [] };
   }
