@@ -15,7 +15,7 @@ namespace {
 // A text read with nothing taken out of it.
 Result<util::TakenString> whole(Result<util::Json> value) {
   if (!value) return std::unexpected(value.error());
-  return util::TakenString{std::move(*value), {}};
+  return util::TakenString{std::move(*value), {}, nullptr};
 }
 
 template <typename T>
@@ -92,8 +92,7 @@ Result<std::string> CloudKitBridge::dispatch(std::string_view operation,
   if (operation == "write_artifact") {
     auto p = read_write_payload(*json);
     if (!p) return failure(p);
-    p->payload = std::move(given->taken);
-    auto written = write_artifact(p->target, p->artifactId, p->payload, p->metadata);
+    auto written = write_artifact(p->target, p->artifactId, given->taken, p->metadata);
     if (!written) return failure(written);
     return encode(to_json(*written));
   }

@@ -60,7 +60,7 @@ class CloudKitBridge {
   Result<ReadResponse> read_artifact(const BridgeTarget& target, const std::string& artifactId);
   Result<WriteResponse> write_artifact(const BridgeTarget& target,
                                        const std::optional<std::string>& artifactId,
-                                       const std::string& payload,
+                                       std::string_view payload,
                                        const BridgeArtifactMetadata& metadata);
   Result<void> delete_artifacts(const BridgeTarget& target,
                                 const std::vector<std::string>& artifactIds);

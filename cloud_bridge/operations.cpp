@@ -261,7 +261,7 @@ Result<ReadResponse> CloudKitBridge::read_artifact(const BridgeTarget& target,
 
 Result<WriteResponse> CloudKitBridge::write_artifact(const BridgeTarget& target,
                                                      const std::optional<std::string>& artifactId,
-                                                     const std::string& payload,
+                                                     std::string_view payload,
                                                      const BridgeArtifactMetadata& metadata) {
   // The text of the largest payload is this long: a longer one is refused before it is decoded.
   if (payload.size() > (kMaxRecordPayloadBytes + 2) / 3 * 4)

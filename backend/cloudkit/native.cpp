@@ -87,10 +87,14 @@ Result<std::vector<std::uint8_t>> read_artifact(CloudKitTarget target, std::stri
       util::dump(Json{{"artifactId", std::move(artifact_id)}, {"target", to_json(target)}});
   auto result = run_bridge("read_artifact", request);
   if (!result) return std::unexpected(result.error());
-  // The payload's text is taken out as the answer is read, which would otherwise copy it.
+  // The payload's text is decoded where the answer holds it, which a copy would cost megabytes
+  // of; a mended answer is kept here for as long.
+  std::string mended;
   auto answer = read_bridge_answer<util::TakenString>(
-      *result, util::TakenString{Json(nullptr), {}},
-      [](std::string_view text) { return util::parse_taking_string(text, "payload"); });
+      *result, util::TakenString{Json(nullptr), {}, nullptr}, [&](std::string_view text) {
+        if (text.data() != result->get()) text = mended = text;
+        return util::parse_taking_string(text, "payload");
+      });
   if (!answer) return std::unexpected(answer.error());
   if (auto response = read_response_from_json(answer->value); !response)
     return std::unexpected(response.error());

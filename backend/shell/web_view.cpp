@@ -1,11 +1,13 @@
 #include "shell/web_view.h"
 
 #include <gio/gunixfdlist.h>
+#include <sys/mman.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "host/navigation.h"
@@ -132,6 +134,13 @@ std::string text_of(GVariant* bytes) {
   return std::string(data, size);
 }
 
+// The message's file under `handle`, or none (-1).
+transport::memory_file::Owned file_of(WebKitUserMessage* message, gint32 handle) {
+  GUnixFDList* files = webkit_user_message_get_fd_list(message);
+  const bool listed = files && handle >= 0 && handle < g_unix_fd_list_get_length(files);
+  return transport::memory_file::Owned(listed ? g_unix_fd_list_get(files, handle, nullptr) : -1);
+}
+
 // The web process extension's message: the text and the bytes, inline or in a sealed memory file.
 Result<CallWithBytes> call_with_bytes(WebKitUserMessage* message) {
   GVariant* parameters = webkit_user_message_get_parameters(message);
@@ -170,13 +179,32 @@ Result<CallWithBytes> call_with_bytes(WebKitUserMessage* message) {
 
   gint32 handle = -1;
   g_variant_get_child(parameters, 2, "h", &handle);
-  GUnixFDList* files = webkit_user_message_get_fd_list(message);
-  const bool listed = files && handle >= 0 && handle < g_unix_fd_list_get_length(files);
-  const transport::memory_file::Owned fd(listed ? g_unix_fd_list_get(files, handle, nullptr) : -1);
+  const transport::memory_file::Owned fd = file_of(message, handle);
   auto read = transport::read_shared_bytes(fd.get(), sizes);
   if (!read) return fail("the call's bytes could not be read: " + read.error().message);
   for (std::size_t i = 0; i < call.bytes.size(); ++i) call.bytes[i].bytes = std::move((*read)[i]);
   return call;
+}
+
+// Gives `receive` the text of a call that came in a sealed memory file, read where it is mapped;
+// false when the message does not hold such a file.
+template <typename Receive>
+bool read_shared_call(WebKitUserMessage* message, Receive receive) {
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  if (parameters == nullptr ||
+      !g_variant_is_of_type(parameters, G_VARIANT_TYPE(messages::kSharedCallType)))
+    return false;
+  gint32 handle = -1;
+  guint64 size = 0;
+  g_variant_get(parameters, messages::kSharedCallType, &handle, &size);
+  const transport::memory_file::Owned fd = file_of(message, handle);
+  if (fd.get() < 0 || size == 0 || !transport::memory_file::sealed_with_size(fd.get(), size))
+    return false;
+  void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  if (map == MAP_FAILED) return false;
+  receive(std::string_view(static_cast<const char*>(map), size));
+  munmap(map, size);
+  return true;
 }
 
 // The page's thread is the GTK main loop. A large answer leaves tens of megabytes free in the
@@ -422,9 +450,16 @@ gboolean AppWebView::on_user_message(WebKitWebView*, WebKitUserMessage* message,
   const char* name = webkit_user_message_get_name(message);
   const bool with_bytes = g_strcmp0(name, messages::kBytesCall) == 0 ||
                           g_strcmp0(name, messages::kSharedBytesCall) == 0;
-  if (!with_bytes && g_strcmp0(name, messages::kCall) != 0) return FALSE;
+  const bool shared = g_strcmp0(name, messages::kSharedCall) == 0;
+  if (!with_bytes && !shared && g_strcmp0(name, messages::kCall) != 0) return FALSE;
   auto* self = static_cast<AppWebView*>(data);
   auto reply = std::make_unique<ExtensionReply>(message);
+  if (shared) {
+    if (!read_shared_call(
+            message, [&](std::string_view text) { self->calls_.receive(text, std::move(reply)); }))
+      transport::answer_now(std::move(reply), false, "the call's text could not be read");
+    return TRUE;
+  }
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (with_bytes) {
     auto call = call_with_bytes(message);

@@ -11,6 +11,11 @@ namespace journaling_app::transport::page_messages {
 // Page to view: the text given to postMessage, as UTF-8 bytes ("ay").
 inline constexpr const char* kCall = "tavrin-call";
 
+// Page to view, a call whose text is large (from kShareFrom on): the text as UTF-8 bytes in a
+// sealed memory file, the message's only file descriptor: the handle and the number of bytes.
+inline constexpr const char* kSharedCall = "tavrin-shared-call";
+inline constexpr const char* kSharedCallType = "(ht)";
+
 // Page to view, a call with bytes beside its text (postMessage({call, bytes})): the text as UTF-8
 // bytes, then each bytes argument's key under "args" with its bytes, inline.
 inline constexpr const char* kBytesCall = "tavrin-bytes-call";

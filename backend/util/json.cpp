@@ -207,12 +207,13 @@ Result<TakenString> parse_taking_string(std::string_view text, std::string_view 
     // The value cut out holds no quote, backslash or control character, so the rest reads as the
     // whole text would, the member's value aside.
     if (auto value = parse(rest))
-      return TakenString{std::move(*value), std::string(text.substr(begin, end - begin))};
+      return TakenString{std::move(*value), text.substr(begin, end - begin), nullptr};
   }
   auto value = parse(text);
   if (!value) return std::unexpected(value.error());
-  std::string taken = take_string(*value, key);
-  return TakenString{std::move(*value), std::move(taken)};
+  auto held = std::make_unique<const std::string>(take_string(*value, key));
+  const std::string_view taken = *held;
+  return TakenString{std::move(*value), taken, std::move(held)};
 }
 
 }  // namespace journaling_app::util

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
@@ -27,12 +28,15 @@ Result<nlohmann::json> parse(std::string_view text);
 // An object text read with one string member taken out of it.
 struct TakenString {
   nlohmann::json value;  // the member left as an empty string
-  std::string taken;
+  // The member's value: where it stands in the text read when it is plain (so the text must
+  // outlive it), else in `held`.
+  std::string_view taken;
+  std::unique_ptr<const std::string> held;
 };
 // What parse followed by take_string(value, key) gives, without the reader going over the string
 // a character at a time when it is a top-level member's plain value (no escapes, printable ASCII:
-// a Base64 payload of megabytes): that value is cut from the text, the rest read as parse reads
-// it and the string put back. Any other text is read by parse whole.
+// a Base64 payload of megabytes): that value is left where it stands in the text, uncopied, and
+// the rest read as parse reads it. Any other text is read by parse whole.
 Result<TakenString> parse_taking_string(std::string_view text, std::string_view key);
 
 }  // namespace journaling_app::util

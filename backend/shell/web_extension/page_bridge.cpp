@@ -597,6 +597,29 @@ GVariant* utf8_bytes_of(JSContextRef context, JSValueRef value) {
   return g_variant_new_from_data(G_VARIANT_TYPE_BYTESTRING, utf8, size, TRUE, g_free, utf8);
 }
 
+// The message of a call without bytes: its text inline, or from kShareFrom bytes on in a sealed
+// memory file (inline after all when the file cannot be made). A sync batch applied is megabytes
+// of text, which WebKit's message would copy several times over.
+WebKitUserMessage* text_call(GVariant* message_text) {
+  const gsize size = g_variant_get_size(message_text);
+  if (size >= messages::kShareFrom) {
+    memory_file::Owned file(memory_file::create("tavrin-call-text"));
+    if (file.get() >= 0 &&
+        memory_file::write_all(file.get(), g_variant_get_data(message_text), size) &&
+        memory_file::seal(file.get())) {
+      g_variant_unref(g_variant_ref_sink(message_text));
+      const int fd = file.release();
+      GUnixFDList* files = g_unix_fd_list_new_from_array(&fd, 1);  // takes the descriptor
+      WebKitUserMessage* message = webkit_user_message_new_with_fd_list(
+          messages::kSharedCall,
+          g_variant_new(messages::kSharedCallType, 0, static_cast<guint64>(size)), files);
+      g_object_unref(files);
+      return message;
+    }
+  }
+  return webkit_user_message_new(messages::kCall, message_text);
+}
+
 // The message of a call with bytes: inline when they are small, else in a sealed memory file
 // (inline after all when the file cannot be made); null when a buffer has gone.
 WebKitUserMessage* bytes_call(JSContextRef context, GVariant* message_text,
@@ -668,7 +691,7 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
       return nullptr;
     }
   } else {
-    message = webkit_user_message_new(messages::kCall, text);
+    message = text_call(text);
   }
 
   auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),

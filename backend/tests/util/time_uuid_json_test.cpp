@@ -241,6 +241,11 @@ TEST(Json, TakingAStringWhileReadingMatchesReadingWhole) {
     EXPECT_EQ(taken->taken, want);
     EXPECT_EQ(taken->value, *whole);
   }
+  // A plain value is read where it stands: a payload of megabytes is not copied.
+  const std::string plain = R"({"a":1,"payload":"QUJD"})";
+  auto taken = parse_taking_string(plain, "payload");
+  ASSERT_TRUE(taken);
+  EXPECT_EQ(taken->taken.data(), plain.data() + plain.find("QUJD"));
 }
 
 }  // namespace

@@ -29,12 +29,16 @@ declare global {
   }
 }
 
-function post(message: IpcMessage | BytesMessage): Promise<unknown> {
+function postMessage(message: string | BytesMessage): Promise<unknown> {
   const ipc = window.webkit?.messageHandlers?.ipc;
   if (!ipc) {
     return Promise.reject(new Error("The command bridge is not available"));
   }
-  return ipc.postMessage("call" in message ? message : JSON.stringify(message));
+  return ipc.postMessage(message);
+}
+
+function post(message: IpcMessage | BytesMessage): Promise<unknown> {
+  return postMessage("call" in message ? message : JSON.stringify(message));
 }
 
 /**
@@ -57,6 +61,17 @@ export async function invokeRawWithText<T = unknown>(
 ): Promise<{ value: T; text: string }> {
   const text = (await post({ cmd, args })) as string;
   return { value: JSON.parse(text) as T, text };
+}
+
+/** As invokeRaw, with the arguments given as the JSON text of their object. */
+export async function invokeRawArgsText<T = unknown>(
+  cmd: string,
+  argsText: string,
+): Promise<T> {
+  const text = (await postMessage(
+    `{"cmd":${JSON.stringify(cmd)},"args":${argsText}}`,
+  )) as string;
+  return JSON.parse(text) as T;
 }
 
 /** The bytes as the text carries them: an array of numbers. */

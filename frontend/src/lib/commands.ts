@@ -5,7 +5,12 @@
 // command's failure is a CommandError. `command-table.json` is the back end's
 // table, which a test holds this list to.
 
-import { invokeRaw, invokeRawWithText, invokeWithBytes } from "./bridge";
+import {
+  invokeRaw,
+  invokeRawArgsText,
+  invokeRawWithText,
+  invokeWithBytes,
+} from "./bridge";
 import {
   type AppliedSyncRecord,
   type Bytes,
@@ -442,6 +447,21 @@ export async function invokeWithText<C extends RawCommand>(
       name,
       (args ?? {}) as Record<string, unknown>,
     );
+  } catch (error) {
+    throw rawFailure(error);
+  }
+}
+
+/**
+ * As `invoke` for a raw command that carries no bytes, its arguments given as
+ * the JSON text of their object: for a caller that holds that text already.
+ */
+export async function invokeWithArgsText<C extends RawCommand>(
+  name: C,
+  argsText: string,
+): Promise<CommandAnswer<C>> {
+  try {
+    return await invokeRawArgsText<CommandAnswer<C>>(name, argsText);
   } catch (error) {
     throw rawFailure(error);
   }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { SyncChange } from "@/lib/records";
-import { sealableBatches, utf8Length } from "./batches";
+import { changesTextOf, sealableBatches, utf8Length } from "./batches";
 
 const DEVICE = "11111111-1111-4111-8111-111111111111";
 const AT = "2025-03-01T10:00:00.000Z";
@@ -68,11 +68,25 @@ describe("sealableBatches", () => {
     const file = {
       deviceId: DEVICE,
       exportedAt: AT,
-      changes: [entry("1", 'Café 🍵 "quoted"\n'), entry("2", "b")],
+      changes: [
+        entry("1", 'Café 🍵 "quoted"\n'),
+        entry("2", "日記, a lone \ud800 half"),
+      ],
     };
-    expect(
-      sealableBatches(file, undefined, JSON.stringify(file.changes)),
-    ).toEqual(sealableBatches(file));
+    const fromText = sealableBatches(
+      file,
+      undefined,
+      JSON.stringify(file.changes),
+    );
+    const fromChanges = sealableBatches(file);
+    expect(fromText.tooLarge).toEqual(fromChanges.tooLarge);
+    expect(fromText.batches.map(({ file }) => file)).toEqual(
+      fromChanges.batches.map(({ file }) => file),
+    );
+    // The bytes compared as numbers: the encoder's array is of another realm here.
+    expect(fromText.batches.map(({ bytes }) => [...bytes])).toEqual(
+      fromChanges.batches.map(({ bytes }) => [...bytes]),
+    );
   });
 
   it("leaves out a change too large for any record and says which", () => {
@@ -85,5 +99,48 @@ describe("sealableBatches", () => {
     expect(tooLarge).toEqual([
       expect.stringMatching(/^The entry of 2025-03-02 is too large to sync/),
     ]);
+  });
+});
+
+describe("changesTextOf", () => {
+  const head = `{"deviceId":"${DEVICE}","exportedAt":"${AT}","changes":`;
+  const todo = (completed: string, title = "tea") =>
+    `{"table":"todos","id":"t","payload":{"completed":${completed},"title":${JSON.stringify(title)}},"updatedAt":"${AT}","deletedAt":null}`;
+
+  it.each([
+    ["a file JSON.stringify wrote", JSON.stringify([entry("1", "Café 🍵")])],
+    ["no changes", "[]"],
+    ["integers", `[${todo("1")},${todo("-25")},${todo("900719925474099")}]`],
+    [
+      "numbers, dots and quotes inside strings",
+      `[${todo("0", 'v1.5e3 "-0" \\')}]`,
+    ],
+    ["space between changes", `[ ${todo("1")} ,\n${todo("0")} ]`],
+  ])("gives the changes' text of %s", (_case, changes) => {
+    const text = `${head}${changes}}`;
+    const file = JSON.parse(text);
+    expect(changesTextOf(text, file)).toBe(changes);
+    expect(JSON.parse(changesTextOf(text, file)!)).toEqual(file.changes);
+  });
+
+  it.each([
+    ["a fraction", `${head}[${todo("1.0")}]}`],
+    ["an exponent", `${head}[${todo("1e2")}]}`],
+    ["a capital exponent", `${head}[${todo("1E2")}]}`],
+    ["minus zero", `${head}[${todo("-0")}]}`],
+    ["an integer past 15 digits", `${head}[${todo("9007199254740993")}]}`],
+    [
+      "another order of members",
+      `{"exportedAt":"${AT}","deviceId":"${DEVICE}","changes":[]}`,
+    ],
+    [
+      "space around the members",
+      `{ "deviceId":"${DEVICE}","exportedAt":"${AT}","changes":[]}`,
+    ],
+    ["space after the changes", `${head}[] }`],
+    ["a member after the changes", `${head}[],"extra":1}`],
+    ["the changes given twice", `${head}[${todo("1")}],"changes":[]}`],
+  ])("gives nothing for %s", (_case, text) => {
+    expect(changesTextOf(text, JSON.parse(text))).toBeUndefined();
   });
 });

@@ -42,6 +42,89 @@ function fileText(deviceId: string, exportedAt: string, changesText: string) {
   return `{"deviceId":${JSON.stringify(deviceId)},"exportedAt":${JSON.stringify(exportedAt)},"changes":${changesText}}`;
 }
 
+/**
+ * The text of the file's changes inside `text`, the file's own text, when
+ * the back end reads from it exactly what it reads from JSON.stringify's text
+ * of them: the file is written as this program writes it (its three members
+ * in order, nothing around them) and every number in the changes is an
+ * integer written as JSON.stringify writes it (the back end tells 1.0 from 1).
+ * Undefined otherwise. `text` must be valid JSON whose value is `file`.
+ */
+export function changesTextOf(
+  text: string,
+  file: SyncFile,
+): string | undefined {
+  const head = fileText(file.deviceId, file.exportedAt, "");
+  const start = head.length - 1;
+  if (!text.startsWith(head.slice(0, start))) return undefined;
+  const end = plainArrayEnd(text, start);
+  return end === text.length - 1 ? text.slice(start, end) : undefined;
+}
+
+const QUOTE = 0x22;
+const BACKSLASH = 0x5c;
+const MINUS = 0x2d;
+const ZERO = 0x30;
+const NINE = 0x39;
+// Digits a safe integer is always written within.
+const SAFE_DIGITS = 15;
+
+/**
+ * Where the JSON array that starts at `start` ends (just after its bracket),
+ * or -1 when it does not start there or holds a number that is not a plain
+ * integer of at most 15 digits (a fraction, an exponent, -0). `text` is valid
+ * JSON, so only the number tokens between its strings need looking at.
+ */
+function plainArrayEnd(text: string, start: number): number {
+  if (text.charCodeAt(start) !== 0x5b) return -1;
+  let depth = 0;
+  let digits = 0;
+  let previous = 0;
+  for (let i = start; i < text.length; i++) {
+    const c = text.charCodeAt(i);
+    if (c === QUOTE) {
+      // To the string's closing quote: one after an even run of backslashes.
+      let close = text.indexOf('"', i + 1);
+      for (;;) {
+        if (close < 0) return -1;
+        let escapes = 0;
+        while (text.charCodeAt(close - 1 - escapes) === BACKSLASH) escapes++;
+        if (escapes % 2 === 0) break;
+        close = text.indexOf('"', close + 1);
+      }
+      i = close;
+      digits = 0;
+      previous = QUOTE;
+      continue;
+    }
+    if (c >= ZERO && c <= NINE) {
+      if (++digits > SAFE_DIGITS || (c === ZERO && previous === MINUS)) {
+        return -1;
+      }
+    } else {
+      if (c === 0x2e || c === 0x45 || (c === 0x65 && digits > 0)) return -1;
+      digits = 0;
+      if (c === 0x5b || c === 0x7b) depth++;
+      else if ((c === 0x5d || c === 0x7d) && --depth === 0) return i + 1;
+    }
+    previous = c;
+  }
+  return -1;
+}
+
+/**
+ * The UTF-8 bytes of fileText's text, the changes' text encoded straight into
+ * its place: joined first, megabytes of text would be copied once more.
+ */
+function fileBytes(deviceId: string, exportedAt: string, changesText: string) {
+  const head = utf8Bytes(fileText(deviceId, exportedAt, "").slice(0, -1));
+  const bytes = new Uint8Array(head.length + utf8Length(changesText) + 1);
+  bytes.set(head);
+  new TextEncoder().encodeInto(changesText, bytes.subarray(head.length));
+  bytes[bytes.length - 1] = 0x7d; // the closing brace
+  return bytes;
+}
+
 function batchText(deviceId: string, exportedAt: string, parts: string[]) {
   return fileText(deviceId, exportedAt, `[${parts.join(",")}]`);
 }
@@ -75,11 +158,10 @@ export function sealableBatches(
 } {
   const maxText = limit - SEAL_OVERHEAD;
   // Encoded once: these are the bytes sealed, and their length is the measure.
-  const whole = utf8Bytes(
+  const whole =
     changesText === undefined
-      ? JSON.stringify(file)
-      : fileText(file.deviceId, file.exportedAt, changesText),
-  );
+      ? utf8Bytes(JSON.stringify(file))
+      : fileBytes(file.deviceId, file.exportedAt, changesText);
   if (whole.length <= maxText) {
     return { batches: [{ file, bytes: whole }], tooLarge: [] };
   }

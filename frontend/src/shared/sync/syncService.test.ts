@@ -678,6 +678,46 @@ describe("importChanges", () => {
     }
   });
 
+  it.each([
+    [
+      "as the files hold them",
+      ['[{"id":"b","n":2} ,\n {"id":"c","n":3}]', '[{"id":"a","n":1}]'],
+      '{"cmd":"apply_changes_to_database","args":{"changes":[{"id":"a","n":1},{"id":"b","n":2} ,\n {"id":"c","n":3}]}}',
+    ],
+    [
+      "written anew when a number is not as JSON.stringify writes it",
+      ['[{"id":"b","n":2.0},{"id":"c","n":3}]', '[{"id":"a","n":1}]'],
+      '{"cmd":"apply_changes_to_database","args":{"changes":[{"id":"a","n":1},{"id":"b","n":2},{"id":"c","n":3}]}}',
+    ],
+  ])(
+    "sends the changes of the batches applied %s",
+    async (_case, lists, sent) => {
+      const cloud = new FakeCloud();
+      lists.forEach((changes, i) => {
+        const exportedAt = `2025-03-01T1${i}:00:00.000Z`;
+        const text = `{"deviceId":"${OTHER}","exportedAt":"${exportedAt}","changes":${changes}}`;
+        cloud.write(
+          artifactName(exportedAt, OTHER),
+          fakeSeal(new TextEncoder().encode(text), KEY),
+          { deviceId: OTHER, exportedAt },
+        );
+      });
+      const fake = installFakeSync(cloud, configuredDevice());
+      const result = await service().importChanges(
+        PASSPHRASE,
+        DEFAULT_SYNC_TARGET,
+      );
+      expect(result.success && result.data.importedCount).toBe(3);
+      expect(
+        fake.bridge.messages.filter(
+          (message) =>
+            typeof message === "string" &&
+            message.includes("apply_changes_to_database"),
+        ),
+      ).toEqual([sent]);
+    },
+  );
+
   it("text beyond Latin-1 arrives as it was written", async () => {
     const text = "Café ☕ 🎉 — 你好，世界 — مرحبا بالعالم";
     const cloud = new FakeCloud();

@@ -3,7 +3,12 @@
 // the order of the calls, what is skipped, acknowledged or fatal lives here.
 // Every operation answers a SyncResult and never throws.
 
-import { CommandError, invoke, invokeWithText } from "@/lib/commands";
+import {
+  CommandError,
+  invoke,
+  invokeWithArgsText,
+  invokeWithText,
+} from "@/lib/commands";
 import { announceJournalImport } from "@/lib/journalImports";
 import type {
   AppliedSyncRecord,
@@ -25,7 +30,12 @@ import {
   saltRecord,
   utf8Text,
 } from "./artifacts";
-import { MAX_RECORD_BYTES, type SealedBatch, sealableBatches } from "./batches";
+import {
+  MAX_RECORD_BYTES,
+  type SealedBatch,
+  changesTextOf,
+  sealableBatches,
+} from "./batches";
 import {
   FilesystemTransport,
   type SyncArtifact,
@@ -77,6 +87,8 @@ const CLOCK_SLACK_MS = 24 * 60 * 60 * 1000;
 interface OpenedArtifact {
   artifact: SyncArtifact;
   file: SyncFile;
+  /** The text of the file's changes, when it serves as it is (changesTextOf). */
+  changesText?: string;
 }
 
 /**
@@ -173,6 +185,22 @@ function newestOfEachDevice(artifacts: SyncArtifact[]): SyncArtifact[] {
   });
 }
 
+/**
+ * The text of the opened artifacts' changes as one list, when each has its
+ * text: the texts of their lists joined, as flatMap joins the lists.
+ */
+function joinedChanges(items: OpenedArtifact[]): string | undefined {
+  const texts = items.map((item) => item.changesText);
+  if (!texts.every((text): text is string => text !== undefined)) {
+    return undefined;
+  }
+  if (texts.length === 1) return texts[0];
+  const members = texts
+    .map((text) => text.slice(1, -1))
+    .filter((members) => /\S/.test(members));
+  return `[${members.join(",")}]`;
+}
+
 /** True when a change of the batch is stamped more than a day ahead of `now`. */
 function aheadOfClock(file: SyncFile, now: number): boolean {
   const limit = now + CLOCK_SLACK_MS;
@@ -222,7 +250,14 @@ export abstract class BaseSyncService {
   protected async gatherBatch(since?: string): Promise<GatheredChanges> {
     return { changes: await this.gatherChanges(since) };
   }
-  protected abstract applyChanges(changes: SyncChange[]): Promise<number>;
+  /**
+   * `changesText`, when given, is a JSON text the back end reads as it reads
+   * JSON.stringify's text of `changes`, and goes instead of writing it anew.
+   */
+  protected abstract applyChanges(
+    changes: SyncChange[],
+    changesText?: string,
+  ): Promise<number>;
   protected abstract appliedRecords(): Promise<AppliedSyncRecord[]>;
   protected abstract addAppliedRecords(
     records: AppliedSyncRecord[],
@@ -767,7 +802,9 @@ export abstract class BaseSyncService {
           return null;
         }
         try {
-          return { artifact, file: readSyncFile(utf8Text(plain)) };
+          const text = utf8Text(plain);
+          const file = readSyncFile(text);
+          return { artifact, file, changesText: changesTextOf(text, file) };
         } catch (error) {
           skipped(artifact, error);
           unreadable.push(artifact);
@@ -884,6 +921,7 @@ export abstract class BaseSyncService {
     try {
       const count = await this.applyChanges(
         items.flatMap(({ file }) => file.changes),
+        joinedChanges(items),
       );
       return { count, applied: items };
     } catch (error) {
@@ -900,7 +938,7 @@ export abstract class BaseSyncService {
     const applied: OpenedArtifact[] = [];
     for (const item of items) {
       try {
-        count += await this.applyChanges(item.file.changes);
+        count += await this.applyChanges(item.file.changes, item.changesText);
         applied.push(item);
       } catch (error) {
         console.warn(
@@ -1093,8 +1131,17 @@ export class IpcSyncService extends BaseSyncService {
     return { changes: value, text: numbersExact(value) ? text : undefined };
   }
 
-  protected applyChanges(changes: SyncChange[]): Promise<number> {
-    return invoke("apply_changes_to_database", { changes });
+  protected applyChanges(
+    changes: SyncChange[],
+    changesText?: string,
+  ): Promise<number> {
+    // A batch's changes are megabytes, which JSON.stringify would write again.
+    return changesText === undefined
+      ? invoke("apply_changes_to_database", { changes })
+      : invokeWithArgsText(
+          "apply_changes_to_database",
+          `{"changes":${changesText}}`,
+        );
   }
 
   protected appliedRecords(): Promise<AppliedSyncRecord[]> {
