@@ -61,7 +61,7 @@ Result<void> check_any(const util::Json&) {
 
 }  // namespace args
 
-const util::Json* Call::find(std::string_view key) const {
+util::Json* Call::find(std::string_view key) const {
   if (!args_.is_object()) return nullptr;
   auto it = args_.find(key);
   if (it == args_.end() || it->is_null()) return nullptr;
@@ -111,6 +111,11 @@ std::span<const std::uint8_t> Call::bytes(std::string_view key) const {
 const util::Json& Call::value(std::string_view key) const {
   const auto* v = find(key);
   return v != nullptr ? *v : kNull;
+}
+
+util::Json Call::take_value(std::string_view key) const {
+  util::Json* v = find(key);
+  return v != nullptr ? std::exchange(*v, nullptr) : util::Json();
 }
 
 const std::any& Call::read(std::string_view key) const {

@@ -80,7 +80,8 @@ using ReadArguments = std::vector<std::pair<std::string_view, std::any>>;
 class Call {
  public:
   // `platform` is null when the row does not name it: the body then sees no platform service.
-  Call(std::string_view command, const util::Json& args, const ReadArguments& read,
+  // `args` is the invocation's arguments object, which the call refers to and a body may take from.
+  Call(std::string_view command, util::Json& args, const ReadArguments& read,
        const ManagedState& state, const platform::Platform* platform)
       : command_(command), args_(args), read_(read), state_(state), platform_(platform) {}
 
@@ -96,6 +97,9 @@ class Call {
   std::span<const std::uint8_t> bytes(std::string_view key) const;
   // The raw value (for Any); null when absent.
   const util::Json& value(std::string_view key) const;
+  // The raw value moved out of the call, for a body that keeps what it reads from it (megabytes
+  // of changes) rather than copying it; the call reads it as absent from then on.
+  util::Json take_value(std::string_view key) const;
 
   // An argument of a module's type, as its row's check read it: `call.arg(CloudTarget, "target")`.
   // Asked for under a key or type the row does not give it, it throws (a body's fault, answered
@@ -118,11 +122,11 @@ class Call {
   const platform::Platform& platform() const;
 
  private:
-  const util::Json* find(std::string_view key) const;
+  util::Json* find(std::string_view key) const;
   const std::any& read(std::string_view key) const;
 
   std::string_view command_;
-  const util::Json& args_;
+  util::Json& args_;
   const ReadArguments& read_;
   const ManagedState& state_;
   const platform::Platform* platform_;

@@ -165,8 +165,8 @@ void Dispatcher::run(const CommandSpec& spec, Invocation& inv) const {
     inv.resolver->reject(std::move(rejection));
     return;
   }
-  static const util::Json kEmpty = util::Json::object();
-  const Call call(spec.name, inv.args.is_object() ? inv.args : kEmpty, read, *state,
+  if (!inv.args.is_object()) inv.args = util::Json::object();
+  const Call call(spec.name, inv.args, read, *state,
                   names(spec.given, Given::Platform) ? &platform_ : nullptr);
   answer(*inv.resolver, spec.body(call));
 }

@@ -13,37 +13,39 @@ constexpr util::RecordShape kFile{"SyncFile", kFileKeys};
 
 }  // namespace
 
-Result<SyncChange> read_sync_change(const util::Json& value) {
+Result<SyncChange> read_sync_change(util::Json value) {
   util::RecordReader r(value, kChange, kRecordStyle);
   SyncChange change;
   change.table = r.text("table");
   change.id = r.text("id");
   change.updatedAt = r.text("updatedAt");
   change.deletedAt = r.optional_text("deletedAt");
-  if (const util::Json* payload = r.optional_value("payload")) change.payload = *payload;
+  // The reader's view is into `value`, which is ours to take from.
+  if (const util::Json* payload = r.optional_value("payload"))
+    change.payload = std::move(const_cast<util::Json&>(*payload));
   return r.finish(std::move(change));
 }
 
-Result<std::vector<SyncChange>> read_sync_changes(const util::Json& value) {
+Result<std::vector<SyncChange>> read_sync_changes(util::Json value) {
   if (!value.is_array()) return fail("expected a list of changes, found " + util::json_kind(value));
   std::vector<SyncChange> changes;
   changes.reserve(value.size());
   for (std::size_t i = 0; i < value.size(); ++i) {
-    auto change = read_sync_change(value[i]);
+    auto change = read_sync_change(std::move(value[i]));
     if (!change) return fail("change " + std::to_string(i) + ": " + change.error().message);
     changes.push_back(std::move(*change));
   }
   return changes;
 }
 
-Result<SyncFile> read_sync_file(const util::Json& value) {
+Result<SyncFile> read_sync_file(util::Json value) {
   util::RecordReader r(value, kFile, kRecordStyle);
   SyncFile file;
   file.deviceId = r.text("deviceId");
   file.exportedAt = r.text("exportedAt");
   const util::Json* list = r.value("changes");
   if (list == nullptr) return r.finish(std::move(file));
-  auto changes = read_sync_changes(*list);
+  auto changes = read_sync_changes(std::move(const_cast<util::Json&>(*list)));
   if (!changes) return std::unexpected(changes.error());
   file.changes = std::move(*changes);
   return file;
@@ -52,7 +54,7 @@ Result<SyncFile> read_sync_file(const util::Json& value) {
 Result<SyncFile> parse_sync_file(std::string_view text) {
   auto value = util::parse_record_text(text, util::RepeatedKeys::refused);
   if (!value) return std::unexpected(value.error());
-  return read_sync_file(*value);
+  return read_sync_file(std::move(*value));
 }
 
 namespace {

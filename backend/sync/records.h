@@ -37,9 +37,10 @@ struct SyncFile {
 
 // Readers. A missing required field or one of another JSON type fails the whole read with the
 // reader's message; a change's `payload` may be any value, absent and null both reading as none.
-Result<SyncChange> read_sync_change(const util::Json& value);
-Result<std::vector<SyncChange>> read_sync_changes(const util::Json& value);
-Result<SyncFile> read_sync_file(const util::Json& value);
+// They take the value, so that the payloads (megabytes in a first sync) are moved, not copied.
+Result<SyncChange> read_sync_change(util::Json value);
+Result<std::vector<SyncChange>> read_sync_changes(util::Json value);
+Result<SyncFile> read_sync_file(util::Json value);
 // The text of one batch, as sealed; a repeated key anywhere is refused.
 Result<SyncFile> parse_sync_file(std::string_view text);
 

@@ -90,7 +90,7 @@ ipc::Reply get_changes_from_database(const ipc::Call& call) {
 }
 
 ipc::Reply apply_changes_to_database(const ipc::Call& call) {
-  auto changes = sync::read_sync_changes(call.value("changes"));
+  auto changes = sync::read_sync_changes(call.take_value("changes"));
   if (!changes) return ipc::reject("Invalid changes format: " + changes.error().message);
   const sync::SyncFile batch{"temp", util::now_timestamp(), std::move(*changes)};
   auto count = sync::import_changes(call.app_state().db_path, batch);

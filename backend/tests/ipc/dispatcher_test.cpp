@@ -119,6 +119,36 @@ TEST(Dispatch, ArgumentsAreCheckedBeforeTheBodyRuns) {
   EXPECT_EQ(runs, accepted);
 }
 
+TEST(Dispatch, ABodyMayTakeAnArgumentOutOfItsCall) {
+  const std::vector<CommandSpec> table = {
+      {"keep",
+       {{"changes", args::Any, kOptional}},
+       Given::Nothing,
+       AnswerKind::Raw,
+       [](const Call& c) {
+         Json taken = c.take_value("changes");
+         return resolve(Json{{"taken", taken}, {"left", c.value("changes")}});
+       }},
+  };
+  Harness h(table);
+  struct Case {
+    Json args;
+    const char* answer;
+  };
+  const Case cases[] = {
+      {{{"changes", {{{"id", "1"}, {"payload", {{"text", "day"}}}}}}},
+       R"({"left":null,"taken":[{"id":"1","payload":{"text":"day"}}]})"},
+      {Json::object(), R"({"left":null,"taken":null})"},
+      // Arguments that are not an object read as none.
+      {Json::array({1, 2}), R"({"left":null,"taken":null})"},
+  };
+  for (const auto& c : cases) {
+    auto r = h.call("keep", c.args);
+    EXPECT_TRUE(r->resolved()) << c.args;
+    EXPECT_EQ(r->text(), c.answer) << c.args;
+  }
+}
+
 // A module's type as an argument: a number under "n", counting its reads.
 std::atomic<int> g_number_reads{0};
 Result<int> read_number(const Json& value) {
