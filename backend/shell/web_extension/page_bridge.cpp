@@ -8,9 +8,10 @@
 // answer reaches the page as bytes that its TextDecoder makes into a one-byte string in one pass:
 // the C API has no such call, and its UTF-8 one widens to UTF-16 and narrows again. On a virtual
 // machine new memory costs more than copying, so a large answer is read into an array kept while
-// they come, and when the page asks again for what had a large answer, the memory its string will
-// take is written ahead while the back end works (Warming). The promise keeps its contract: it
-// resolves with the answer's text, or rejects with an Error holding the rejection's text.
+// they come, and when the page asks again for what had a large answer, the memory its string and
+// the page's reading of it will take is written ahead while the back end works (Warming). The
+// promise keeps its contract: it resolves with the answer's text, or rejects with an Error holding
+// the rejection's text.
 //
 // The second form of call, postMessage({call, bytes}), sends the command's text with arguments
 // as bytes beside it (each of bytes a Uint8Array or ArrayBuffer under its argument's key): they go
@@ -29,6 +30,7 @@
 #include <unistd.h>
 #include <webkit2/webkit-web-extension.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -287,9 +289,11 @@ struct Arrival {
 
 // The page's string of a large answer takes new memory, which the system gives page by page as it
 // is first written: on a virtual machine tens of microseconds for each 4 KiB, most of this
-// process's part of the answer. When the page asks again what last had a large text answer (the
-// search and Explore read the whole journal each time they open), helper threads write and hold
-// memory of the heap of the size that answer took while the back end works, and let it go just
+// process's part of the answer. So does the page's reading of that string: the values it parses
+// hold its texts again, in strings of a few kilobytes each, which was half the time the page took
+// to read a journal. When the page asks again what last had a large text answer (the search and
+// Explore read the whole journal each time they open), helper threads write and hold memory of the
+// heap of the size that answer and its reading took while the back end works, and let it go just
 // before the answer's own strings are made, which the heap then gives the memory already written.
 // Only calls with a short text are remembered.
 constexpr std::size_t kAskedAgainMost = 1024;
@@ -299,23 +303,19 @@ class Warming {
   // On sending a call.
   void start(const std::string& text) {
     if (text.empty() || text != text_ || took_ == Took::Nothing || !helpers_.empty()) return;
-    const int helpers = took_ == Took::CopiedTwice ? 2 : 1;
-    for (int i = 0; i < helpers; ++i) {
-      auto* helper = new Helper{took_, bytes_, nullptr};
-      GThread* thread = g_thread_try_new("tavrin-warm", write_memory, helper, nullptr);
-      if (!thread) {
-        delete helper;
-        break;
-      }
-      helpers_.push_back({thread, helper});
-    }
+    const int answer_helpers = took_ == Took::CopiedTwice ? 2 : 1;
+    for (int i = 0; i < answer_helpers; ++i) add_helper(write_answer_memory, bytes_);
+    // The values read from a UTF-16 text hold about as many bytes as the text. (Those read from an
+    // ASCII one are one-byte strings, half the size, and measured no faster for it.)
+    if (took_ == Took::CopiedTwice) add_helper(write_reading_memory, bytes_);
   }
 
   // Before the answer's strings are made: the helpers' memory goes back to the heap.
   void finish() {
+    for (auto& [thread, helper] : helpers_) helper->stop.store(true, std::memory_order_relaxed);
     for (auto& [thread, helper] : helpers_) {
       g_thread_join(thread);
-      if (helper->made) JSStringRelease(helper->made);
+      for (JSStringRef made : helper->made) JSStringRelease(made);
       delete helper;
     }
     helpers_.clear();
@@ -337,13 +337,23 @@ class Warming {
   struct Helper {
     Took took;
     std::size_t bytes;
-    JSStringRef made;  // held until finish()
+    std::vector<JSStringRef> made;   // held until finish()
+    std::atomic<bool> stop = false;  // the answer is here: what is written by now serves
   };
+
+  void add_helper(GThreadFunc write, std::size_t bytes) {
+    auto* helper = new Helper{took_, bytes, {}, false};
+    GThread* thread = g_thread_try_new("tavrin-warm", write, helper, nullptr);
+    if (thread)
+      helpers_.push_back({thread, helper});
+    else
+      delete helper;
+  }
 
   // Strings of the C API may be made and dropped on any thread. The page's decoder takes its
   // buffer from the heap that the C API's UTF-8 string widens its text in, twice its length, and
   // lets go of at once; a UTF-16 string's characters come from the heap its copies come from.
-  static gpointer write_memory(gpointer data) {
+  static gpointer write_answer_memory(gpointer data) {
     auto* helper = static_cast<Helper*>(data);
     const std::size_t half = (helper->bytes + 1) / 2;
     if (helper->took == Took::Decoded) {
@@ -351,13 +361,32 @@ class Warming {
       if (auto* ascii = static_cast<char*>(text.data())) {
         std::memset(ascii, 'a', half);
         ascii[half] = '\0';
-        helper->made = JSStringCreateWithUTF8CString(ascii);
+        helper->made.push_back(JSStringCreateWithUTF8CString(ascii));
       }
     } else {
       // Read, never written: the zero page, a fault for each two megabytes.
       const NewMemory zeros(half * sizeof(JSChar), PROT_READ);
       if (zeros.data())
-        helper->made = JSStringCreateWithCharacters(static_cast<const JSChar*>(zeros.data()), half);
+        helper->made.push_back(
+            JSStringCreateWithCharacters(static_cast<const JSChar*>(zeros.data()), half));
+    }
+    return nullptr;
+  }
+
+  // A journal's texts, parsed: strings of one to four thousand characters. The heap gives strings
+  // of that range room on the same pages, so these need not have the journal's own lengths.
+  static gpointer write_reading_memory(gpointer data) {
+    auto* helper = static_cast<Helper*>(data);
+    constexpr std::size_t kShortest = 1024, kLongest = 4096, kStep = 97;
+    const NewMemory zeros(kLongest * sizeof(JSChar), PROT_READ);
+    if (!zeros.data()) return nullptr;
+    const auto* characters = static_cast<const JSChar*>(zeros.data());
+    std::size_t length = kShortest;
+    for (std::size_t written = 0;
+         written < helper->bytes && !helper->stop.load(std::memory_order_relaxed);
+         written += length * sizeof(JSChar)) {
+      helper->made.push_back(JSStringCreateWithCharacters(characters, length));
+      length = length + kStep > kLongest ? kShortest : length + kStep;
     }
     return nullptr;
   }
