@@ -1,27 +1,93 @@
 #include "ai/http_client.h"
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 #include <memory>
-#include <mutex>
 
 namespace journaling_app::ai {
 
 namespace {
 
-void init_curl_once() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// libcurl and the TLS, LDAP and SSH libraries it brings are loaded on the first request rather
+// than with the program: they added about ten milliseconds to every start and four megabytes to
+// the program's memory, for a feature many never use.
+struct Curl {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_easy_escape) easy_escape;
+  decltype(&curl_free) free;
+  decltype(&curl_url) url;
+  decltype(&curl_url_cleanup) url_cleanup;
+  decltype(&curl_url_set) url_set;
+  decltype(&curl_url_strerror) url_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// The loaded library's functions, or why it could not be loaded.
+struct LoadedCurl {
+  Curl curl{};
+  std::string error;
+};
+
+template <typename Function>
+bool find(void* library, const char* name, Function& function, std::string& error) {
+  function = reinterpret_cast<Function>(dlsym(library, name));
+  if (function == nullptr) error = std::string("libcurl has no ") + name;
+  return function != nullptr;
+}
+
+LoadedCurl load_curl() {
+  LoadedCurl loaded;
+  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  if (library == nullptr) {
+    const char* why = dlerror();
+    loaded.error = std::string("libcurl could not be loaded: ") + (why ? why : "unknown error");
+    return loaded;
+  }
+  Curl& c = loaded.curl;
+  std::string& e = loaded.error;
+  const bool found = find(library, "curl_global_init", c.global_init, e) &&
+                     find(library, "curl_easy_init", c.easy_init, e) &&
+                     find(library, "curl_easy_cleanup", c.easy_cleanup, e) &&
+                     find(library, "curl_easy_setopt", c.easy_setopt, e) &&
+                     find(library, "curl_easy_perform", c.easy_perform, e) &&
+                     find(library, "curl_easy_strerror", c.easy_strerror, e) &&
+                     find(library, "curl_easy_escape", c.easy_escape, e) &&
+                     find(library, "curl_free", c.free, e) && find(library, "curl_url", c.url, e) &&
+                     find(library, "curl_url_cleanup", c.url_cleanup, e) &&
+                     find(library, "curl_url_set", c.url_set, e) &&
+                     find(library, "curl_url_strerror", c.url_strerror, e) &&
+                     find(library, "curl_slist_append", c.slist_append, e) &&
+                     find(library, "curl_slist_free_all", c.slist_free_all, e);
+  if (!found) return loaded;  // the library stays loaded: it may be in use elsewhere
+  c.global_init(CURL_GLOBAL_DEFAULT);
+  return loaded;
+}
+
+// Loaded once, on first use; null with `error` set when it cannot be.
+const Curl* curl(std::string* error = nullptr) {
+  static const LoadedCurl loaded = load_curl();
+  if (!loaded.error.empty()) {
+    if (error) *error = loaded.error;
+    return nullptr;
+  }
+  return &loaded.curl;
 }
 
 struct EasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { curl()->easy_cleanup(handle); }
 };
 struct UrlDeleter {
-  void operator()(CURLU* url) const { curl_url_cleanup(url); }
+  void operator()(CURLU* url) const { curl()->url_cleanup(url); }
 };
 struct ListDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { curl()->slist_free_all(list); }
 };
 
 // What the transfer has seen of the answer so far.
@@ -69,59 +135,60 @@ std::unexpected<HttpError> not_sent(std::string text) {
 
 std::expected<HttpResponse, HttpError> http_post(const HttpRequest& request,
                                                  const HttpOptions& options) {
-  init_curl_once();
-  std::unique_ptr<CURL, EasyDeleter> handle(curl_easy_init());
-  std::unique_ptr<CURLU, UrlDeleter> url(curl_url());
+  std::string unloaded;
+  const Curl* c = curl(&unloaded);
+  if (c == nullptr) return std::unexpected(HttpError{HttpError::Kind::ClientNotBuilt, unloaded});
+  std::unique_ptr<CURL, EasyDeleter> handle(c->easy_init());
+  std::unique_ptr<CURLU, UrlDeleter> url(c->url());
   if (!handle || !url)
     return std::unexpected(HttpError{HttpError::Kind::ClientNotBuilt, "out of memory"});
 
   // Parsed here without guessing a scheme, so an address without one fails instead of going out
   // as http. curl's URL error texts do not repeat the URL.
-  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0);
-      rc != CURLUE_OK)
-    return not_sent(curl_url_strerror(rc));
+  if (CURLUcode rc = c->url_set(url.get(), CURLUPART_URL, request.url.c_str(), 0); rc != CURLUE_OK)
+    return not_sent(c->url_strerror(rc));
 
   // "Expect:" with no value keeps curl from waiting for a 100 Continue on larger bodies.
   std::unique_ptr<curl_slist, ListDeleter> headers;
   for (const auto& [name, value] : request.headers) {
     const std::string line = name + ": " + value;
-    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    headers.reset(c->slist_append(headers.release(), line.c_str()));
   }
-  headers.reset(curl_slist_append(headers.release(), "Expect:"));
+  headers.reset(c->slist_append(headers.release(), "Expect:"));
   if (!headers) return std::unexpected(HttpError{HttpError::Kind::ClientNotBuilt, "out of memory"});
 
   Transfer transfer;
   transfer.max_body_bytes = options.max_body_bytes;
   char error_buffer[CURL_ERROR_SIZE] = {};
   CURL* h = handle.get();
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-  curl_easy_setopt(h, CURLOPT_CURLU, url.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
+  c->easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
+  c->easy_setopt(h, CURLOPT_CURLU, url.get());
+  c->easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect would resend a key to whatever host the Location names: a 3xx is the answer.
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!options.ca_file.empty()) curl_easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
+  c->easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+  c->easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+  c->easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.ca_file.empty()) c->easy_setopt(h, CURLOPT_CAINFO, options.ca_file.c_str());
   // Worker threads: no SIGALRM for timeouts.
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+  c->easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   const long timeout_ms = options.timeout.count();
-  curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
-  curl_easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  curl_easy_setopt(h, CURLOPT_POST, 1L);
-  curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
-  curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  c->easy_setopt(h, CURLOPT_TIMEOUT_MS, timeout_ms);
+  c->easy_setopt(h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  c->easy_setopt(h, CURLOPT_POST, 1L);
+  c->easy_setopt(h, CURLOPT_POSTFIELDS, request.body.data());
+  c->easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  c->easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
+  c->easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  c->easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
+  c->easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
+  c->easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
 
-  const CURLcode rc = curl_easy_perform(h);
+  const CURLcode rc = c->easy_perform(h);
   if (rc == CURLE_OK)
     return HttpResponse{transfer.status, std::move(transfer.body), std::nullopt, false};
   if (rc == CURLE_WRITE_ERROR && transfer.too_large)
     return HttpResponse{transfer.status, std::move(transfer.body), std::nullopt, true};
-  std::string text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(rc);
+  std::string text = error_buffer[0] != '\0' ? error_buffer : c->easy_strerror(rc);
   if (!transfer.headers_done) return not_sent(std::move(text));
   return HttpResponse{transfer.status, std::move(transfer.body), std::move(text), false};
 }
@@ -202,11 +269,12 @@ std::string status_text(long status) {
 }
 
 std::string percent_encode(std::string_view text) {
-  init_curl_once();
-  char* escaped = curl_easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
+  const Curl* c = curl();
+  if (c == nullptr) return {};
+  char* escaped = c->easy_escape(nullptr, text.data(), static_cast<int>(text.size()));
   if (escaped == nullptr) return {};
   std::string out(escaped);
-  curl_free(escaped);
+  c->free(escaped);
   return out;
 }
 
