@@ -61,10 +61,14 @@ describe("start-up", () => {
     const journal = await stat(path.join(app.dataDir, "journaling.sqlite"));
     assert.equal(journal.mode & 0o777, 0o600);
     assert.equal(await app.driver.getTitle(), "Journaling App");
-    const mounted = await app.driver.executeScript(
-      "return document.getElementById('root').childElementCount;",
+    // The page's views come in a chunk of their own, a moment after the page has loaded.
+    await waitFor(
+      async () =>
+        (await app.driver.executeScript(
+          "return document.getElementById('root').childElementCount;",
+        )) > 0,
+      "the front end to mount",
     );
-    assert.ok(mounted > 0, "the front end mounted");
     await app.screenshot("fresh-start");
     await stop(app);
   });
