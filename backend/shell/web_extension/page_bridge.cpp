@@ -157,8 +157,7 @@ class AnswerBytes {
     const bool fresh = !array_ || global != context_ || size > room_;
     if (fresh) {
       drop_array();
-      // A little to spare, for the next answer is often a little longer.
-      const std::size_t room = size + size / 16;
+      const std::size_t room = room_for(size);
       array_ = JSObjectMakeTypedArray(context, kJSTypedArrayTypeUint8Array, room, nullptr);
       if (!array_) return nullptr;
       JSValueProtect(context, array_);
@@ -184,7 +183,7 @@ class AnswerBytes {
   const std::uint8_t* read_own(int fd, std::size_t size) {
     if (!own_ || size > own_room_) {
       own_.reset();
-      const std::size_t room = size + size / 16;
+      const std::size_t room = room_for(size);
       own_ = std::make_unique<NewMemory>(room, PROT_READ | PROT_WRITE);
       if (!own_->data()) {
         own_.reset();
@@ -202,6 +201,9 @@ class AnswerBytes {
   }
 
  private:
+  // A little to spare, for the next answer is often a little longer.
+  static std::size_t room_for(std::size_t size) { return size + size / 16; }
+
   void drop_array() {
     if (array_) JSValueUnprotect(context_, array_);
     if (context_) JSGlobalContextRelease(context_);
@@ -723,9 +725,10 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
     message = text_call(text);
   }
 
-  auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
-                               JSValueToObject(context, arguments[1], nullptr),
-                               JSValueToObject(context, arguments[2], nullptr), call_text};
+  auto* call =
+      new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
+                      JSValueToObject(context, arguments[1], nullptr),
+                      JSValueToObject(context, arguments[2], nullptr), std::move(call_text)};
   warming().start(call->text);
   JSValueProtect(context, call->resolve);
   JSValueProtect(context, call->reject);
