@@ -268,10 +268,10 @@ namespace {
 // The page at rest keeps some 60 MB of its own in the web process; a look at the whole journal
 // (Explore, the search) leaves 30-40 MB more behind, let go by the page but kept by WebKit's caches
 // and allocator, which under WebKit's defaults (a limit the size of the machine's memory, looked at
-// every 30 s) are never asked for it. Past 75 MB WebKit drops what it can make again and collects,
+// every 30 s) are never asked for it. Past 50 MB WebKit drops what it can make again and collects,
 // past 90 MB more thoroughly; the page is never ended for its size.
 constexpr guint kPageMemoryLimitMb = 150;
-constexpr double kPageShedCachesAt = 0.5;
+constexpr double kPageShedCachesAt = 0.33;
 constexpr double kPageReturnMemoryAt = 0.6;
 constexpr double kPageMemoryPollSeconds = 5;
 
@@ -280,8 +280,9 @@ WebKitMemoryPressureSettings* page_memory_pressure() {
   static WebKitMemoryPressureSettings* settings = [] {
     WebKitMemoryPressureSettings* made = webkit_memory_pressure_settings_new();
     webkit_memory_pressure_settings_set_memory_limit(made, kPageMemoryLimitMb);
-    webkit_memory_pressure_settings_set_conservative_threshold(made, kPageShedCachesAt);
+    // Each threshold must stay below the strict one as it stands, so that one comes first.
     webkit_memory_pressure_settings_set_strict_threshold(made, kPageReturnMemoryAt);
+    webkit_memory_pressure_settings_set_conservative_threshold(made, kPageShedCachesAt);
     webkit_memory_pressure_settings_set_kill_threshold(made, 0);
     webkit_memory_pressure_settings_set_poll_interval(made, kPageMemoryPollSeconds);
     return made;
