@@ -276,7 +276,8 @@ async function main() {
       const post = handler.postMessage;
       handler.postMessage = function (message) {
         const answer = post.call(this, message);
-        if (String(message).includes('"entries_get_all_for_search"'))
+        const text = typeof message === "string" ? message : String(message && message.call);
+        if (text.includes('"entries_get_all_for_search"'))
           answer.then(() => { window.__bench.answered = performance.now(); }, () => {});
         return answer;
       };`);

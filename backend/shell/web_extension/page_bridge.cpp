@@ -20,6 +20,12 @@
 // tells the page that this form is there: WebKit's own message would turn bytes into plain
 // objects. Anything else given to postMessage goes WebKit's own way.
 //
+// A third form, postMessage({call, known}), is a call whose answer the page keeps (the whole
+// journal, which the search and Explore read each time they open): `known` is the digest of the
+// answer it holds, or "". Its promise resolves with {text, digest}: the answer's text and its
+// digest (answer_digest.h), or a null text when the answer is the one whose digest was `known`,
+// which then is neither made into the page's string nor read again there.
+//
 // Each call keeps its own promise functions until its reply arrives, so an answer can only reach
 // the call that asked; after a reload the old page's promise is settled and forgotten.
 #include <JavaScriptCore/JavaScript.h>
@@ -40,6 +46,7 @@
 #include <utility>
 #include <vector>
 
+#include "transport/answer_digest.h"
 #include "transport/memory_file.h"
 #include "transport/page_messages.h"
 
@@ -47,6 +54,21 @@ namespace {
 
 namespace messages = journaling_app::transport::page_messages;
 namespace memory_file = journaling_app::transport::memory_file;
+namespace answer_digest = journaling_app::transport::answer_digest;
+
+// What a call whose answer the page keeps knows of it.
+struct Kept {
+  bool on = false;
+  std::string known;   // the digest of the answer the page holds, or ""
+  std::string digest;  // of this call's answer, once it has come
+
+  // Whether the answer's text, `bytes` of units, is the one the page holds.
+  bool same(bool wide, const void* units, std::size_t bytes) {
+    if (!on) return false;
+    digest = answer_digest::of(wide, static_cast<const std::uint8_t*>(units), bytes);
+    return digest == known;
+  }
+};
 
 // The functions of the promise a call returned, kept alive until its reply.
 struct PendingCall {
@@ -54,6 +76,7 @@ struct PendingCall {
   JSObjectRef resolve;
   JSObjectRef reject;
   std::string text;  // the call's text, when short enough to be asked again (Warming)
+  Kept kept;
 };
 
 JSValueRef string_value(JSContextRef context, JSStringRef string) {
@@ -232,10 +255,9 @@ bool has_size(int fd, std::size_t bytes) {
 
 // An ASCII answer's bytes, read from its file, for the page to decode into its one-byte string in
 // one pass; null when the file is not the size promised or cannot be read.
-JSObjectRef shared_ascii_of(JSContextRef context, int fd, guint64 units) {
-  if (units == 0 || !has_size(fd, units + 1) || !answer_bytes().read(context, fd, units))
-    return nullptr;
-  return answer_bytes().view(context, units);
+const std::uint8_t* shared_ascii_of(JSContextRef context, int fd, guint64 units) {
+  if (units == 0 || !has_size(fd, units + 1)) return nullptr;
+  return answer_bytes().read(context, fd, units);
 }
 
 // A bytes answer in a Uint8Array: inline, or from its file, which must hold exactly the size
@@ -275,6 +297,7 @@ enum class Form {
   Text,   // the page's string
   Ascii,  // a large ASCII answer's bytes, for the page to decode
   Bytes,  // a bytes answer's Uint8Array
+  Same,   // nothing: the text the page keeps (Kept)
 };
 
 // What a large text took of this process's heap on its way to the page, which Warming prepares:
@@ -406,7 +429,7 @@ Warming& warming() {
 
 // The answer's value (see Form); null when the reply is not one of ours.
 JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& resolved, Form& form,
-                        Arrival& arrival) {
+                        Arrival& arrival, Kept& kept) {
   const char* name = webkit_user_message_get_name(reply);
   GVariant* parameters = webkit_user_message_get_parameters(reply);
   gboolean ok = FALSE, wide = FALSE;
@@ -437,7 +460,13 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
     g_variant_get(parameters, messages::kAnswerFormat, &ok, &wide, &bytes);
     gsize size = 0;
     const void* data = g_variant_get_fixed_array(bytes, &size, 1);
-    if (JSStringRef text = text_of(wide, data, size)) value = string_value(context, text);
+    // An ASCII text ends in its NUL, which is not the text's.
+    if (ok && kept.same(wide, data, wide || size == 0 ? size : size - 1)) {
+      form = Form::Same;
+      value = JSValueMakeNull(context);
+    } else if (JSStringRef text = text_of(wide, data, size)) {
+      value = string_value(context, text);
+    }
     g_variant_unref(bytes);
   } else if (g_strcmp0(name, messages::kSharedAnswer) == 0 && parameters &&
              g_variant_check_format_string(parameters, messages::kSharedAnswerFormat, FALSE)) {
@@ -450,13 +479,23 @@ JSValueRef answer_value(JSContextRef context, WebKitUserMessage* reply, bool& re
       std::size_t bytes = 0;
       if (ok && !wide) {
         warming().finish();
-        value = shared_ascii_of(context, fd.get(), units);
-        form = Form::Ascii;
-        arrival.took = Took::Decoded;
-        arrival.bytes = units;
+        if (const std::uint8_t* data = shared_ascii_of(context, fd.get(), units)) {
+          if (kept.same(false, data, units)) {
+            form = Form::Same;
+            value = JSValueMakeNull(context);
+          } else {
+            value = answer_bytes().view(context, units);
+            form = Form::Ascii;
+            arrival.took = Took::Decoded;
+            arrival.bytes = units;
+          }
+        }
       } else if (const std::uint8_t* data = shared_text_units(wide, fd.get(), units, bytes)) {
         warming().finish();  // once the file is read, which the helpers overlap
-        if (JSStringRef text = text_of(wide, data, bytes)) {
+        if (ok && kept.same(true, data, bytes)) {
+          form = Form::Same;
+          value = JSValueMakeNull(context);
+        } else if (JSStringRef text = text_of(wide, data, bytes)) {
           value = string_value(context, text);
           if (ok && wide) {
             arrival.took = Took::CopiedTwice;
@@ -529,7 +568,7 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     value = error_value(context, error->message);
     g_error_free(error);
   } else {
-    value = answer_value(context, reply, resolved, form, arrival);
+    value = answer_value(context, reply, resolved, form, arrival, call->kept);
     warming().remember(call->text, value ? arrival : Arrival{});
     if (!value) {
       value = error_value(context, "the shell's answer could not be read");
@@ -541,10 +580,16 @@ void on_reply(GObject* page, GAsyncResult* result, gpointer data) {
     g_object_unref(reply);
   }
   warming().finish();  // when the answer was not large after all
-  // resolve(value, form): the page's string, or the bytes of an ASCII text or of a bytes answer.
-  const JSValueRef arguments[] = {value, JSValueMakeNumber(context, static_cast<int>(form))};
+  // resolve(value, form, digest): the page's string, the bytes of an ASCII text or of a bytes
+  // answer, or null for the text the page keeps; with the text's digest for a kept call.
+  JSValueRef digest = JSValueMakeUndefined(context);
+  if (resolved && !call->kept.digest.empty()) {
+    digest = string_value(context, JSStringCreateWithUTF8CString(call->kept.digest.c_str()));
+  }
+  const JSValueRef arguments[] = {value, JSValueMakeNumber(context, static_cast<int>(form)),
+                                  digest};
   JSObjectCallAsFunction(context, resolved ? call->resolve : call->reject, nullptr,
-                         resolved ? 2 : 1, arguments, nullptr);
+                         resolved ? 3 : 1, arguments, nullptr);
   JSValueUnprotect(context, call->resolve);
   JSValueUnprotect(context, call->reject);
   JSGlobalContextRelease(call->context);
@@ -696,20 +741,27 @@ WebKitUserMessage* bytes_call(JSContextRef context, GVariant* message_text,
   return webkit_user_message_new(messages::kBytesCall, g_variant_new_tuple(children, 2));
 }
 
-// send(text, resolve, reject[, parts]): the page's half of one call; `parts` are the bytes beside
-// its text, [key, buffer, offset, size, ...].
+// send(text, resolve, reject[, parts]) or send(text, resolve, reject, null, known): the page's
+// half of one call; `parts` are the bytes beside its text, [key, buffer, offset, size, ...];
+// `known` makes it a kept call (Kept).
 JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::size_t count,
                 const JSValueRef arguments[], JSValueRef* exception) {
   std::vector<BytesPart> parts;
-  if ((count != 3 && count != 4) || !JSValueIsString(context, arguments[0]) ||
+  Kept kept;
+  if (count == 5 && JSValueIsNull(context, arguments[3]) &&
+      JSValueIsString(context, arguments[4])) {
+    kept.on = true;
+    kept.known = utf8_of(context, arguments[4]);
+  }
+  if ((count != 3 && count != 4 && !kept.on) || !JSValueIsString(context, arguments[0]) ||
       !JSValueIsObject(context, arguments[1]) || !JSValueIsObject(context, arguments[2]) ||
       (count == 4 && !parts_of(context, arguments[3], parts))) {
-    *exception = error_value(context, "send(text, resolve, reject[, parts])");
+    *exception = error_value(context, "send(text, resolve, reject[, parts]), or with null, known");
     return nullptr;
   }
   GVariant* text = utf8_bytes_of(context, arguments[0]);
   std::string call_text;
-  if (count == 3) {
+  if (count != 4) {
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_variant_get_fixed_array(text, &size, 1));
     if (size <= kAskedAgainMost) call_text.assign(data, size);
@@ -725,10 +777,10 @@ JSValueRef send(JSContextRef context, JSObjectRef function, JSObjectRef, std::si
     message = text_call(text);
   }
 
-  auto* call =
-      new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
-                      JSValueToObject(context, arguments[1], nullptr),
-                      JSValueToObject(context, arguments[2], nullptr), std::move(call_text)};
+  auto* call = new PendingCall{JSGlobalContextRetain(JSContextGetGlobalContext(context)),
+                               JSValueToObject(context, arguments[1], nullptr),
+                               JSValueToObject(context, arguments[2], nullptr),
+                               std::move(call_text), std::move(kept)};
   warming().start(call->text);
   JSValueProtect(context, call->resolve);
   JSValueProtect(context, call->reject);
@@ -767,6 +819,14 @@ constexpr const char* kInstall = R"((function (send) {
     }
     return { text, parts };
   };
+  // {call, known} as the text and the digest; null when it is not such a call.
+  const keptCall = (message) => {
+    if (message === null || typeof message !== "object" || message.bytes !== undefined)
+      return null;
+    const text = message.call;
+    const known = message.known;
+    return typeof text === "string" && typeof known === "string" ? { text, known } : null;
+  };
   // The reply comes from outside the page's event loop: settled there, the work its promise
   // starts would wait for the page's next task (often the next key press) to be finished, so each
   // call settles in a task of its own.
@@ -774,12 +834,14 @@ constexpr const char* kInstall = R"((function (send) {
   Object.defineProperty(prototype, "takesBytes", { value: true });
   prototype.postMessage = function postMessage(message) {
     if (this !== handler) return post.call(this, message);
-    const withBytes = typeof message === "string" ? null : bytesCall(message);
-    if (typeof message !== "string" && !withBytes) return post.call(this, message);
+    const kept = typeof message === "string" ? null : keptCall(message);
+    const withBytes = typeof message === "string" || kept ? null : bytesCall(message);
+    if (typeof message !== "string" && !withBytes && !kept) return post.call(this, message);
     return new Promise((resolve, reject) => {
-      // form: 0 the page's string, 1 a large ASCII text's bytes to decode, 2 a bytes answer.
-      // An ASCII text's bytes are decoded at once: their array is the next answer's too.
-      const settle = (answer, form) => {
+      // form: 0 the page's string, 1 a large ASCII text's bytes to decode, 2 a bytes answer,
+      // 3 the text a kept call's page holds. An ASCII text's bytes are decoded at once: their
+      // array is the next answer's too.
+      const settle = (answer, form, digest) => {
         let value = answer;
         try {
           if (form === 1) value = decode(answer);
@@ -787,10 +849,12 @@ constexpr const char* kInstall = R"((function (send) {
           later(() => reject(error), 0);
           return;
         }
+        if (kept) value = { text: form === 3 ? null : value, digest };
         later(() => resolve(value), 0);
       };
       const fail = (error) => later(() => reject(error), 0);
       if (withBytes) send(withBytes.text, settle, fail, withBytes.parts);
+      else if (kept) send(kept.text, settle, fail, null, kept.known);
       else send(message, settle, fail);
     });
   };

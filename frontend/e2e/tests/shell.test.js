@@ -272,6 +272,59 @@ describe("bridge", () => {
     await stop(app);
   });
 
+  test("a kept call answers its text once, then only that it is the same until the journal changes", async () => {
+    const app = await launch();
+    // For each journal: the day written, then the whole journal asked with no digest, with the one
+    // it answered, with another, and once more after the day has changed by one character.
+    const rounds = (journals) =>
+      app.driver.executeAsyncScript(
+        `const [journals, done] = arguments;
+         const ipc = window.webkit.messageHandlers.ipc;
+         const write = (journal) => ipc.postMessage(JSON.stringify({
+           cmd: "entries_upsert",
+           args: { date: "2020-01-01", gratitudes: [], memory: null, accomplishments: [], journal },
+         }));
+         const call = JSON.stringify({ cmd: "entries_get_all_for_search", args: {} });
+         const ask = (known) => ipc.postMessage({ call, known });
+         const journalOf = (answer) => answer.text && JSON.parse(answer.text).data[0].entry.journal;
+         (async () => {
+           const out = [];
+           for (const journal of journals) {
+             await write(journal);
+             const first = await ask("");
+             const same = await ask(first.digest);
+             const other = await ask("0".repeat(64));
+             await write(journal + ".");
+             const changed = await ask(first.digest);
+             out.push({
+               read: journalOf(first) === journal,
+               digest: /^[0-9a-f]{64}$/.test(first.digest),
+               same: same.text === null && same.digest === first.digest,
+               other: journalOf(other) === journal && other.digest === first.digest,
+               changed: journalOf(changed) === journal + "." && changed.digest !== first.digest,
+             });
+           }
+           return out;
+         })().then(done, (error) => done(String(error)));`,
+        journals,
+      );
+    // Inline, and in a memory file as ASCII and as UTF-16.
+    const got = await rounds([
+      "short",
+      "a".repeat(300_000),
+      "дом 日記 🎵 ".repeat(30_000),
+    ]);
+    const each = {
+      read: true,
+      digest: true,
+      same: true,
+      other: true,
+      changed: true,
+    };
+    assert.deepEqual(got, [each, each, each]);
+    await stop(app);
+  });
+
   test("large answers at once, in turn and after a pause each keep their own text", async () => {
     const app = await launch();
     // Each day's answer alone is large enough for a memory file.

@@ -1,6 +1,12 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge } from "@/test/fakeBridge";
-import { invokeRaw, invokeWithBytes, listen, type Unlisten } from "./bridge";
+import {
+  invokeRaw,
+  invokeRawKept,
+  invokeWithBytes,
+  listen,
+  type Unlisten,
+} from "./bridge";
 
 describe("invokeRaw", () => {
   it("sends the command with its arguments and resolves with the parsed answer", async () => {
@@ -113,6 +119,73 @@ describe("invokeWithBytes", () => {
     await expect(
       invokeWithBytes("encrypt_data", {}, { key: new Uint8Array(3) }),
     ).rejects.toBe(reason);
+  });
+});
+
+describe("invokeRawKept", () => {
+  it("reads an answer once and keeps it while the shell says it is the same", async () => {
+    let journal = [{ date: "2024-01-02", lists: ["a"] }];
+    const bridge = installFakeBridge({
+      entries_get_all_for_search: () => ({ success: true, data: journal }),
+    });
+    const call = '{"cmd":"entries_get_all_for_search","args":{}}';
+
+    const first = await invokeRawKept<{ data: typeof journal }>(
+      "entries_get_all_for_search",
+    );
+    expect(first).toEqual({ success: true, data: journal });
+    // Shared by every caller: nothing of it may change.
+    expect(Object.isFrozen(first.data[0].lists)).toBe(true);
+
+    const again = await invokeRawKept("entries_get_all_for_search");
+    expect(again).toBe(first);
+
+    journal = [{ date: "2024-01-02", lists: ["b"] }];
+    const changed = await invokeRawKept("entries_get_all_for_search");
+    expect(changed).toEqual({ success: true, data: journal });
+    await invokeRawKept("entries_get_all_for_search");
+
+    const firstText = JSON.stringify({
+      success: true,
+      data: [{ date: "2024-01-02", lists: ["a"] }],
+    });
+    expect(bridge.messages).toEqual([
+      { call, known: "" },
+      { call, known: firstText },
+      { call, known: firstText },
+      { call, known: JSON.stringify({ success: true, data: journal }) },
+    ]);
+  });
+
+  it("keeps each call's answer apart, and without the extension reads every answer", async () => {
+    const bridge = installFakeBridge(
+      { entries_get_by_date: ({ date }) => ({ date }) },
+      { takesBytes: false },
+    );
+    await expect(
+      invokeRawKept("entries_get_by_date", { date: "d1" }),
+    ).resolves.toEqual({ date: "d1" });
+    expect(bridge.messages).toEqual([
+      '{"cmd":"entries_get_by_date","args":{"date":"d1"}}',
+    ]);
+
+    installFakeBridge({ entries_get_by_date: ({ date }) => ({ date }) });
+    await invokeRawKept("entries_get_by_date", { date: "d1" });
+    await expect(
+      invokeRawKept("entries_get_by_date", { date: "d2" }),
+    ).resolves.toEqual({ date: "d2" });
+  });
+
+  it("passes a rejection through unchanged", async () => {
+    const reason = new Error("database is locked");
+    installFakeBridge({
+      entries_get_all_for_search: () => {
+        throw reason;
+      },
+    });
+    await expect(invokeRawKept("entries_get_all_for_search")).rejects.toBe(
+      reason,
+    );
   });
 });
 

@@ -17,8 +17,23 @@ interface BytesMessage {
   bytes: Record<string, Uint8Array>;
 }
 
+/**
+ * A command's JSON text whose answer the page keeps, with the digest of the
+ * answer it holds ("" for none). Its answer is the text and its digest, or a
+ * null text when it is the answer of that digest.
+ */
+interface KeptMessage {
+  call: string;
+  known: string;
+}
+
+interface KeptAnswer {
+  text: string | null;
+  digest?: string;
+}
+
 interface IpcHandler {
-  postMessage(message: string | BytesMessage): Promise<unknown>;
+  postMessage(message: string | BytesMessage | KeptMessage): Promise<unknown>;
   readonly takesBytes?: boolean;
 }
 
@@ -29,7 +44,9 @@ declare global {
   }
 }
 
-function postMessage(message: string | BytesMessage): Promise<unknown> {
+function postMessage(
+  message: string | BytesMessage | KeptMessage,
+): Promise<unknown> {
   const ipc = window.webkit?.messageHandlers?.ipc;
   if (!ipc) {
     return Promise.reject(new Error("The command bridge is not available"));
@@ -72,6 +89,47 @@ export async function invokeRawArgsText<T = unknown>(
     `{"cmd":${JSON.stringify(cmd)},"args":${argsText}}`,
   )) as string;
   return JSON.parse(text) as T;
+}
+
+/** The last answer of each kept call, by the call's text. */
+const kept = new Map<string, { digest: string; value: unknown }>();
+
+/** Makes a value and all it holds read-only: callers share it. */
+function freeze(value: unknown): void {
+  if (value === null || typeof value !== "object" || Object.isFrozen(value)) {
+    return;
+  }
+  Object.freeze(value);
+  for (const inner of Object.values(value)) freeze(inner);
+}
+
+/**
+ * As invokeRaw, for a call that reads much and often answers the same (the
+ * whole journal): the page keeps its last answer, and when the shell's answer
+ * is the same text again, resolves with the value it kept instead of reading
+ * it anew. The value is shared by every caller and frozen: read, never change.
+ */
+export async function invokeRawKept<T = unknown>(
+  cmd: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  if (window.webkit?.messageHandlers?.ipc?.takesBytes !== true) {
+    return invokeRaw<T>(cmd, args);
+  }
+  const call = JSON.stringify({ cmd, args });
+  const before = kept.get(call);
+  const answer = (await postMessage({
+    call,
+    known: before?.digest ?? "",
+  })) as KeptAnswer;
+  if (answer.text === null && before) return before.value as T;
+  if (typeof answer.text !== "string") {
+    throw new Error("the shell's answer could not be read");
+  }
+  const value: unknown = JSON.parse(answer.text);
+  freeze(value);
+  if (answer.digest) kept.set(call, { digest: answer.digest, value });
+  return value as T;
 }
 
 /** The bytes as the text carries them: an array of numbers. */

@@ -8,6 +8,7 @@
 import {
   invokeRaw,
   invokeRawArgsText,
+  invokeRawKept,
   invokeRawWithText,
   invokeWithBytes,
 } from "./bridge";
@@ -386,6 +387,10 @@ function invokeBytesCommand(
   return invokeWithBytes(name, args, bytes);
 }
 
+// The whole journal, read by the search and Explore each time they open: the
+// page keeps its answer, and reads it again only when it has changed.
+const KEPT = new Set<CommandName>(["entries_get_all_for_search"]);
+
 const hasBytes = (spec: {
   args: Record<string, { bytes?: true }>;
   answer: { bytes?: true };
@@ -418,7 +423,9 @@ export async function invoke<C extends CommandName>(
   try {
     answer = hasBytes(spec)
       ? await invokeBytesCommand(spec, name, given)
-      : await invokeRaw<unknown>(name, given);
+      : KEPT.has(name)
+        ? await invokeRawKept<unknown>(name, given)
+        : await invokeRaw<unknown>(name, given);
   } catch (error) {
     throw spec.answer.kind === "raw" ? rawFailure(error) : error;
   }

@@ -3,7 +3,9 @@
 // back end would), and delivers events the way the shell does. A call may come
 // with bytes beside its text ({call, bytes}); a handler that answers a
 // Uint8Array answers such a call with a copy of it, and a text call with the
-// bytes' JSON text, an array of numbers, as the shell does.
+// bytes' JSON text, an array of numbers, as the shell does. A call whose
+// answer the page keeps ({call, known}) is answered {text, digest}, the text
+// null when its digest is `known`; here a text is its own digest.
 
 import { isBytes } from "@/lib/records";
 
@@ -15,11 +17,17 @@ export interface BytesMessage {
   bytes: Record<string, Uint8Array>;
 }
 
+/** A call whose answer the page keeps, as the page posts it. */
+export interface KeptMessage {
+  call: string;
+  known: string;
+}
+
 export interface FakeBridge {
   /** Every command call, in order; bytes sent beside the text are among its args. */
   calls: Array<{ cmd: string; args: Record<string, unknown> }>;
-  /** Every message posted, in order: a text, or a call with bytes. */
-  messages: Array<string | BytesMessage>;
+  /** Every message posted, in order: a text, a call with bytes or a kept call. */
+  messages: Array<string | BytesMessage | KeptMessage>;
   /** Answers `cmd` with what `handler` returns; a thrown value becomes the rejection. */
   handle(cmd: string, handler: CommandHandler): void;
   /** Answers each later call of `cmd` `ms` milliseconds after it is made (fake clock included). */
@@ -56,10 +64,17 @@ export function installFakeBridge(
     messageHandlers: {
       ipc: {
         takesBytes,
-        postMessage: async (posted: string | BytesMessage) => {
+        postMessage: async (posted: string | BytesMessage | KeptMessage) => {
           bridge.messages.push(posted);
-          const withBytes = typeof posted === "string" ? null : posted;
-          const message = JSON.parse(withBytes?.call ?? (posted as string));
+          const kept =
+            typeof posted !== "string" && "known" in posted ? posted : null;
+          const withBytes =
+            typeof posted === "string" || kept
+              ? null
+              : (posted as BytesMessage);
+          const message = JSON.parse(
+            typeof posted === "string" ? posted : posted.call,
+          );
           if (!("cmd" in message)) {
             if (listenFailure) throw listenFailure.value;
             return null;
@@ -85,7 +100,11 @@ export function installFakeBridge(
           if (isBytes(answer)) {
             return withBytes ? answer.slice() : JSON.stringify([...answer]);
           }
-          return JSON.stringify(answer);
+          const text = JSON.stringify(answer);
+          if (kept) {
+            return { text: text === kept.known ? null : text, digest: text };
+          }
+          return text;
         },
       },
     },
