@@ -43,8 +43,8 @@ CloudKitBridge::CloudKitBridge(std::shared_ptr<CloudService> service, BridgeTime
 
 CloudKitBridge& CloudKitBridge::shared() {
   // Never destroyed: a request may still be running on another thread while the process exits.
-  static CloudKitBridge* const bridge = new CloudKitBridge(make_cloud_folder_service());
-  return *bridge;
+  static CloudKitBridge* const kBridge = new CloudKitBridge(make_cloud_folder_service());
+  return *kBridge;
 }
 
 Result<std::string> CloudKitBridge::perform(std::string_view operation,

@@ -72,12 +72,12 @@ LoadedCurl load_curl() {
 
 // Loaded once, on first use; null with `error` set when it cannot be.
 const Curl* curl(std::string* error = nullptr) {
-  static const LoadedCurl loaded = load_curl();
-  if (!loaded.error.empty()) {
-    if (error) *error = loaded.error;
+  static const LoadedCurl kLoaded = load_curl();
+  if (!kLoaded.error.empty()) {
+    if (error) *error = kLoaded.error;
     return nullptr;
   }
-  return &loaded.curl;
+  return &kLoaded.curl;
 }
 
 struct EasyDeleter {

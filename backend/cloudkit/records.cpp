@@ -57,7 +57,7 @@ std::string mistyped(std::string_view, std::string_view expected, const Json& v,
 
 constexpr util::RecordWording kWording = {wrong_record, wrong_length, missing, mistyped};
 // Trailing optional fields may be left out of an argument's array.
-constexpr util::RecordStyle kArgument{.array_form = util::ArrayForm::leading_fields,
+constexpr util::RecordStyle kArgument{.array_form = util::ArrayForm::LeadingFields,
                                       .wording = &kWording};
 constexpr util::RecordStyle kAnswer{.wording = &kWording};
 

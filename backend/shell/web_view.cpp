@@ -233,8 +233,8 @@ class MainLoopThread : public transport::PageThread {
 
 // One for the process: replies may still be on their way to the main loop when a view goes.
 MainLoopThread& main_loop_thread() {
-  static MainLoopThread* const thread = new MainLoopThread();
-  return *thread;
+  static MainLoopThread* const kThread = new MainLoopThread();
+  return *kThread;
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ Result<SyncConfig> read_sync_config(const util::Json& value) {
 }
 
 Result<SyncConfig> parse_sync_config(std::string_view text) {
-  auto value = util::parse_record_text(text, util::RepeatedKeys::refused);
+  auto value = util::parse_record_text(text, util::RepeatedKeys::Refused);
   if (!value) return std::unexpected(value.error());
   return read_sync_config(*value);
 }

@@ -52,7 +52,7 @@ Result<SyncFile> read_sync_file(util::Json value) {
 }
 
 Result<SyncFile> parse_sync_file(std::string_view text) {
-  auto value = util::parse_record_text(text, util::RepeatedKeys::refused);
+  auto value = util::parse_record_text(text, util::RepeatedKeys::Refused);
   if (!value) return std::unexpected(value.error());
   return read_sync_file(std::move(*value));
 }

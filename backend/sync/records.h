@@ -18,7 +18,7 @@ inline constexpr std::string_view kTodosTable = "todos";
 // it carries a deletion mark; the payload holds its other columns as stored, keys sorted.
 // The sync engine's records (a batch, its changes, the configuration) may also be given as arrays
 // of all their fields.
-inline constexpr util::RecordStyle kRecordStyle{.array_form = util::ArrayForm::all_fields};
+inline constexpr util::RecordStyle kRecordStyle{.array_form = util::ArrayForm::AllFields};
 
 struct SyncChange {
   std::string table;

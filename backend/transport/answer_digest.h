@@ -18,19 +18,19 @@
 // links nothing of the back end; libgcrypt is the one WebKit has already loaded there.
 namespace journaling_app::transport::answer_digest {
 
-inline constexpr std::size_t kStretch = 4 * 1024 * 1024;
+inline constexpr std::size_t kStretch = std::size_t{4} * 1024 * 1024;
 inline constexpr std::size_t kMostThreads = 8;
 
 // Lower-case hex, 64 characters. `wide`: the bytes are UTF-16 code units, not ASCII.
 inline std::string of(bool wide, const std::uint8_t* data, std::size_t size) {
-  static const bool ready = [] {
+  static const bool kReady = [] {
     if (!gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P)) {
       gcry_check_version(nullptr);
       gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     }
     return true;
   }();
-  (void)ready;
+  (void)kReady;
   constexpr std::size_t kLength = 32;
   const std::size_t stretches = std::max<std::size_t>(1, (size + kStretch - 1) / kStretch);
   std::vector<std::uint8_t> digests(stretches * kLength);

@@ -46,6 +46,6 @@ inline constexpr const char* kSharedBytesAnswerType = "(ht)";
 
 // Texts and bytes from this size on go in a memory file: copying them through WebKit's messages
 // costs more than making the file.
-inline constexpr std::size_t kShareFrom = 256 * 1024;
+inline constexpr std::size_t kShareFrom = std::size_t{256} * 1024;
 
 }  // namespace journaling_app::transport::page_messages

@@ -31,7 +31,7 @@ std::string symbol_fault(const char* what, unsigned char symbol, std::size_t off
 void base64_append(std::string& out, std::span<const std::uint8_t> bytes) {
   // OpenSSL takes an int length: the bytes go in pieces of whole 3-byte groups, so only the last
   // piece gets fill. Pieces this small cost nothing and let a test cross their edges.
-  constexpr std::size_t kChunk = 3 * 16 * 1024;
+  constexpr std::size_t kChunk = std::size_t{3} * 16 * 1024;
   const std::size_t start = out.size();
   const std::size_t length = (bytes.size() + 2) / 3 * 4;
   // One more for the NUL that OpenSSL writes after the text.

@@ -50,7 +50,7 @@ std::string json_kind(const Json& value) {
 }
 
 Result<Json> parse_record_text(std::string_view text, RepeatedKeys keys) {
-  if (keys == RepeatedKeys::last_kept) return parse(text);
+  if (keys == RepeatedKeys::LastKept) return parse(text);
   std::vector<std::set<std::string>> open_objects;
   std::optional<std::string> repeated;
   const auto watch = [&](int, Json::parse_event_t event, Json& parsed) {
@@ -82,10 +82,10 @@ RecordReader::RecordReader(const Json& value, const RecordShape& shape, const Re
     : shape_(shape), style_(style), path_(std::move(path)) {
   if (value.is_object()) {
     object_ = &value;
-  } else if (value.is_array() && style_.array_form != ArrayForm::refused) {
+  } else if (value.is_array() && style_.array_form != ArrayForm::Refused) {
     const std::size_t fields = shape_.keys.size();
-    const bool fits = style_.array_form == ArrayForm::all_fields ? value.size() == fields
-                                                                 : value.size() <= fields;
+    const bool fits =
+        style_.array_form == ArrayForm::AllFields ? value.size() == fields : value.size() <= fields;
     if (fits)
       array_ = &value;
     else

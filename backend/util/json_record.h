@@ -19,7 +19,7 @@ std::string json_kind(const Json& value);
 
 // Whether an object may repeat a key. The plain parser keeps the last one; where a repeat can only
 // mean a forged or broken file, it is refused.
-enum class RepeatedKeys { last_kept, refused };
+enum class RepeatedKeys { LastKept, Refused };
 
 // Parses one JSON value (only white space may follow it); a refused repeat fails with
 // `duplicate key "<key>"`, anything malformed with the parser's message.
@@ -27,9 +27,9 @@ Result<Json> parse_record_text(std::string_view text, RepeatedKeys keys);
 
 // Whether a record may also be given as an array of its field values in declared order.
 enum class ArrayForm {
-  refused,
-  all_fields,      // exactly one value for each field
-  leading_fields,  // the trailing optional fields may be left out
+  Refused,
+  AllFields,      // exactly one value for each field
+  LeadingFields,  // the trailing optional fields may be left out
 };
 
 // The texts of a reader's faults. `path` names the field: its key, or with
@@ -51,7 +51,7 @@ struct RecordWording {
 extern const RecordWording kPlainWording;
 
 struct RecordStyle {
-  ArrayForm array_form = ArrayForm::refused;
+  ArrayForm array_form = ArrayForm::Refused;
   // A null optional field always reads as absent. A null required one fails the field's type
   // check, or with this set is refused before it as a field without a value ("expected a value").
   bool null_is_absent = false;

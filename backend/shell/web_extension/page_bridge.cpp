@@ -114,10 +114,11 @@ std::uintptr_t huge_page_from(const void* at) {
 // a virtual machine each 4 KiB page costs tens of microseconds: for a large answer, more than the
 // copying.
 void ask_huge_pages(void* data, std::size_t size, bool on) {
-  const std::uintptr_t begin = huge_page_from(data),
-                       end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  const auto at = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t begin = huge_page_from(data), end = (at + size) & ~(kHugePage - 1);
   if (end > begin)
-    madvise(reinterpret_cast<void*>(begin), end - begin, on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    madvise(static_cast<char*>(data) + (begin - at), end - begin,
+            on ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 }
 
 // Reads `size` bytes of a file from its start into memory of the page's heap that nothing has
@@ -157,7 +158,9 @@ class NewMemory {
 
   // Null when none could be had.
   void* data() const {
-    return map_ == MAP_FAILED ? nullptr : reinterpret_cast<void*>(huge_page_from(map_));
+    if (map_ == MAP_FAILED) return nullptr;
+    return static_cast<char*>(map_) +
+           (huge_page_from(map_) - reinterpret_cast<std::uintptr_t>(map_));
   }
 
  private:
@@ -243,8 +246,8 @@ class AnswerBytes {
 };
 
 AnswerBytes& answer_bytes() {
-  static auto* const bytes = new AnswerBytes();
-  return *bytes;
+  static auto* const kBytes = new AnswerBytes();
+  return *kBytes;
 }
 
 // A file's size is `bytes`.
@@ -423,8 +426,8 @@ class Warming {
 };
 
 Warming& warming() {
-  static auto* const warming = new Warming();  // never destroyed: a helper may run at exit
-  return *warming;
+  static auto* const kWarming = new Warming();  // never destroyed: a helper may run at exit
+  return *kWarming;
 }
 
 // The answer's value (see Form); null when the reply is not one of ours.

@@ -23,10 +23,10 @@ using util::Json;
 // The bridge is made once per process, over the folder TAVRIN_CLOUD_DIR names at its first use;
 // each test works in a zone of its own there.
 std::filesystem::path cloud_dir() {
-  static const TempDir dir;
-  static const bool named = ::setenv("TAVRIN_CLOUD_DIR", dir.file("cloud").c_str(), 1) == 0;
-  EXPECT_TRUE(named);
-  return dir.path() / "cloud";
+  static const TempDir kDir;
+  static const bool kNamed = ::setenv("TAVRIN_CLOUD_DIR", kDir.file("cloud").c_str(), 1) == 0;
+  EXPECT_TRUE(kNamed);
+  return kDir.path() / "cloud";
 }
 
 TEST(CloudRoundTrip, EnsureWriteListReadAndDelete) {

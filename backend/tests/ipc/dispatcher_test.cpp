@@ -332,14 +332,14 @@ bool within_ten_seconds(Done done) {
 
 TEST(WorkerPool, EveryTaskRunsOnceWhoeverPostsIt) {
   constexpr int kPosters = 4, kEach = 2000;
-  std::vector<std::atomic<int>> runs(2 * kPosters * kEach);
+  std::vector<std::atomic<int>> runs(std::size_t{2} * kPosters * kEach);
   std::atomic<int> total{0};
   WorkerPool pool(8);
   std::vector<std::thread> posters;
   for (int p = 0; p < kPosters; ++p)
     posters.emplace_back([&, p] {
       for (int i = 0; i < kEach; ++i) {
-        const std::size_t n = static_cast<std::size_t>(p * kEach + i);
+        const auto n = static_cast<std::size_t>(p) * kEach + static_cast<std::size_t>(i);
         // Half the tasks come from outside, the other half from a worker in the middle of a task.
         pool.post([&, n] {
           ++runs[n];

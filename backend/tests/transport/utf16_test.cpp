@@ -38,11 +38,10 @@ TEST(Utf16, IsTheLossyTextWholeAndInPieces) {
       "plain ascii, longer than one block of sixteen bytes",
       "\xD0\xB4\xD0\xBE\xD0\xBC \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x8E\xB5 \xC3\xA9",
       "\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xC2\x80",  // the last of each length
-      "a\xFF"
-      "b\xC0\xAF\xC1\xBF\xF5\x80",     // bytes that never lead
-      "\xE0\x80\x80\xF0\x8F\xBF\xBF",  // overlong three and four bytes
-      "\xED\xA0\x80\xED\xBF\xBFx",     // surrogates
-      "\xF4\x90\x80\x80",              // above U+10FFFF
+      "a\xFF\x62\xC0\xAF\xC1\xBF\xF5\x80",     // bytes that never lead (\x62 is b)
+      "\xE0\x80\x80\xF0\x8F\xBF\xBF",          // overlong three and four bytes
+      "\xED\xA0\x80\xED\xBF\xBFx",             // surrogates
+      "\xF4\x90\x80\x80",                      // above U+10FFFF
       "\x80\x80 lone continuations first",
       "cut at the end \xF0\x9F\x8C",
       "abc\xF0",

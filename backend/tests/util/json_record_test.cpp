@@ -36,8 +36,8 @@ Pair read_pair(RecordReader& r) {
 }
 
 constexpr RecordStyle kObjects{};
-constexpr RecordStyle kAllFields{.array_form = ArrayForm::all_fields};
-constexpr RecordStyle kLeading{.array_form = ArrayForm::leading_fields};
+constexpr RecordStyle kAllFields{.array_form = ArrayForm::AllFields};
+constexpr RecordStyle kLeading{.array_form = ArrayForm::LeadingFields};
 constexpr RecordStyle kNullAbsent{.null_is_absent = true};
 constexpr RecordStyle kPaths{.whole_paths = true};
 
@@ -87,14 +87,14 @@ TEST(RecordReader, StylesAcceptAndWordAsTheySay) {
 
 TEST(RecordReader, RepeatedKeysAreKeptLastOrRefused) {
   const std::string text = R"({"a":{"b":1,"b":2}})";
-  auto kept = parse_record_text(text, RepeatedKeys::last_kept);
+  auto kept = parse_record_text(text, RepeatedKeys::LastKept);
   ASSERT_TRUE(kept);
   EXPECT_EQ((*kept)["a"]["b"], 2);
-  auto refused = parse_record_text(text, RepeatedKeys::refused);
+  auto refused = parse_record_text(text, RepeatedKeys::Refused);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().message, R"(duplicate key "b")");
   // The same key in two objects is no repeat.
-  EXPECT_TRUE(parse_record_text(R"([{"b":1},{"b":2}])", RepeatedKeys::refused));
+  EXPECT_TRUE(parse_record_text(R"([{"b":1},{"b":2}])", RepeatedKeys::Refused));
 }
 
 }  // namespace
