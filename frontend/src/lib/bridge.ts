@@ -4,7 +4,8 @@
 // through window.__tavrinEvent. Where the shell's web process extension is
 // there (the handler says `takesBytes`), a command may also go with bytes
 // beside its text, {call, bytes}: those arguments travel as bytes, and a
-// command that answers bytes answers them as a Uint8Array.
+// command that answers bytes answers them as a Uint8Array. A third form,
+// {call, known}, is a call whose answer the page keeps (invokeRawKept).
 
 type IpcMessage =
   | { cmd: string; args: Record<string, unknown> }
@@ -12,7 +13,7 @@ type IpcMessage =
   | { unlisten: string };
 
 /** A command's JSON text and the arguments it leaves out, as bytes. */
-interface BytesMessage {
+export interface BytesMessage {
   call: string;
   bytes: Record<string, Uint8Array>;
 }
@@ -22,7 +23,7 @@ interface BytesMessage {
  * answer it holds ("" for none). Its answer is the text and its digest, or a
  * null text when it is the answer of that digest.
  */
-interface KeptMessage {
+export interface KeptMessage {
   call: string;
   known: string;
 }
@@ -42,6 +43,11 @@ declare global {
     webkit?: { messageHandlers?: { ipc?: IpcHandler } };
     __tavrinEvent?: (name: string, payload: unknown) => void;
   }
+}
+
+/** Whether the shell's extension is there to take the other two forms. */
+function extensionThere(): boolean {
+  return window.webkit?.messageHandlers?.ipc?.takesBytes === true;
 }
 
 function postMessage(
@@ -113,7 +119,7 @@ export async function invokeRawKept<T = unknown>(
   cmd: string,
   args: Record<string, unknown> = {},
 ): Promise<T> {
-  if (window.webkit?.messageHandlers?.ipc?.takesBytes !== true) {
+  if (!extensionThere()) {
     return invokeRaw<T>(cmd, args);
   }
   const call = JSON.stringify({ cmd, args });
@@ -151,7 +157,7 @@ export async function invokeWithBytes<T = unknown>(
   args: Record<string, unknown>,
   bytes: Record<string, Uint8Array>,
 ): Promise<T | Uint8Array | number[]> {
-  if (window.webkit?.messageHandlers?.ipc?.takesBytes !== true) {
+  if (!extensionThere()) {
     const inText = { ...args };
     for (const [key, value] of Object.entries(bytes)) {
       inText[key] = numbers(value);

@@ -7,21 +7,10 @@
 // answer the page keeps ({call, known}) is answered {text, digest}, the text
 // null when its digest is `known`; here a text is its own digest.
 
+import type { BytesMessage, KeptMessage } from "@/lib/bridge";
 import { isBytes } from "@/lib/records";
 
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
-
-/** A call with bytes beside its text, as the page posts it. */
-export interface BytesMessage {
-  call: string;
-  bytes: Record<string, Uint8Array>;
-}
-
-/** A call whose answer the page keeps, as the page posts it. */
-export interface KeptMessage {
-  call: string;
-  known: string;
-}
 
 export interface FakeBridge {
   /** Every command call, in order; bytes sent beside the text are among its args. */
